@@ -1,0 +1,15 @@
+#include "protocols/frm01/Frm01Frame.h"
+
+#include "app/FrmMain.h"
+#include "shell/Transaction.h"
+
+namespace velmora {
+
+void SendFrm01Frame(TFrmMain& f, const Bytes& frame) {
+  RoutineSpec spec;
+  spec.statusLabels = {&f.lblKLMtxzt};
+  spec.clearReceived = true;
+  runTransaction(f, spec, frame, frame);
+}
+
+}  // namespace velmora

@@ -1,0 +1,10 @@
+#include "protocols/internal/InternalPage.h"
+
+#include "app/FrmMain.h"
+
+namespace velmora {
+
+void installInternalPage(TFrmMain&) {}
+void writeTestGridHeadings(TFrmMain&) {}
+
+}  // namespace velmora

@@ -1,0 +1,209 @@
+#include "shell/Transaction.h"
+
+#include "app/FrmMain.h"
+#include "shell/StationError.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kInProgress = "进行中";
+const char* const kFailed = "失败";
+
+// The port could not be opened or written for this exchange: the page shows
+// the failure and counts it as a time-out, without waiting.
+void failWithoutWaiting(TFrmMain& f) {
+  f.DelayTimer1.setTimerEnabled(false);
+  DelayTimer1Timer(f);
+}
+
+}  // namespace
+
+void installEngine(TFrmMain& f) {
+  f.DelaySend.timer().onTimer = [&f] { f.dispatch([&f] { DelaySendTimer(f); }); };
+  f.DelayTimer1.timer().onTimer = [&f] { f.dispatch([&f] { DelayTimer1Timer(f); }); };
+  f.KorvRS232.onRxChar = [&f](int count) { f.dispatch([&f, count] { KorvRS232RxChar(f, count); }); };
+}
+
+void waitWhileEnabled(TFrmMain& f, TimerControl& timer) {
+  while (timer.isEnabled()) f.platform.loop.processEvents();
+}
+
+void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame) {
+  RunState& s = f.state;
+  // After the shut-down no exchange starts and the port stays closed.
+  if (s.Closing) return;
+
+  // 1.
+  s.RecvBuf.clear();
+  s.AnswerOk = false;
+
+  // 2.
+  if (f.ckOpenCloseCommportWhenRead.checked()) {
+    try {
+      f.KorvRS232.setConnected(false);
+      if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) f.KorvRS232.setConnected(true);
+    } catch (const std::exception&) {
+      failWithoutWaiting(f);
+      return;
+    }
+  }
+
+  if (spec.settleBeforeStatus) {
+    f.DelaySend.setTimerEnabled(true);
+    waitWhileEnabled(f, f.DelaySend);
+    if (s.Closing) return;
+  }
+
+  // 3.
+  for (Control* label : spec.statusLabels) label->setCaption(kInProgress);
+
+  // 4. and 5.
+  s.SentFrame = sentFrame;
+  f.edtS.setText(hexText(wire));
+  if (spec.clearReceived) f.edtR.setText("");
+
+  // 6.
+  const bool openAround = f.ckOpenCommportOnlyWhenTelecomm.checked();
+  if (openAround) {
+    try {
+      f.KorvRS232.setConnected(true);
+    } catch (const std::exception&) {
+      failWithoutWaiting(f);
+      if (spec.openFailureIsQuiet) return;
+      throw;
+    }
+  }
+
+  // 7.
+  if (f.KorvRS232.connected()) {
+    try {
+      f.KorvRS232.write(wire);
+    } catch (const std::exception&) {
+      if (spec.writeFailureEndsRoutine) {
+        failWithoutWaiting(f);
+        return;
+      }
+    }
+  }
+
+  // 8.
+  if (!spec.settleBeforeStatus) {
+    f.DelaySend.setTimerEnabled(true);
+    waitWhileEnabled(f, f.DelaySend);
+  }
+
+  // 9. An answer accepted during the settle wait already ended the exchange.
+  if (!s.AnswerOk) {
+    f.DelayTimer1.setTimerEnabled(true);
+    waitWhileEnabled(f, f.DelayTimer1);
+  }
+
+  // 10.
+  if (openAround && !s.Closing) f.KorvRS232.setConnected(false);
+}
+
+void KorvRS232RxChar(TFrmMain& f, int count) {
+  RunState& s = f.state;
+  Bytes data = f.KorvRS232.read(count);
+  s.RecvBuf.insert(s.RecvBuf.end(), data.begin(), data.end());
+  if (s.RecvBuf.size() > kRecvBufCap) {
+    s.RecvBuf.erase(s.RecvBuf.begin(), s.RecvBuf.end() - static_cast<std::ptrdiff_t>(kRecvBufCap));
+  }
+
+  int p = s.ActiveProtocol;
+  if (p < kInternal || p > kModbus) p = kInternal;
+  if (auto& decoder = f.decoders[static_cast<std::size_t>(p)]) decoder(f);
+
+  if (s.AnswerOk && f.ckLogOKMeterRead.checked()) {
+    appendMonitorLine(f, monitorAddress(f, s.ActiveProtocol), " 读表成功");
+  } else if (s.AnswerOk && f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
+    f.Memo3.clearLines();
+  }
+}
+
+void DelaySendTimer(TFrmMain& f) { f.DelaySend.setTimerEnabled(false); }
+
+void DelayTimer1Timer(TFrmMain& f) {
+  RunState& s = f.state;
+  f.DelayTimer1.setTimerEnabled(false);
+  f.lblStatus.setCaption(kFailed);
+
+  struct TabCount {
+    Control* status;
+    CounterPair* counts;
+    Control* label;
+  };
+  const int tab = f.activePage();
+  TabCount target{nullptr, nullptr, nullptr};
+  switch (tab) {
+    case 0:
+      if (s.TallyTimeouts) target = {&f.lblStatus, &s.InternalCounts, &f.lblCount};
+      break;
+    case 1: target = {&f.lblTxzt, &s.Dlt645Counts, &f.lblCount645}; break;
+    case 2: target = {&f.lblTxzt188, &s.Cjt188Counts, &f.lblCount188}; break;
+    case 3: target = {&f.lblKLMtxzt, &s.Frm01Counts, &f.lblCountklm}; break;
+    default: break;
+  }
+  if (target.status) {
+    target.status->setCaption(kFailed);
+    target.status->setColors(colors::Black, colors::Red);
+    target.counts->countTimeout();
+    target.label->setCaption(target.counts->text());
+  }
+
+  for (Control* label : {&f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt, &f.lblTxztMODBUS}) {
+    label->setCaption(f.lblStatus.caption());
+  }
+
+  if (s.AnswerOk) return;
+  if (f.ckLogErrorMeterRead.checked()) {
+    appendMonitorLine(f, monitorAddress(f, tab), " 读表失败");
+  } else if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
+    f.Memo3.clearLines();
+  }
+}
+
+std::string monitorAddress(const TFrmMain& f, int protocolOrTab) {
+  switch (protocolOrTab) {
+    case 1: return f.edtDz.text();
+    case 2: return f.edtDz188.text();
+    case 3: return f.edtKLMbdz.text();
+    case 4: return f.edMODBUSAddr.text();
+    default: return f.edtAddress.text();
+  }
+}
+
+void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix) {
+  f.Memo3.addLine(formatTimeStamp(f.platform.clock.now()) + " " + address + suffix);
+  if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) f.Memo3.clearLines();
+}
+
+Bytes decoderWorkCopy(const TFrmMain& f) {
+  Bytes work = f.state.RecvBuf;
+  const Bytes& sent = f.state.SentFrame;
+  std::size_t at = findBytes(work, sent);
+  if (at != npos) {
+    work.erase(work.begin() + static_cast<std::ptrdiff_t>(at),
+               work.begin() + static_cast<std::ptrdiff_t>(at + sent.size()));
+  }
+  return work;
+}
+
+void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
+  std::string text = hexText(answer);
+  if (usesPreambleFlag && f.state.PreambleSeen) {
+    text = "FE FE FE " + text;
+    f.state.PreambleSeen = false;
+  }
+  f.edtR.setText(text);
+  f.DelayTimer1.setTimerEnabled(false);
+  f.state.AnswerOk = true;
+}
+
+void showSuccess(Control& statusLabel, const std::string& text) {
+  statusLabel.setColors(colors::Green, colors::SkyBlue);
+  statusLabel.setCaption(text);
+}
+
+}  // namespace velmora

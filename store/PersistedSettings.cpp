@@ -1,0 +1,10 @@
+#include "store/PersistedSettings.h"
+
+#include "app/FrmMain.h"
+
+namespace velmora {
+
+void readSettingsAtStartup(TFrmMain&) {}
+void writeSettingsAtShutdown(TFrmMain&) {}
+
+}  // namespace velmora

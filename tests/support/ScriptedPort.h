@@ -1,0 +1,74 @@
+#pragma once
+// A serial port whose far end is a script on the virtual loop: answers at
+// given delays after a write, split into pieces, with the request's echo or
+// noise in front; open/close/write failures on demand; a log of every
+// open, close and write with its virtual time.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/SerialPort.h"
+#include "tests/support/VirtualLoop.h"
+
+namespace velmora::test {
+
+struct ScriptedReply {
+  Bytes bytes;
+  int delayMs = 30;       // from the write to the first piece
+  int pieces = 1;         // split into this many received-data events
+  int pieceGapMs = 2;     // between pieces
+  bool echoFirst = false; // a two-wire converter echoes the request first
+  Bytes noiseFirst;       // stray bytes before the answer
+};
+
+class ScriptedPort : public SerialPort {
+ public:
+  explicit ScriptedPort(VirtualLoop& loop) : loop_(loop) {}
+
+  std::vector<std::string> listPorts() override;
+  void setPort(const std::string& name) override { name_ = name; }
+  std::string port() const override { return name_; }
+  void setBaudRate(int baud) override { settings_.baudRate = baud; }
+  void setStopBits(int bits) override { settings_.stopBits = bits; }
+  void setParity(Parity p) override { settings_.parity = p; }
+  void setParityCheck(bool on) override { settings_.parityCheck = on; }
+  void setParityReplace(bool on) override { settings_.parityReplace = on; }
+  LineSettings settings() const override { return settings_; }
+  void setConnected(bool open) override;
+  bool connected() const override { return open_; }
+  void write(const Bytes& frame) override;
+  Bytes read(int count) override;
+
+  // The next write is answered with this reply (one reply per write, in order).
+  void answerNext(ScriptedReply reply) { replies_.push_back(std::move(reply)); }
+  // Every write is answered by the function (used when replies_ is empty).
+  std::function<std::vector<ScriptedReply>(const Bytes& written)> responder;
+  // Bytes arriving at an absolute virtual time, whatever was written.
+  void arriveAt(long long atMs, Bytes bytes, int pieces = 1);
+
+  std::vector<std::string> ports{"COM1"};
+  bool failList = false;
+  bool failOpen = false;
+  bool failWrite = false;
+
+  struct Event {
+    long long at;
+    std::string what;  // "open", "close", "write"
+    Bytes bytes;
+  };
+  std::vector<Event> log;
+  std::vector<Bytes> writes() const;
+
+ private:
+  void deliver(long long at, Bytes bytes, int pieces, int gapMs);
+
+  VirtualLoop& loop_;
+  std::string name_ = "COM1";
+  LineSettings settings_;
+  bool open_ = false;
+  std::deque<ScriptedReply> replies_;
+  Bytes rx_;
+};
+
+}  // namespace velmora::test
