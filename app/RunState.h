@@ -42,6 +42,10 @@ struct RunState {
   // Internal and 645 node commands: answers go to the node-address box.
   bool NodeCommandActive = false;
   std::string LastNodeAddress;
+  // Command byte of the last internal answer the decoder accepted (-1: none
+  // since the setting command began), so a setting command can tell its own
+  // acknowledgement from another accepted answer.
+  int LastInternalAnswerCommand = -1;
 
   // Digit-wheel model of the internal meters.
   int WheelCount = 4;

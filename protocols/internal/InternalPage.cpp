@@ -5,6 +5,5 @@
 namespace velmora {
 
 void installInternalPage(TFrmMain&) {}
-void writeTestGridHeadings(TFrmMain&) {}
 
 }  // namespace velmora

@@ -1,0 +1,88 @@
+#include "protocols/internal/InternalEncoding.h"
+
+#include <climits>
+
+#include "shell/StationError.h"
+
+namespace velmora {
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Characters [from, from + 2) of text; shorter or empty where the text ends.
+std::string pairAt(const std::string& text, std::size_t from) {
+  return from < text.size() ? text.substr(from, 2) : std::string();
+}
+
+}  // namespace
+
+std::uint8_t hexPairValue(const std::string& pair) {
+  unsigned value = 0;
+  for (char c : pair) {
+    const int d = hexDigit(c);
+    if (d < 0) throw ConvertError(pair);
+    value = value * 16u + static_cast<unsigned>(d);
+  }
+  return static_cast<std::uint8_t>(value & 0xFFu);
+}
+
+WireWord encodeAddress(const std::string& text) {
+  // All four pairs are converted before the word is returned, so a bad
+  // character anywhere abandons the whole address.
+  return {hexPairValue(pairAt(text, 6)), hexPairValue(pairAt(text, 4)), hexPairValue(pairAt(text, 2)),
+          hexPairValue(pairAt(text, 0))};
+}
+
+WireWord encodePassword(const std::string& text) {
+  WireWord out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[i] = static_cast<std::uint8_t>(hexPairValue(pairAt(text, 2 * i)) + 0x33);
+  }
+  return out;
+}
+
+WireWord encodeReading(long long v) {
+  // Eight BCD digits are all the meter holds; a larger count would lose its
+  // top digits.
+  if (v > 99999999) throw ConvertError(std::to_string(v));
+  const long long g3 = v / 1000000;
+  const long long g2 = (v - g3 * 1000000) / 10000;
+  const long long g1 = (v - g3 * 1000000 - g2 * 10000) / 100;
+  const long long g0 = v - g3 * 1000000 - g2 * 10000 - g1 * 100;
+  // Each group's decimal text read as hex is its BCD byte.
+  auto bcd = [](long long g) { return hexPairValue(std::to_string(g)); };
+  return {bcd(g0), bcd(g1), bcd(g2), bcd(g3)};
+}
+
+std::optional<long long> parseDecimalInteger(const std::string& text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) return std::nullopt;
+  return value;
+}
+
+std::uint8_t hardwareByte(int baudCode, bool dataLength6, bool hasValve, bool mbus) {
+  return static_cast<std::uint8_t>((baudCode & 0x03) | (dataLength6 ? 0x10 : 0) | (hasValve ? 0x20 : 0) |
+                                   (mbus ? 0x40 : 0));
+}
+
+}  // namespace velmora

@@ -1,0 +1,33 @@
+#include "protocols/internal/InternalFrame.h"
+
+#include "app/FrmMain.h"
+#include "protocols/internal/InternalCrc16.h"
+#include "shell/Transaction.h"
+
+namespace velmora {
+
+Bytes buildInternalFrame(const Bytes& payload) {
+  Bytes frame{0xFE, 0xFE, 0xFE, 'B', 'B', 'B', 'B', 'S'};
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  const std::uint16_t crc = InternalCrc16(payload);
+  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  frame.push_back('E');
+  return frame;
+}
+
+void SendInternalFrame(TFrmMain& f, const Bytes& payload) {
+  RoutineSpec spec;
+  spec.statusLabels = {&f.lblStatus, &f.lblKLMtxzt};
+  spec.clearReceived = false;
+  // The internal routine settles before it shows "进行中" and writes; a port
+  // that cannot be opened or written ends the exchange without a box.
+  spec.settleBeforeStatus = true;
+  spec.openFailureIsQuiet = true;
+  spec.writeFailureEndsRoutine = true;
+  // The echo to remove is the whole frame, preamble included.
+  const Bytes frame = buildInternalFrame(payload);
+  runTransaction(f, spec, frame, frame);
+}
+
+}  // namespace velmora
