@@ -1,0 +1,305 @@
+#include "protocols/internal/InternalCommands.h"
+
+#include <array>
+#include <exception>
+#include <string>
+
+#include "app/FrmMain.h"
+#include "protocols/internal/InternalEncoding.h"
+#include "protocols/internal/InternalFrame.h"
+#include "store/HistoryLog.h"
+
+namespace velmora {
+
+namespace {
+
+namespace cmd = internal_cmd;
+
+const WireWord kBroadcast{0xFF, 0xFF, 0xFF, 0xFF};
+constexpr int kMeterListSize = 25;
+constexpr std::array<int, 4> kBaudRates{1200, 2400, 4800, 9600};
+
+// Design defaults of the left panel's radio groups.
+constexpr int kBaudDefault = 1;  // "2400"
+constexpr int kLenDefault = 0;   // "4"
+constexpr int kFaDefault = 0;    // "无阀"
+constexpr int kJKDefault = 0;    // "485"
+constexpr int kTypeDefault = 0;  // "禁止检测字轮"
+
+// Sets a run-state flag for the length of a command and gives back what it
+// held before, also when the exchange ends by an error, so a failed command
+// never leaves the station busy. Restoring (rather than clearing) keeps an
+// enclosing pass busy when a nested command ends inside its wait.
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~ScopedFlag() { flag_ = before_; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
+Bytes payloadOf(const WireWord& address, std::uint8_t command) {
+  Bytes p(address.begin(), address.end());
+  p.push_back(command);
+  return p;
+}
+
+void appendWord(Bytes& payload, const WireWord& word) { payload.insert(payload.end(), word.begin(), word.end()); }
+
+// The meter address of the page: broadcast when ckBroadcast is checked.
+WireWord meterAddress(const TFrmMain& f) {
+  return f.ckBroadcast.checked() ? kBroadcast : encodeAddress(f.edtAddress.text());
+}
+
+// An input error: the box, then the edit box at fault gets the focus with
+// its text selected. Always returns false so callers can `return reject(...)`.
+bool reject(TFrmMain& f, Control& edit, const char* message) {
+  f.platform.dialogs.error(kErrorTitle, message);
+  f.focus(edit, true);
+  return false;
+}
+
+bool confirmed(TFrmMain& f, const char* text) { return f.platform.dialogs.confirm(kConfirmTitle, text); }
+
+bool isEightDigitDecimal(const std::string& text) {
+  return parseDecimalInteger(text).has_value() && text.size() == 8;
+}
+
+int baudRateOf(const Control& rgpBaud) {
+  return kBaudRates[static_cast<std::size_t>(selectedOr(rgpBaud, kBaudDefault))];
+}
+
+// The read and the self-test: one meter, or each checked entry of the list.
+void readOrSelfTest(TFrmMain& f, Control* sender, std::uint8_t command, const char* listQuestion) {
+  RunState& s = f.state;
+  ScopedFlag busy(s.CommandBusy);
+  s.TallyTimeouts = true;
+
+  if (!f.ckAssignSelectedMeterList.checked()) {
+    SendInternalFrame(f, payloadOf(meterAddress(f), command));
+    return;
+  }
+
+  if (sender && !confirmed(f, listQuestion)) return;
+  for (int i = 0; i < kMeterListSize; ++i) {
+    // A window closed during the previous meter's wait ends the pass.
+    if (s.Closing) return;
+    const auto& items = f.cklbMeterList.items();
+    if (i >= static_cast<int>(items.size())) break;
+    if (!f.cklbMeterList.itemChecked(i)) continue;
+    std::string address = items[static_cast<std::size_t>(i)];
+    if (address.size() < 8) address.insert(0, 8 - address.size(), '0');
+    f.edtAddress.setText(address);
+    SendInternalFrame(f, payloadOf(encodeAddress(address), command));
+  }
+}
+
+// A request to the meter address without data.
+void sendToMeter(TFrmMain& f, std::uint8_t command) {
+  f.state.TallyTimeouts = true;
+  SendInternalFrame(f, payloadOf(meterAddress(f), command));
+}
+
+// The version and text reads wait longer for their long answers; the
+// shorter time-out that follows them is set again however the read ends.
+void readText(TFrmMain& f, std::uint8_t command) {
+  struct ShortTimeoutAfter {
+    TimerControl& timer;
+    ~ShortTimeoutAfter() { timer.setInterval(1000); }
+  } after{f.DelayTimer1};
+  f.state.TallyTimeouts = true;
+  f.DelayTimer1.setInterval(2000);
+  f.Memo2.clearLines();
+  f.Memo2.setText("");
+  SendInternalFrame(f, payloadOf(meterAddress(f), command));
+}
+
+void sendToNode(TFrmMain& f, std::uint8_t command) {
+  f.state.TallyTimeouts = true;
+  if (f.edJAddress.text().size() != 8) {
+    reject(f, f.edJAddress, "节点编号输入错误！");
+    return;
+  }
+  SendInternalFrame(f, payloadOf(encodeAddress(f.edJAddress.text()), command));
+}
+
+// The factory set-up's controls stay disabled and the port runs at the
+// trial speeds only while it lasts; both are put back however it ends.
+class FactorySetupScope {
+ public:
+  explicit FactorySetupScope(TFrmMain& f)
+      : f_(f), controls_{&f.btnSetBaud, &f.rgpBaud, &f.rgpLen, &f.rgpFa, &f.rgpJK, &f.PnlMain} {
+    for (std::size_t i = 0; i < controls_.size(); ++i) wasEnabled_[i] = controls_[i]->enabled();
+    f.PnlMain.setEnabled(false);
+    for (std::size_t i = 0; i + 1 < controls_.size(); ++i) controls_[i]->setEnabled(false);
+  }
+  ~FactorySetupScope() {
+    try {
+      f_.KorvRS232.setBaudRate(baudRateOf(f_.rgpBaud));
+    } catch (const std::exception&) {
+      // The port refused the speed; the next port choice or baud click sets it.
+    }
+    for (std::size_t i = 0; i < controls_.size(); ++i) controls_[i]->setEnabled(wasEnabled_[i]);
+  }
+  FactorySetupScope(const FactorySetupScope&) = delete;
+  FactorySetupScope& operator=(const FactorySetupScope&) = delete;
+
+ private:
+  TFrmMain& f_;
+  std::array<Control*, 6> controls_;  // re-enabled in this order, PnlMain last
+  std::array<bool, 6> wasEnabled_{};
+};
+
+}  // namespace
+
+int selectedOr(const Control& group, int designDefault) {
+  const int i = group.itemIndex();
+  return (i >= 0 && i < static_cast<int>(group.items().size())) ? i : designDefault;
+}
+
+void btnReadMeterClick(TFrmMain& f, Control* sender) {
+  readOrSelfTest(f, sender, cmd::Read, "您确定需要对指定的多个表号进行读表吗？");
+}
+
+void btnMeterTestClick(TFrmMain& f, Control* sender) {
+  readOrSelfTest(f, sender, cmd::SelfTest, "您确定需要对指定的多个表号进行自检吗？");
+}
+
+void btnOClick(TFrmMain& f, Control*) { sendToMeter(f, cmd::ValveOpen); }
+void btnCClick(TFrmMain& f, Control*) { sendToMeter(f, cmd::ValveClose); }
+
+void btnSetAddressClick(TFrmMain& f, Control*) {
+  RunState& s = f.state;
+  if (!confirmed(f, "确定需要设置表地址吗？")) return;
+  s.TallyTimeouts = true;
+  const std::string& typed = f.edtAddress.text();
+  if (typed == s.LastMeterAddress) {
+    reject(f, f.edtAddress, "新编号与旧编号一样！");
+    return;
+  }
+  if (!isEightDigitDecimal(typed)) {
+    reject(f, f.edtAddress, "表编号输入错误！");
+    return;
+  }
+  const std::string oldAddress = s.LastMeterAddress;
+  const std::string newAddress = typed;
+  Bytes payload = payloadOf(encodeAddress(oldAddress), cmd::SetAddress);
+  appendWord(payload, encodeAddress(newAddress));
+
+  s.LastInternalAnswerCommand = -1;
+  SendInternalFrame(f, payload);
+  // Only the meter's own "I" acknowledgement proves the change; an answer
+  // that another page's decoder or a nested command accepted does not.
+  if (s.AnswerOk && s.LastInternalAnswerCommand == cmd::SetAddress && f.history) {
+    f.history->AppendHistory(oldAddress + "," + newAddress + "," + f.lblValue.caption());
+  }
+}
+
+void btnSetPasswordClick(TFrmMain& f, Control*) {
+  RunState& s = f.state;
+  if (!confirmed(f, "确定需要设置表密码吗？密码在表读数区输入")) return;
+  s.TallyTimeouts = true;
+  if (!isEightDigitDecimal(f.edtPassword.text())) {
+    reject(f, f.edtPassword, "密码输入错误！");
+    return;
+  }
+  Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetPassword);
+  appendWord(payload, encodePassword(f.edtPassword.text()));
+  SendInternalFrame(f, payload);
+}
+
+void btnSetValueClick(TFrmMain& f, Control*) {
+  RunState& s = f.state;
+  if (!confirmed(f, "确定需要设置表读数吗？")) return;
+  s.TallyTimeouts = true;
+  const auto v = parseDecimalInteger(f.edtValue.text());
+  // Eight BCD digits hold at most 99999999; a longer entry (only the
+  // program can write one past MaxLength) would lose its top digits.
+  if (!v || *v > 99999999) {
+    reject(f, f.edtValue, "读数输入错误！");
+    return;
+  }
+  Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetReading);
+  appendWord(payload, encodeReading(*v));
+  SendInternalFrame(f, payload);
+}
+
+void btnModeSetupClick(TFrmMain& f, Control*) {
+  RunState& s = f.state;
+  s.TallyTimeouts = true;
+  if (!confirmed(f, "模式设置将改变MCU状态，是否继续？")) return;
+  Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::WheelMode);
+  appendWord(payload, {static_cast<std::uint8_t>(selectedOr(f.rgpType, kTypeDefault)), 0x00, 0x00, 0x00});
+  SendInternalFrame(f, payload);
+}
+
+void btnReadMemoClick(TFrmMain& f, Control*) { readText(f, cmd::Version); }
+void itReadSoftVersionClick(TFrmMain& f, Control*) { readText(f, cmd::SoftVersion); }
+void itReadExtendSoftVersionClick(TFrmMain& f, Control*) { readText(f, cmd::ExtendVersion); }
+void itReadSoftCopyRightClick(TFrmMain& f, Control*) { readText(f, cmd::CopyrightEn); }
+void itReadHZCopyRightClick(TFrmMain& f, Control*) { readText(f, cmd::CopyrightZh); }
+
+void btnSetBaudClick(TFrmMain& f, Control*) {
+  RunState& s = f.state;
+  FactorySetupScope scope(f);
+  const std::uint8_t hardware =
+      hardwareByte(selectedOr(f.rgpBaud, kBaudDefault), selectedOr(f.rgpLen, kLenDefault) == 1,
+                   selectedOr(f.rgpFa, kFaDefault) == 1, selectedOr(f.rgpJK, kJKDefault) == 1);
+  Bytes payload = payloadOf(kBroadcast, cmd::FactorySetup);
+  payload.push_back(hardware);
+  // The meter's speed is unknown, so the word goes out at every speed; no
+  // answer is decoded and the time-outs are not counted.
+  for (int baud : kBaudRates) {
+    if (s.Closing) return;
+    s.TallyTimeouts = false;
+    f.KorvRS232.setBaudRate(baud);
+    SendInternalFrame(f, payload);
+  }
+}
+
+void BitOpenZJ0CClick(TFrmMain& f, Control*) { sendToNode(f, cmd::NodeOpen); }
+void BitCloseZJ0CClick(TFrmMain& f, Control*) { sendToNode(f, cmd::NodeClose); }
+
+void btnSetJAddressClick(TFrmMain& f, Control*) {
+  RunState& s = f.state;
+  if (!confirmed(f, "确定需要设置节点地址吗？")) return;
+  s.TallyTimeouts = true;
+  const std::string& typed = f.edJAddress.text();
+  if (typed == s.LastNodeAddress) {
+    reject(f, f.edJAddress, "新编号与旧编号一样！");
+    return;
+  }
+  if (!isEightDigitDecimal(typed)) {
+    reject(f, f.edJAddress, "节点编号输入错误！");
+    return;
+  }
+  Bytes payload = payloadOf(encodeAddress(s.LastNodeAddress), cmd::SetAddress);
+  appendWord(payload, encodeAddress(typed));
+  // The "I" answer of this exchange belongs to the node, not to the meter.
+  ScopedFlag node(s.NodeCommandActive);
+  SendInternalFrame(f, payload);
+}
+
+void btnOutputClick(TFrmMain& f, Control* sender) {
+  f.edJAddress.setText(selectedOr(f.rgpJK, kJKDefault) == 1 ? "10000001" : "10000009");
+  BitOpenZJ0CClick(f, sender);
+}
+
+void ckBroadcastClick(TFrmMain& f, Control*) { f.edtAddress.setText("FFFFFFFF"); }
+
+void rgpFaClick(TFrmMain& f, Control*) {
+  const bool valve = selectedOr(f.rgpFa, kFaDefault) == 1;
+  f.btnO.setEnabled(valve);
+  f.btnC.setEnabled(valve);
+  // The other pages' valve buttons exist once their pages are built.
+  for (const char* name : {"btnFk", "btnFg", "btnFK1", "btnFG1", "btnFK2", "btnFG2", "btnFk188", "btnFg188",
+                           "btnFk188JD", "btnFg188JD"}) {
+    if (Control* c = f.find(name)) c->setEnabled(valve);
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,243 @@
+#include "protocols/internal/InternalDecoder.h"
+
+#include <string.h>  // memmem
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/FrmMain.h"
+#include "protocols/internal/InternalCrc16.h"
+#include "protocols/internal/InternalFields.h"
+#include "protocols/internal/WheelGrid.h"
+#include "shell/Transaction.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 5> kHeader{'S', 'S', 'S', 'S', 'B'};
+constexpr std::array<std::uint8_t, 8> kPreambleHeader{0xFE, 0xFE, 0xFE, 'S', 'S', 'S', 'S', 'B'};
+
+// k offsets from the first "S".
+constexpr std::size_t kAddress = 5;
+constexpr std::size_t kCommand = 9;
+constexpr std::size_t kType = 10;
+constexpr std::size_t kStatus = 11;
+constexpr std::size_t kCount = 12;
+constexpr std::size_t kPassword = 16;
+constexpr std::size_t kText = 10;
+// Address, command and the CRC with the end byte: an answer without data.
+constexpr std::size_t kAckLength = 13;
+constexpr std::size_t kReadLength = 23;
+
+// Version answers, tried longest first.
+constexpr std::array<std::size_t, 3> kVersionLengths{169, 141, 45};
+
+const std::uint8_t* findSeq(const std::uint8_t* begin, const std::uint8_t* end, const std::uint8_t* seq,
+                            std::size_t seqSize) {
+  if (seqSize == 0 || begin == end) return nullptr;
+  return static_cast<const std::uint8_t*>(memmem(begin, static_cast<std::size_t>(end - begin), seq, seqSize));
+}
+
+template <std::size_t N>
+const std::uint8_t* findSeq(const std::uint8_t* begin, const std::uint8_t* end, const std::array<std::uint8_t, N>& seq) {
+  return findSeq(begin, end, seq.data(), N);
+}
+
+bool crcMatches(const std::uint8_t* frame, std::size_t n) {
+  const std::uint16_t crc = InternalCrc16(frame + kAddress, n - 3 - kAddress);
+  return crc == static_cast<std::uint16_t>(frame[n - 3] << 8 | frame[n - 2]);
+}
+
+}  // namespace
+
+std::size_t internalAnswerLength(std::uint8_t command, int wheelCount, int tubeCount) {
+  switch (command) {
+    case 'R': return kReadLength;
+    case 'T':
+      return kReadLength + static_cast<std::size_t>(std::clamp(tubeCount, 0, kMaxTubes)) *
+                               static_cast<std::size_t>(std::clamp(wheelCount, 0, kMaxWheels));
+    case 0xC1: case 0xE1: return 45;
+    case 0xC6: case 0xE6: return 141;
+    case 'D': case 'S': case 'I': case 'K': case 'G': case 'M': case 'O': case 'C': return kAckLength;
+    default: return 0;
+  }
+}
+
+InternalLocation locateInternalAnswer(const std::uint8_t* work, std::size_t size, int wheelCount, int tubeCount) {
+  InternalLocation at;
+  const std::uint8_t* header = findSeq(work, work + size, kHeader);
+  if (!header) return at;
+  at.start = static_cast<std::size_t>(header - work);
+  const std::size_t available = size - at.start;
+  // The command byte itself may not have arrived yet.
+  if (available <= kCommand) return at;
+  const std::uint8_t command = header[kCommand];
+
+  if (command == 'F') {
+    at.keepsReceived = true;
+    for (std::size_t n : kVersionLengths) {
+      if (available >= n && crcMatches(header, n)) {
+        at.match = InternalMatch::Accepted;
+        at.length = n;
+        return at;
+      }
+    }
+    return at;
+  }
+
+  const std::size_t n = internalAnswerLength(command, wheelCount, tubeCount);
+  if (n == 0) {
+    at.match = InternalMatch::UnknownCommand;
+    return at;
+  }
+  if (available < n) return at;
+  at.length = n;
+  at.match = crcMatches(header, n) ? InternalMatch::Accepted : InternalMatch::Dropped;
+  return at;
+}
+
+namespace {
+
+void writeMeterAddress(TFrmMain& f, const std::uint8_t* frame, bool keepLastMeterAddress = false) {
+  f.edtAddress.setText(internalAddressText(frame + kAddress));
+  if (!keepLastMeterAddress) f.state.LastMeterAddress = f.edtAddress.text();
+}
+
+void writeNodeAddress(TFrmMain& f, const std::uint8_t* frame) {
+  f.edJAddress.setText(internalAddressText(frame + kAddress));
+  f.state.LastNodeAddress = f.edJAddress.text();
+}
+
+// Reading and self-test answers share their first twenty bytes.
+void showMeterReading(TFrmMain& f, const std::uint8_t* frame, bool selfTest) {
+  writeMeterAddress(f, frame);
+  f.lblMType.setCaption(meterKindText(frame[kType]));
+  f.lblValue.setCaption(scaledReadingText(readingCount(frame + kCount), frame[kType] & 0x0F));
+  f.lblLValue.setCaption(passwordAreaText(frame + kPassword));
+  f.lblPassword.setCaption(passwordText(frame + kPassword));
+  f.lblMStatus.setCaption(meterStatusText(frame[kStatus], selfTest));
+  showSuccess(f.lblStatus, selfTest ? "表自检成功" : "读表成功");
+  f.focus(f.edtAddress);
+  f.state.InternalCounts.countAnswered();
+  f.lblCount.setCaption(f.state.InternalCounts.text());
+}
+
+// Memo lines of a text that may hold line breaks of either kind.
+std::vector<std::string> memoLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+void showText(TFrmMain& f, const std::uint8_t* frame, std::size_t n, const char* success, bool keepLastMeterAddress) {
+  writeMeterAddress(f, frame, keepLastMeterAddress);
+  f.Memo2.setLines(memoLines(gbkText(frame + kText, n - 3 - kText)));
+  showSuccess(f.lblStatus, success);
+}
+
+void showAcknowledgement(TFrmMain& f, const std::uint8_t* frame) {
+  const char* text = nullptr;
+  switch (frame[kCommand]) {
+    case 'K': text = "阀门打开成功"; break;
+    case 'G': text = "阀门关闭成功"; break;
+    case 'S': text = "密码设置成功"; break;
+    case 'D': text = "读数设置成功"; break;
+    case 'M': text = "字轮模式设置成功"; break;
+    case 'O': writeNodeAddress(f, frame); showSuccess(f.lblStatus, "开启节点成功"); return;
+    case 'C': writeNodeAddress(f, frame); showSuccess(f.lblStatus, "关闭节点成功"); return;
+    case 'I':
+      if (f.state.NodeCommandActive) {
+        writeNodeAddress(f, frame);
+        showSuccess(f.lblStatus, "设置节点地址成功");
+      } else {
+        writeMeterAddress(f, frame);
+        f.focus(f.edtAddress);
+        showSuccess(f.lblStatus, "地址设置成功");
+      }
+      return;
+    default: return;
+  }
+  writeMeterAddress(f, frame);
+  showSuccess(f.lblStatus, text);
+}
+
+void showAnswer(TFrmMain& f, const std::uint8_t* frame, std::size_t n) {
+  switch (frame[kCommand]) {
+    case 'R': showMeterReading(f, frame, false); break;
+    case 'T':
+      showMeterReading(f, frame, true);
+      showSelfTestWheels(f, frame, n);
+      break;
+    case 0xC1: showText(f, frame, n, "读版本信息成功", true); break;
+    case 0xE1: showText(f, frame, n, "读附加版本信息成功", true); break;
+    case 0xC6: showText(f, frame, n, "读版权成功", false); break;
+    case 0xE6: showText(f, frame, n, "读中文版权成功", false); break;
+    case 'F': showText(f, frame, n, "读版本成功", false); break;
+    default: showAcknowledgement(f, frame); break;
+  }
+}
+
+// A noisy line brings many received-data events without an answer header.
+// The work copy (RecvBuf without the request's echo) can hold a header only
+// if RecvBuf holds one or the echo's removal joins the parts of one, so
+// those events are answered by two scans instead of a copy and the locator.
+bool workMayHoldHeader(const RunState& s) {
+  const Bytes& buf = s.RecvBuf;
+  const std::uint8_t* begin = buf.data();
+  const std::uint8_t* end = begin + buf.size();
+  if (findSeq(begin, end, kHeader)) return true;
+  const std::uint8_t* echo = findSeq(begin, end, s.SentFrame.data(), s.SentFrame.size());
+  if (!echo) return false;
+  const std::uint8_t* afterEcho = echo + s.SentFrame.size();
+  const std::size_t keep = kHeader.size() - 1;
+  Bytes join(echo - std::min<std::size_t>(keep, static_cast<std::size_t>(echo - begin)), echo);
+  join.insert(join.end(), afterEcho, afterEcho + std::min<std::size_t>(keep, static_cast<std::size_t>(end - afterEcho)));
+  return findSeq(join.data(), join.data() + join.size(), kHeader) != nullptr;
+}
+
+}  // namespace
+
+void DecodeInternalAnswer(TFrmMain& f) {
+  RunState& s = f.state;
+  if (!workMayHoldHeader(s)) return;
+  const Bytes work = decoderWorkCopy(f);
+  const std::uint8_t* begin = work.data();
+  const std::uint8_t* end = begin + work.size();
+  if (findSeq(begin, end, kPreambleHeader)) s.PreambleSeen = true;
+
+  const InternalLocation at = locateInternalAnswer(begin, work.size(), s.WheelCount, s.TubeCount);
+  switch (at.match) {
+    case InternalMatch::NeedMore:
+    case InternalMatch::UnknownCommand:
+      return;
+    case InternalMatch::Dropped:
+      s.RecvBuf.clear();
+      return;
+    case InternalMatch::Accepted:
+      break;
+  }
+
+  const std::uint8_t* frame = begin + at.start;
+  // Lets a setting command tell its own acknowledgement from another answer.
+  s.LastInternalAnswerCommand = frame[kCommand];
+  acceptAnswer(f, Bytes(frame, frame + at.length), true);
+  f.lblStatus.setColors(colors::Green, colors::SkyBlue);
+  showAnswer(f, frame, at.length);
+  if (!at.keepsReceived) s.RecvBuf.clear();
+}
+
+}  // namespace velmora

@@ -1,0 +1,221 @@
+// The read and self-test over the checked meter list, and the automatic
+// cycle that fires them: period and time-out from setTime, the busy rule,
+// the counting of time-outs.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocols/internal/InternalCommands.h"
+#include "shell/AutoCycle.h"
+#include "tests/internal/CommandTestSupport.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const Bytes kReadAnswerData{0x43, 0x00, 0x34, 0x12, 0x00, 0x00, 0x35, 0x78, 0x78, 0x78};
+
+class ListMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f().ckAssignSelectedMeterList.setChecked(true);
+    f().ckBroadcast.setChecked(true);  // ignored in list mode
+    st.port.responder = [this](const Bytes&) {
+      seen.push_back(f().edtAddress.text());
+      busyDuringWait.push_back(f().state.CommandBusy);
+      return std::vector<ScriptedReply>{};
+    };
+  }
+  TFrmMain& f() { return st.f(); }
+  InternalStation st;
+  std::vector<std::string> seen;
+  std::vector<bool> busyDuringWait;
+};
+
+}  // namespace
+
+TEST_F(ListMode, CheckedEntriesArePaddedShownAndSentInListOrder) {
+  st.setMeterList({{0, "1"}}, {22, 0});
+  f().click(f().btnReadMeter);
+  EXPECT_EQ(st.payloads(), (std::vector<Bytes>{{0x01, 0x00, 0x00, 0x00, 0x52}, {0x23, 0x00, 0x00, 0x00, 0x52}}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"00000001", "00000023"}));
+  EXPECT_EQ(busyDuringWait, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(f().state.CommandBusy);
+  ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].title, "提示窗口");
+  EXPECT_EQ(st.dialogs.boxes[0].text, "您确定需要对指定的多个表号进行读表吗？");
+}
+
+TEST_F(ListMode, SelfTestAsksItsOwnQuestionOnAClickAndNothingOnATick) {
+  st.setMeterList({}, {4});
+  f().click(f().btnMeterTest);
+  ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].text, "您确定需要对指定的多个表号进行自检吗？");
+
+  btnMeterTestClick(f(), nullptr);
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.payloads(), (std::vector<Bytes>(2, Bytes{0x05, 0x00, 0x00, 0x00, 0x54})));
+}
+
+TEST_F(ListMode, NoEntryCheckedSendsNothingAndIsNotBusy) {
+  st.setMeterList({}, {});
+  f().click(f().btnReadMeter);
+  btnReadMeterClick(f(), nullptr);
+  EXPECT_TRUE(st.port.writes().empty());
+  EXPECT_FALSE(f().state.CommandBusy);
+}
+
+TEST_F(ListMode, DeclinedPassSendsNothingAndTheTickStillWorks) {
+  st.setMeterList({}, {1});
+  st.dialogs.answerOk = false;
+  f().click(f().btnReadMeter);
+  EXPECT_TRUE(st.port.writes().empty());
+  EXPECT_FALSE(f().state.CommandBusy);
+
+  f().setTime.setValue(2);
+  f().cbxTest.setChecked(true);
+  f().click(f().cbxTest);
+  st.loop.runFor(2100);
+  EXPECT_EQ(st.payloads(), (std::vector<Bytes>{{0x02, 0x00, 0x00, 0x00, 0x52}}));
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);  // the tick asks nothing
+}
+
+TEST_F(ListMode, NonHexEntryStopsThePassWithTheConversionErrorAndFreesTheStation) {
+  st.setMeterList({{1, "0000000G"}}, {0, 1, 2});
+  f().click(f().btnReadMeter);
+  EXPECT_EQ(seen, std::vector<std::string>{"00000001"});
+  const auto boxes = st.errorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, kAppTitle);
+  EXPECT_NE(boxes[0].text.find("is not a valid integer value"), std::string::npos);
+  EXPECT_FALSE(f().state.CommandBusy);
+
+  // The next tick starts a new pass instead of finding the station busy.
+  f().dispatch([this] { TestTimeTimer(f()); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"00000001", "00000001"}));
+}
+
+TEST_F(ListMode, ClosingTheWindowEndsThePass) {
+  st.setMeterList({}, {0, 1, 2});
+  // Inside the first meter's wait.
+  st.loop.schedule(50 + f().DelayTimer1.interval() / 2, [this] { f().FormClose(); });
+  f().click(f().btnReadMeter);
+  EXPECT_EQ(seen, std::vector<std::string>{"00000001"});
+  EXPECT_EQ(f().edtAddress.text(), "00000001");  // the pass went no further
+  EXPECT_FALSE(f().state.CommandBusy);
+}
+
+namespace {
+
+// Automatic mode with setTime 2 on a meter that answers only where asked.
+class AutoCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f().ckBroadcast.setChecked(true);
+    f().rgLBTestMode.setItemIndex(0);
+    st.port.responder = [this](const Bytes&) {
+      writtenAt.push_back(st.loop.nowMs());
+      std::vector<ScriptedReply> replies;
+      if (answerWrites.count(static_cast<int>(writtenAt.size()))) {
+        replies.push_back(replyAfter(meterAnswer({0x01, 0x00, 0x00, 0x00}, 0x52, kReadAnswerData), 100));
+      }
+      return replies;
+    };
+    auto timeout = f().DelayTimer1.timer().onTimer;
+    f().DelayTimer1.timer().onTimer = [this, timeout] {
+      timedOutAt.push_back(st.loop.nowMs());
+      timeout();
+    };
+    f().setTime.setValue(2);
+  }
+  void switchOn() {
+    f().cbxTest.setChecked(true);
+    f().click(f().cbxTest);
+  }
+  void changeSetTime(int v) {
+    f().setTime.setValue(v);
+    f().dispatch([this] { f().setTime.onChange(&f().setTime); });
+  }
+  static std::vector<long long> gaps(const std::vector<long long>& at) {
+    std::vector<long long> out;
+    for (std::size_t i = 1; i < at.size(); ++i) out.push_back(at[i] - at[i - 1]);
+    return out;
+  }
+  TFrmMain& f() { return st.f(); }
+  InternalStation st;
+  std::set<int> answerWrites;  // 1-based numbers of the writes that are answered
+  std::vector<long long> writtenAt, timedOutAt;
+};
+
+}  // namespace
+
+TEST_F(AutoCycle, PeriodFollowsSwitchingOnThenTheChangedSpinTimeOutStays) {
+  switchOn();
+  EXPECT_EQ(f().TestTime.interval(), 2000);
+  EXPECT_EQ(f().DelayTimer1.interval(), 1800);
+  st.loop.runFor(6500);
+  // Each tick's request leaves after the 50 ms settle time.
+  EXPECT_EQ(writtenAt, (std::vector<long long>{2050, 4050, 6050}));
+
+  const long long changedAt = st.loop.nowMs();
+  changeSetTime(3);
+  EXPECT_EQ(f().TestTime.interval(), 2800);
+  EXPECT_EQ(f().DelayTimer1.interval(), 1800);
+  st.loop.runFor(6000);
+  ASSERT_EQ(writtenAt.size(), 5u);
+  EXPECT_EQ(writtenAt[3], changedAt + 2800 + 50);
+  EXPECT_EQ(gaps(writtenAt), (std::vector<long long>{2000, 2000, writtenAt[3] - 6050, 2800}));
+  ASSERT_EQ(timedOutAt.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(timedOutAt[i] - writtenAt[i], 1800) << i;
+
+  changeSetTime(1);
+  EXPECT_EQ(f().TestTime.interval(), 800);
+  f().cbxTest.setChecked(false);
+  f().click(f().cbxTest);
+  EXPECT_FALSE(f().TestTime.isEnabled());
+}
+
+TEST_F(AutoCycle, InternalPageCountsTimeOutsAndAnswers) {
+  answerWrites = {2};
+  switchOn();
+  st.loop.runFor(6100);
+  EXPECT_EQ(writtenAt.size(), 3u);
+  EXPECT_EQ(f().lblCount.caption(), "3/1");
+  EXPECT_EQ(f().lblStatus.caption(), "失败");
+  EXPECT_EQ(f().lblStatus.bg(), colors::Red);
+}
+
+TEST_F(AutoCycle, ModePageFiresTheInternalSelfTestAndCountsNoTimeOut) {
+  f().rgLBTestMode.setItemIndex(1);
+  f().selectPageByOperator(5);
+  switchOn();
+  st.loop.runFor(4100);
+  EXPECT_EQ(st.payloads(), (std::vector<Bytes>(2, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x54})));
+  EXPECT_EQ(f().lblStatus.caption(), "失败");
+  EXPECT_EQ(f().lblCount.caption(), "0/0");
+  EXPECT_EQ(f().state.InternalCounts.Total, 0);
+}
+
+TEST_F(AutoCycle, TicksDuringAListPassDoNothing) {
+  f().ckAssignSelectedMeterList.setChecked(true);
+  st.setMeterList({}, {1, 4});
+  switchOn();
+  st.loop.runFor(8000);
+  // The pass from the tick at 2000 serves both meters until 5700; the tick
+  // at 4000 finds the station busy; the next pass starts at 6000.
+  EXPECT_EQ(writtenAt, (std::vector<long long>{2050, 3900, 6050, 7900}));
+  EXPECT_EQ(st.payloads()[0], (Bytes{0x02, 0x00, 0x00, 0x00, 0x52}));
+  EXPECT_EQ(st.payloads()[1], (Bytes{0x05, 0x00, 0x00, 0x00, 0x52}));
+  EXPECT_EQ(f().lblCount.caption(), "4/0");
+}
+
+TEST_F(AutoCycle, FactorySetupTimeOutsAreUncountedButTheNextReadCountsAgain) {
+  f().click(f().btnSetBaud);
+  EXPECT_EQ(timedOutAt.size(), 4u);
+  EXPECT_EQ(f().lblCount.caption(), "0/0");
+  f().click(f().btnReadMeter);
+  EXPECT_EQ(f().lblCount.caption(), "1/0");
+}
