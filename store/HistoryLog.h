@@ -2,6 +2,13 @@
 // The daily history of address changes: HistoryDaily/<year>/<month>/
 // "历史日志YYYY年MM月DD日_<n>.txt", numbered comma-separated lines, the
 // current file's lines held in logMemo and rewritten whole at each append.
+//
+// Files are written in GBK with CRLF line ends, as the Windows tools of the
+// line read them; file names are UTF-8. A file that holds lines this run
+// did not load (an earlier run's file of the same number, a file that could
+// not be read) is never overwritten: the log moves on to the next free
+// number of the day.
+#include <cstddef>
 #include <string>
 
 namespace velmora {
@@ -9,6 +16,7 @@ namespace velmora {
 class Clock;
 class Control;
 class FileSystem;
+struct LocalDateTime;
 
 class HistoryLog {
  public:
@@ -25,12 +33,30 @@ class HistoryLog {
   const std::string& HistoryFileName() const { return HistoryFileName_; }
   int HistorySeq() const { return HistorySeq_; }
 
+  // A file more than this many lines long is closed and the next starts.
+  static constexpr std::size_t kMaxLinesBeforeRotation = 1000;
+
  private:
+  // Creates the year and month folders of today; false when that fails.
+  bool enterMonthFolder(const LocalDateTime& now);
+  void setFileName();
+  std::string currentPath() const { return HistoryDir_ + HistoryFileName_; }
+  // Moves HistorySeq on while the file of that number already exists.
+  void skipToFreeNumber();
+
   FileSystem& files_;
   Clock& clock_;
   Control& logMemo_;
   std::string AppDir_, HistoryDir_, HistoryDay_, HistoryFileName_;
   int HistorySeq_ = 0;
+  // The file whose whole content logMemo holds (loaded or written by this
+  // run); any other existing file is someone else's and is kept.
+  std::string ownedPath_;
 };
+
+// The history files' text: UTF-8 to GBK (a character GBK lacks becomes "?"),
+// and GBK back to UTF-8 (false on a byte sequence that is not GBK).
+std::string utf8ToGbk(const std::string& utf8);
+bool gbkToUtf8(const std::string& gbk, std::string& utf8);
 
 }  // namespace velmora
