@@ -9,11 +9,27 @@ class TFrmMain;
 void installSerialLink(TFrmMain& f);
 // Start-up: cbCommPort lists every port the system knows; an error is ignored.
 void fillPortListAtStartup(TFrmMain& f);
-// Start-up: the stored PortIndex selects the item.
+// Start-up: the stored PortIndex selects the item (-1 selects item 0 of a
+// non-empty list; an index outside the list selects nothing).
 void applyStoredPortIndex(TFrmMain& f, int storedIndex);
 // Start-up: Port := cbCommPort's text, opened unless only around transactions.
 void openPortAtStartup(TFrmMain& f);
 // Framing of the protocol pages: 8 data bits, 2 stop bits, no parity, no parity check.
 void applyProtocolFraming(TFrmMain& f);
+
+// The port-list check of every second: the three driver families with
+// numbers 0 to 10 from KorvRegini1; a changed list selects and opens item 0.
+void Timer2Timer(TFrmMain& f);
+// The port drop-down closed after a choice.
+void cbCommPortCloseUp(TFrmMain& f);
+// Baud rate from rgpBaud; also the click of the 645 page's rgpBtl and rgpFs.
+void rgpBaudClick(TFrmMain& f);
+void cbxEvenClick(TFrmMain& f);
+void ckOpenCommportOnlyWhenTelecommClick(TFrmMain& f);
+void ckCheckCommportListEverySecondClick(TFrmMain& f);
+
+// The registry names the refresh looks up, in its order.
+inline constexpr const char* kSerialFamilies[] = {"\\Device\\Serial", "\\Device\\ProlificSerial", "\\Device\\VCP"};
+inline constexpr int kSerialNumbers = 11;  // 0 to 10
 
 }  // namespace velmora

@@ -1,8 +1,6 @@
 #include "store/KorvRegini.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <exception>
 
 #include "shell/Dialogs.h"
@@ -86,56 +84,64 @@ void TKorvRegini::ReportError(bool isBox, const std::string& message) {
 
 void TKorvRegini::Open() {
   latchedIni_ = SaveToINI;
+  // Until this Open succeeds nothing may be read or written, whatever an
+  // earlier Open left behind.
+  ready_ = false;
   if (SaveToINI) {
     if (blank(INIFile)) {
       ReportError(true, "INI file does not exist !!");
       return;
     }
+    // A file that exists but cannot be read throws here and leaves the store closed.
     if (!ini_) ini_ = iniFactory_.open(INIFile);
   } else {
     if (blank(RegPath)) {
       ReportError(true, "You must insert a registry string !!");
       return;
     }
-    registryOpen_ = true;
+    latchedRoot_ = RootKeyHandle(RootKey);
     if (RegPath.back() != '\\') RegPath += '\\';
   }
+  ready_ = true;
 }
 
 void TKorvRegini::Close() {
+  ready_ = false;
   if (latchedIni_) {
-    // Pending writes are saved here; a file that cannot be written is an
-    // error for the caller, never a half-written file.
+    // The INI layer keeps writes until here. A file that cannot be written
+    // is an error for the caller (never a half-written file), and the object
+    // is released either way.
     std::unique_ptr<IniFile> ini = std::move(ini_);
     if (ini) ini->flush();
-  } else {
-    registryOpen_ = false;
   }
 }
 
+std::optional<std::string> TKorvRegini::registryRead(const std::string& section, const std::string& key) {
+  if (!ready_) return std::nullopt;
+  const std::string path = RegPath + section;
+  if (!registry_.openKey(latchedRoot_, path, CanCreate)) return std::nullopt;
+  return registry_.readValue(latchedRoot_, path, key);
+}
+
 bool TKorvRegini::ValueExists(const std::string& section, const std::string& key) {
+  if (!ready_) return false;
   if (latchedIni_) {
-    if (!ini_) return false;
+    // A key present with an empty value counts as absent.
     auto v = ini_->read(section, key);
     return v && !v->empty();
   }
-  if (!registryOpen_) return false;
   const std::string path = RegPath + section;
-  const std::uint32_t root = RootKeyHandle(RootKey);
-  if (!registry_.openKey(root, path, CanCreate)) return false;
-  return registry_.valueExists(root, path, key);
+  if (!registry_.openKey(latchedRoot_, path, CanCreate)) return false;
+  return registry_.valueExists(latchedRoot_, path, key);
 }
 
 std::string TKorvRegini::ReadString(const std::string& section, const std::string& key, const std::string& def) {
   std::string result = def;
   if (latchedIni_) {
-    if (!ini_) throw StationError("The settings store is not open.");
+    if (!ready_) throw StationError("The settings store is not open.");
     if (auto v = ini_->read(section, key)) result = *v;
   } else {
-    const std::string path = RegPath + section;
-    const std::uint32_t root = RootKeyHandle(RootKey);
-    std::optional<std::string> v;
-    if (registryOpen_ && registry_.openKey(root, path, CanCreate)) v = registry_.readValue(root, path, key);
+    auto v = registryRead(section, key);
     if (!v || v->empty()) {
       ReportError(false, "Value not found !!");
     } else {
@@ -149,16 +155,14 @@ std::string TKorvRegini::ReadString(const std::string& section, const std::strin
 int TKorvRegini::ReadInteger(const std::string& section, const std::string& key, int def) {
   int result = def;
   if (latchedIni_) {
-    if (!ini_) throw StationError("The settings store is not open.");
-    if (auto v = ini_->read(section, key)) {
-      if (!parseInteger(*v, result)) result = def;
-    }
+    if (!ready_) throw StationError("The settings store is not open.");
+    // A value that is not a number reads as the default.
+    if (auto v = ini_->read(section, key); v && !parseInteger(*v, result)) result = def;
   } else {
-    const std::string path = RegPath + section;
-    const std::uint32_t root = RootKeyHandle(RootKey);
-    std::optional<std::string> v;
-    if (registryOpen_ && registry_.openKey(root, path, CanCreate)) v = registry_.readValue(root, path, key);
-    if (!v || !parseInteger(*v, result)) {
+    auto v = registryRead(section, key);
+    if (!v) {
+      ReportError(false, "Failed to get data for '" + key + "'");
+    } else if (!parseInteger(*v, result)) {
       result = def;
       ReportError(false, "Invalid data type for '" + key + "'");
     }
@@ -170,19 +174,15 @@ int TKorvRegini::ReadInteger(const std::string& section, const std::string& key,
 bool TKorvRegini::ReadBool(const std::string& section, const std::string& key, bool def) {
   bool result = def;
   if (latchedIni_) {
-    if (!ini_) throw StationError("The settings store is not open.");
-    int n = def ? 1 : 0;
-    if (auto v = ini_->read(section, key)) {
-      if (!parseInteger(*v, n)) n = def ? 1 : 0;
-    }
-    result = n != 0;
-  } else {
-    const std::string path = RegPath + section;
-    const std::uint32_t root = RootKeyHandle(RootKey);
-    std::optional<std::string> v;
+    if (!ready_) throw StationError("The settings store is not open.");
     int n = 0;
-    if (registryOpen_ && registry_.openKey(root, path, CanCreate)) v = registry_.readValue(root, path, key);
-    if (!v || !parseInteger(*v, n)) {
+    if (auto v = ini_->read(section, key); v && parseInteger(*v, n)) result = n != 0;
+  } else {
+    auto v = registryRead(section, key);
+    int n = 0;
+    if (!v) {
+      ReportError(false, "Failed to get data for '" + key + "'");
+    } else if (!parseInteger(*v, n)) {
       ReportError(false, "Invalid data type for '" + key + "'");
     } else {
       result = n != 0;
@@ -194,17 +194,16 @@ bool TKorvRegini::ReadBool(const std::string& section, const std::string& key, b
 
 void TKorvRegini::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   if (latchedIni_) {
-    if (!ini_) throw StationError("The settings store is not open.");
+    if (!ready_) throw StationError("The settings store is not open.");
     ini_->write(section, key, value);
     return;
   }
   const std::string path = RegPath + section;
-  const std::uint32_t root = RootKeyHandle(RootKey);
   try {
-    if (!registryOpen_ || !registry_.openKey(root, path, CanCreate)) {
+    if (!ready_ || !registry_.openKey(latchedRoot_, path, CanCreate)) {
       throw StationError("Failed to open registry key " + path);
     }
-    registry_.writeValue(root, path, key, value);
+    registry_.writeValue(latchedRoot_, path, key, value);
   } catch (const std::exception& e) {
     ReportError(true, e.what());
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -50,15 +51,22 @@ class TKorvRegini {
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
 
+  // Whether the last Open succeeded and Close has not run since: a store
+  // whose Open failed must not be read or written.
+  bool IsOpen() const { return ready_; }
+
  private:
   void ReportError(bool isBox, const std::string& message);
+  // Registry mode: opens RegPath + section, reads the value, closes the key.
+  std::optional<std::string> registryRead(const std::string& section, const std::string& key);
 
   IniFileFactory& iniFactory_;
   RegistrySource& registry_;
   Dialogs& dialogs_;
   std::unique_ptr<IniFile> ini_;
-  bool registryOpen_ = false;
+  bool ready_ = false;
   bool latchedIni_ = false;
+  std::uint32_t latchedRoot_ = 0x80000002u;
 };
 
 }  // namespace velmora

@@ -1,0 +1,381 @@
+// The serial link: port list refresh, choosing a port, line settings, the
+// two port policies around a transaction, a port lost while in use.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "protocols/frm01/Frm01Frame.h"
+#include "shell/SerialLink.h"
+#include "store/KorvRegini.h"
+#include "store/SerialDeviceRegistry.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/StationFixture.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+constexpr std::uint32_t kHklm = 0x80000002u;
+const char* const kSerialComm = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+const char* const kFile = "/station/velmora.ini";
+
+std::vector<std::string> whats(const ScriptedPort& port) {
+  std::vector<std::string> out;
+  for (const auto& e : port.log) out.push_back(e.what);
+  return out;
+}
+
+class Link : public ::testing::Test {
+ protected:
+  Station st;
+  TFrmMain& f = st.f();
+
+  std::map<std::string, std::string>& serialComm() { return st.registry.keys[{kHklm, kSerialComm}]; }
+  void store(const char* key, const char* value) { st.ini.disk[kFile]["Comm"][key] = value; }
+  void refreshEverySecond() {
+    f.ckCheckCommportListEverySecond.setChecked(true);
+    f.click(f.ckCheckCommportListEverySecond);
+  }
+  void choose(int index) {
+    f.cbCommPort.setItemIndex(index);
+    f.click(f.cbCommPort);
+  }
+};
+
+// ---- Port-list refresh ------------------------------------------------------
+
+TEST_F(Link, RefreshWithoutAChangeKeepsTheChosenPortOpen) {
+  st.port.ports = {"COM1", "COM3"};
+  serialComm() = {{"\\Device\\Serial0", "COM1"}, {"\\Device\\Serial1", "COM3"}};
+  st.show();
+  choose(1);
+  st.port.log.clear();
+  refreshEverySecond();
+  st.loop.runFor(3500);
+  EXPECT_EQ(f.cbCommPort.text(), "COM3");
+  EXPECT_EQ(f.ListBox1.items(), (std::vector<std::string>{"COM1", "COM3"}));
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_TRUE(st.port.log.empty());
+  EXPECT_FALSE(f.KorvRegini1->IsOpen());
+}
+
+TEST_F(Link, ANewAdapterSelectsAndOpensItemZero) {
+  st.port.ports = {"COM1", "COM3", "COM9"};
+  serialComm() = {{"\\Device\\Serial0", "COM1"}, {"\\Device\\Serial1", "COM3"}};
+  st.show();
+  choose(1);
+  refreshEverySecond();
+  st.loop.runFor(1000);
+  st.port.log.clear();
+
+  serialComm()["\\Device\\ProlificSerial0"] = "COM9";
+  st.loop.runFor(1000);
+  EXPECT_EQ(f.cbCommPort.items(), (std::vector<std::string>{"COM1", "COM9", "COM3"}));
+  EXPECT_EQ(f.cbCommPort.itemIndex(), 0);
+  EXPECT_EQ(f.cbCommPort.text(), "COM1");
+  EXPECT_EQ(st.port.port(), "COM1");
+  EXPECT_EQ(whats(st.port), (std::vector<std::string>{"close", "open"}));
+  EXPECT_TRUE(f.PnlMain.enabled());
+}
+
+TEST_F(Link, RefreshOrdersByNumberThenFamilyAndOnlyKnowsThreeFamiliesUpToTen) {
+  serialComm() = {{"\\Device\\VCP0", "acm0"},          {"\\Device\\Serial1", "s1"},
+                  {"\\Device\\ProlificSerial0", "u0"}, {"\\Device\\Serial0", "s0"},
+                  {"\\Device\\Serial10", "s10"},       {"\\Device\\Serial11", "s11"},
+                  {"\\Device\\Serial01", "s01"},       {"\\Device\\cdcacm0", "other"}};
+  st.show();
+  Timer2Timer(f);
+  EXPECT_EQ(f.cbCommPort.items(), (std::vector<std::string>{"s0", "u0", "acm0", "s1", "s10"}));
+}
+
+TEST_F(Link, AnEmptyListDisablesTheMainPanelUntilAPortReturns) {
+  st.port.ports = {"COM7"};  // a family the refresh does not know
+  st.show();
+  EXPECT_EQ(f.cbCommPort.text(), "COM7");
+  EXPECT_TRUE(st.port.connected());
+  st.port.log.clear();
+
+  Timer2Timer(f);
+  EXPECT_TRUE(f.cbCommPort.items().empty());
+  EXPECT_EQ(f.cbCommPort.text(), "");
+  EXPECT_FALSE(f.PnlMain.enabled());
+  EXPECT_TRUE(f.plA.enabled());
+  EXPECT_TRUE(st.port.log.empty());
+
+  st.port.ports.push_back("COM4");
+  serialComm()["\\Device\\VCP4"] = "COM4";
+  Timer2Timer(f);
+  EXPECT_TRUE(f.PnlMain.enabled());
+  EXPECT_EQ(st.port.port(), "COM4");
+  EXPECT_TRUE(st.port.connected());
+}
+
+TEST_F(Link, RefreshOpensNothingOnlyAroundTransactionsAndIgnoresOpenErrors) {
+  store("ckOpenCommportOnlyWhenTelecomm", "1");
+  st.port.ports = {"COM1", "COM2"};
+  serialComm() = {{"\\Device\\Serial2", "COM2"}};
+  st.show();
+  Timer2Timer(f);
+  EXPECT_EQ(st.port.port(), "COM2");
+  EXPECT_FALSE(st.port.connected());
+
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(false);
+  st.port.failOpen = true;
+  serialComm()["\\Device\\Serial1"] = "COM1";
+  Timer2Timer(f);
+  EXPECT_EQ(st.port.port(), "COM1");
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+TEST_F(Link, AfterShutdownTheRefreshReopensNothing) {
+  serialComm() = {{"\\Device\\Serial0", "COM1"}};
+  st.show();
+  f.FormClose();
+  st.port.log.clear();
+  serialComm()["\\Device\\VCP0"] = "COM1";
+  Timer2Timer(f);
+  choose(0);
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(false);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  EXPECT_FALSE(st.port.connected());
+  for (const auto& e : st.port.log) EXPECT_NE(e.what, "open");
+}
+
+TEST_F(Link, RefreshOverTheDeviceFolder) {
+  TempFolder tmp;
+  const std::string dev = tmp / "dev";
+  const std::string sys = tmp / "sys";
+  writeText(dev + "/ttyS0", "");
+  writeText(sys + "/ttyS0/type", "4\n");
+  writeText(sys + "/ttyS0/device/uevent", "");
+  SerialDeviceRegistry devices(dev, sys);
+
+  VirtualLoop loop;
+  ScriptedPort port{loop};
+  RecordingDialogs dialogs;
+  FixedClock clock;
+  MemoryFileSystem files;
+  MemoryIniFactory ini;
+  Platform platform{port, loop, dialogs, clock, files, ini, devices, "/station/", kFile};
+  port.ports = {dev + "/ttyS0", dev + "/ttyUSB0"};
+  TFrmMain station(platform);
+  station.FormShow();
+  station.ckCheckCommportListEverySecond.setChecked(true);
+  station.click(station.ckCheckCommportListEverySecond);
+
+  loop.runFor(1000);
+  EXPECT_EQ(station.cbCommPort.items(), std::vector<std::string>{dev + "/ttyS0"});
+  EXPECT_EQ(port.port(), dev + "/ttyS0");
+
+  writeText(dev + "/ttyUSB0", "");  // plugged in
+  loop.runFor(1000);
+  EXPECT_EQ(station.cbCommPort.items(), (std::vector<std::string>{dev + "/ttyS0", dev + "/ttyUSB0"}));
+
+  std::filesystem::remove(dev + "/ttyUSB0");  // pulled out
+  std::filesystem::remove(dev + "/ttyS0");
+  loop.runFor(1000);
+  EXPECT_TRUE(station.cbCommPort.items().empty());
+  EXPECT_FALSE(station.PnlMain.enabled());
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// ---- Choosing a port --------------------------------------------------------
+
+TEST_F(Link, ChoosingAPortOpensItAndCopiesTheStatus) {
+  st.port.ports = {"COM1", "COM2"};
+  st.show();
+  f.state.CommandBusy = true;
+  choose(1);
+  EXPECT_EQ(st.port.port(), "COM2");
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM2成功");
+  for (Control* c : {&f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt, &f.lblTxztMODBUS}) {
+    EXPECT_EQ(c->caption(), "打开串口COM2成功") << c->name();
+  }
+  EXPECT_FALSE(f.state.CommandBusy);
+}
+
+TEST_F(Link, AChoiceThatCannotBeOpenedSaysSo) {
+  st.port.ports = {"COM1", "COM2"};
+  st.show();
+  st.port.failOpen = true;
+  choose(1);
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM2失败");
+  EXPECT_EQ(f.lblTxztMODBUS.caption(), "打开串口COM2失败");
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+TEST_F(Link, ChoosingOnlyAroundTransactionsLeavesTheStatusButCopiesIt) {
+  store("ckOpenCommportOnlyWhenTelecomm", "1");
+  st.port.ports = {"COM1", "COM2"};
+  st.show();
+  f.lblStatus.setCaption("earlier text");
+  f.state.CommandBusy = true;
+  choose(1);
+  EXPECT_EQ(st.port.port(), "COM2");
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_EQ(f.lblStatus.caption(), "earlier text");
+  EXPECT_EQ(f.lblTxzt188.caption(), "earlier text");
+  EXPECT_FALSE(f.state.CommandBusy);
+}
+
+// ---- Line settings and policy switches --------------------------------------
+
+TEST_F(Link, BaudRateFollowsTheGroupAnd1200LengthensTheTimeout) {
+  st.show();
+  const int usual = f.DelayTimer1.interval();
+  f.rgpBaud.setItemIndex(2);
+  f.click(f.rgpBaud);
+  EXPECT_EQ(st.port.settings().baudRate, 4800);
+  EXPECT_EQ(f.DelayTimer1.interval(), usual);
+
+  f.rgpBaud.setItemIndex(0);
+  f.click(f.rgpBaud);
+  EXPECT_EQ(st.port.settings().baudRate, 1200);
+  EXPECT_EQ(f.DelayTimer1.interval(), 1300);
+
+  f.setTime.setValue(3);
+  f.cbxTest.setChecked(true);
+  f.click(f.cbxTest);
+  EXPECT_EQ(f.DelayTimer1.interval(), 2800);
+  EXPECT_EQ(st.port.settings().baudRate, 1200);
+
+  f.rgpBaud.setItemIndex(-1);
+  f.click(f.rgpBaud);
+  EXPECT_EQ(st.port.settings().baudRate, 1200);
+}
+
+TEST_F(Link, ParityReplacementFollowsTheBox) {
+  st.show();
+  f.cbxEven.setChecked(false);
+  f.click(f.cbxEven);
+  EXPECT_FALSE(st.port.settings().parityReplace);
+  f.cbxEven.setChecked(true);
+  f.click(f.cbxEven);
+  EXPECT_TRUE(st.port.settings().parityReplace);
+}
+
+TEST_F(Link, OnlyAroundTransactionsClosesAtOnceAndReopensWhenUnchecked) {
+  st.show();
+  ASSERT_TRUE(st.port.connected());
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(true);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  EXPECT_FALSE(st.port.connected());
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(false);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  EXPECT_TRUE(st.port.connected());
+
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(true);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  st.port.failOpen = true;
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(false);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].title, "Velmora");
+  EXPECT_EQ(st.dialogs.boxes[0].text, "Unable to open com port COM1");
+}
+
+TEST_F(Link, OnlyAroundTransactionsUncheckedWithoutAPortOpensNothing) {
+  st.port.ports = {};
+  st.show();
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(false);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+TEST_F(Link, TheListCheckBoxSwitchesTimer2) {
+  st.show();
+  EXPECT_FALSE(f.Timer2.isEnabled());
+  refreshEverySecond();
+  EXPECT_TRUE(f.Timer2.isEnabled());
+  f.ckCheckCommportListEverySecond.setChecked(false);
+  f.click(f.ckCheckCommportListEverySecond);
+  EXPECT_FALSE(f.Timer2.isEnabled());
+}
+
+// ---- The policies inside a transaction --------------------------------------
+
+class Policies : public Link {
+ protected:
+  void sendFrm01() {
+    f.setActivePage(3);
+    f.dispatch([this] { SendFrm01Frame(f, {0x01, 0x02, 0x03}); });
+  }
+};
+
+TEST_F(Policies, OnlyAroundTransactionsTheLineIsOpenFromTheWriteToTheEndOfTheWait) {
+  store("ckOpenCloseCommportWhenRead", "0");
+  store("ckOpenCommportOnlyWhenTelecomm", "1");
+  st.show();
+  EXPECT_FALSE(st.port.connected());
+  const long long start = st.loop.nowMs();
+  sendFrm01();
+  ASSERT_EQ(whats(st.port), (std::vector<std::string>{"open", "write", "close"}));
+  EXPECT_EQ(st.port.log[0].at, start);
+  EXPECT_EQ(st.port.log[1].at, start);
+  EXPECT_EQ(st.port.log[2].at, start + 50 + f.DelayTimer1.interval());
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+}
+
+TEST_F(Policies, OpenCloseEachTimeReopensBeforeTheExchange) {
+  st.show();  // ckOpenCloseCommportWhenRead is on by default
+  st.port.log.clear();
+  sendFrm01();
+  ASSERT_EQ(whats(st.port), (std::vector<std::string>{"close", "open", "write"}));
+  EXPECT_TRUE(st.port.connected());
+}
+
+TEST_F(Policies, BothPoliciesOpenOnlyForTheExchange) {
+  store("ckOpenCommportOnlyWhenTelecomm", "1");
+  st.show();
+  sendFrm01();
+  EXPECT_EQ(whats(st.port), (std::vector<std::string>{"open", "write", "close"}));
+}
+
+TEST_F(Policies, APortThatCannotBeReopenedFailsAtOnceAndCounts) {
+  st.show();
+  st.port.failOpen = true;
+  const long long start = st.loop.nowMs();
+  sendFrm01();
+  EXPECT_TRUE(st.port.writes().empty());
+  EXPECT_EQ(st.loop.nowMs(), start);  // no wait at all
+  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(f.state.Frm01Counts.Total, 1);
+  EXPECT_EQ(f.lblCountklm.caption(), "1/0");
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+TEST_F(Policies, AnOpeningThatFailsOnlyAroundTransactionsFailsAtOnceWithTheErrorBox) {
+  store("ckOpenCloseCommportWhenRead", "0");
+  store("ckOpenCommportOnlyWhenTelecomm", "1");
+  st.show();
+  st.port.failOpen = true;
+  const long long start = st.loop.nowMs();
+  sendFrm01();
+  EXPECT_TRUE(st.port.writes().empty());
+  EXPECT_EQ(st.loop.nowMs(), start);
+  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(f.state.Frm01Counts.Total, 1);
+  ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].text, "Unable to open com port COM1");
+}
+
+TEST_F(Policies, APortLostWhileInUseWaitsOutItsTimeoutAndFails) {
+  store("ckOpenCloseCommportWhenRead", "0");
+  st.show();
+  st.port.setConnected(false);  // the adapter closes an unplugged port
+  st.port.log.clear();
+  const long long start = st.loop.nowMs();
+  sendFrm01();
+  EXPECT_TRUE(st.port.log.empty());
+  EXPECT_EQ(st.loop.nowMs(), start + 50 + f.DelayTimer1.interval());
+  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(f.state.Frm01Counts.Total, 1);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The settings file over QSettings, on real temporary folders, alone and
+// under the whole station.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "shell/StationError.h"
+#include "store/KorvRegini.h"
+#include "store/qt/QSettingsIniFile.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/StationFixture.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+std::string messageOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const StationError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+class QtIni : public ::testing::Test {
+ protected:
+  TempFolder tmp;
+  QSettingsIniFactory factory;
+  std::string file = tmp / "velmora.ini";
+};
+
+TEST_F(QtIni, WritesAreSavedAtFlushAsPlainIniLines) {
+  auto ini = factory.open(file);
+  EXPECT_FALSE(ini->read("Comm", "PortIndex"));
+  ini->write("Comm", "PortIndex", "-1");
+  ini->write("MeterList", "AssignSelected1", "00000001");
+  EXPECT_EQ(ini->read("Comm", "PortIndex"), "-1");
+  EXPECT_FALSE(fs::exists(file));
+  ini->flush();
+  const std::string text = readText(file);
+  EXPECT_NE(text.find("[Comm]\nPortIndex=-1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MeterList]\nAssignSelected1=00000001\n"), std::string::npos) << text;
+  EXPECT_EQ(factory.open(file)->read("MeterList", "AssignSelected1"), "00000001");
+}
+
+TEST_F(QtIni, ValuesReadAsAWindowsIniReaderReadsThem) {
+  writeText(file,
+            "[comm]\n"
+            "portindex = 2 \n"
+            "List=a,b\n"
+            "Quoted=\"q, r\"\n"
+            "Even=\n"
+            "Hex=$1F\n"
+            "; a comment\n");
+  auto ini = factory.open(file);
+  EXPECT_EQ(ini->read("Comm", "PortIndex"), "2");  // case and blanks do not matter
+  EXPECT_EQ(ini->read("COMM", "list"), "a,b");     // one text, not a list
+  EXPECT_EQ(ini->read("Comm", "Quoted"), "q, r");
+  EXPECT_EQ(ini->read("Comm", "Even"), "");  // present and empty: the store counts it as missing
+  EXPECT_EQ(ini->read("Comm", "Hex"), "$1F");
+  EXPECT_FALSE(ini->read("Comm", "Absent"));
+}
+
+TEST_F(QtIni, AKeyStoredInAnotherCaseIsWrittenWhereItIs) {
+  writeText(file, "[comm]\nportindex=2\n");
+  auto ini = factory.open(file);
+  ini->write("Comm", "PortIndex", "0");
+  ini->flush();
+  EXPECT_EQ(readText(file), "[comm]\nportindex=0\n");
+}
+
+TEST_F(QtIni, TextsKeepCommasSemicolonsAndChineseThroughASave) {
+  auto ini = factory.open(file);
+  ini->write("MeterList", "AssignSelected1", "1,2;3 表号");
+  ini->flush();
+  EXPECT_EQ(factory.open(file)->read("MeterList", "AssignSelected1"), "1,2;3 表号");
+}
+
+TEST_F(QtIni, ASaveReplacesTheFileWholeAndLeavesNothingElse) {
+  writeText(file, "[Comm]\nTime=5\n");
+  const ino_t before = inodeOf(file);
+  auto ini = factory.open(file);
+  ini->write("Comm", "Time", "6");
+  ini->flush();
+  EXPECT_NE(inodeOf(file), before);  // renamed over the old file, not rewritten in place
+  EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"velmora.ini"});
+}
+
+TEST_F(QtIni, AFolderIsNotASettingsFile) {
+  fs::create_directories(file);
+  const std::string text = messageOf([&] { factory.open(file); });
+  EXPECT_NE(text.find(file), std::string::npos) << text;
+}
+
+TEST_F(QtIni, LinesThatAreNotSettingsAreReportedOnceAndTheRestIsRead) {
+  writeText(file, "[Comm]\nthis is not a setting\nTime=5\n[Yj\nLen=0\n");
+  auto ini = factory.open(file);
+  EXPECT_EQ(ini->read("Comm", "Time"), "5");
+  ini->write("Comm", "Time", "6");
+  const std::string text = messageOf([&] { ini->flush(); });
+  EXPECT_NE(text.find(file), std::string::npos) << text;
+  EXPECT_NE(text.find("not settings"), std::string::npos) << text;
+  EXPECT_EQ(factory.open(file)->read("Comm", "Time"), "6");  // saved all the same
+
+  writeText(file, "[Comm]\ngarbage again\nTime=5\n");
+  auto again = factory.open(file);
+  again->write("Comm", "Time", "7");
+  EXPECT_NO_THROW(again->flush());
+}
+
+class QtIniPermissions : public QtIni {
+ protected:
+  void makeReadOnly(const std::string& folder) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    if (canCreateFileIn(folder)) GTEST_SKIP() << "this process writes into read-only folders";
+  }
+  ObeyFilePermissions obey;
+};
+
+TEST_F(QtIniPermissions, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
+  const std::string old = "[Comm]\nTime=5\n; the operator's note\n";
+  writeText(file, old);
+  makeReadOnly(tmp.path());
+  auto ini = factory.open(file);
+  EXPECT_EQ(ini->read("Comm", "Time"), "5");
+  ini->write("Comm", "Time", "6");
+  ini->write("Comm", "Baudrate", "3");
+  const std::string text = messageOf([&] { ini->flush(); });
+  EXPECT_NE(text.find(file), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot be written"), std::string::npos) << text;
+  EXPECT_EQ(readText(file), old);
+  EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"velmora.ini"});
+}
+
+TEST_F(QtIniPermissions, AFailedSaveIsReportedEvenWhenTheFileHasBadLines) {
+  writeText(file, "[Comm]\nnot a setting\nTime=5\n");
+  makeReadOnly(tmp.path());
+  auto ini = factory.open(file);
+  ini->write("Comm", "Time", "6");
+  const std::string text = messageOf([&] { ini->flush(); });
+  EXPECT_NE(text.find("cannot be written"), std::string::npos) << text;
+  EXPECT_EQ(readText(file), "[Comm]\nnot a setting\nTime=5\n");
+}
+
+TEST_F(QtIniPermissions, AFileThatCannotBeReadIsAnErrorAtOpen) {
+  writeText(file, "[Comm]\nTime=5\n");
+  ::chmod(file.c_str(), 0);
+  if (static_cast<bool>(std::ifstream(file))) GTEST_SKIP() << "this process reads unreadable files";
+  const std::string text = messageOf([&] { factory.open(file); });
+  EXPECT_NE(text.find(file), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot be read"), std::string::npos) << text;
+}
+
+// The whole station with its settings in a real folder.
+struct QtStation : StationParts {
+  explicit QtStation(const std::string& folder)
+      : qtPlatform{port, loop, dialogs, clock, files, qtIni, registry, folder + "/", folder + "/velmora.ini"} {}
+  QSettingsIniFactory qtIni;
+  Platform qtPlatform;
+  TFrmMain f{qtPlatform};
+};
+
+TEST_F(QtIni, AFreshStartWritesTheWholeFile) {
+  QtStation st(tmp.path());
+  st.f.FormShow();
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+  auto ini = factory.open(file);
+  EXPECT_EQ(ini->read("Comm", "PortIndex"), "-1");
+  EXPECT_EQ(ini->read("Comm", "rgpNewBaudMODBUS"), "3");
+  EXPECT_EQ(ini->read("Comm", "Time"), "1");
+  EXPECT_EQ(ini->read("Yj", "Mtype"), "1");
+  EXPECT_EQ(ini->read("Di01", "DuDi01"), "2");
+  EXPECT_EQ(ini->read("MeterList", "AssignSelected25"), "00000025");
+  EXPECT_EQ(ini->read("MeterList", "CheckedSelected25"), "0");
+
+  st.f.setTime.setValue(4);
+  st.f.FormClose();
+  EXPECT_EQ(factory.open(file)->read("Comm", "Time"), "4");
+}
+
+TEST_F(QtIniPermissions, AReadOnlyFolderAtStartupGivesOneClearBoxAndTheStationRuns) {
+  const std::string old = "[Comm]\nTime=5\nBaudrate=3\n";
+  writeText(file, old);
+  makeReadOnly(tmp.path());
+  QtStation st(tmp.path());
+  st.f.FormShow();
+
+  ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_NE(st.dialogs.boxes[0].text.find(file), std::string::npos) << st.dialogs.boxes[0].text;
+  EXPECT_NE(st.dialogs.boxes[0].text.find("cannot be written"), std::string::npos);
+  EXPECT_EQ(st.f.setTime.value(), 5);
+  EXPECT_EQ(st.port.settings().baudRate, 9600);
+  EXPECT_EQ(st.f.rgpType.itemIndex(), 1);
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(st.f.lblStatus.caption(), "打开串口COM1成功");
+  EXPECT_EQ(readText(file), old);
+}
+
+}  // namespace
