@@ -35,6 +35,9 @@ class EngineTest : public ::testing::Test {
     st.f().selectPageByOperator(3);
     ASSERT_EQ(st.f().state.ActiveProtocol, kFrm01);
     st.f().DelayTimer1.setInterval(1000);
+    // Both port policies off unless a test says otherwise.
+    st.f().ckOpenCloseCommportWhenRead.setChecked(false);
+    st.f().ckOpenCommportOnlyWhenTelecomm.setChecked(false);
     ASSERT_TRUE(st.port.connected());
   }
   TFrmMain& f() { return st.f(); }
