@@ -59,6 +59,12 @@ void Control::setText(const std::string& v) {
 void Control::setItems(std::vector<std::string> v) {
   items_ = std::move(v);
   itemChecked_.assign(items_.size(), false);
+  // A list whose items are replaced has no selection until one is made;
+  // a radio group keeps its index.
+  if (kind_ != ControlKind::RadioGroup) {
+    itemIndex_ = -1;
+    if (kind_ == ControlKind::ComboBox) text_.clear();
+  }
   touchModel();
 }
 

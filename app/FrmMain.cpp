@@ -237,6 +237,7 @@ void TFrmMain::FormShow() {
   // A settings file that cannot be read or written is reported once and
   // start-up goes on with what was read, so the port still opens.
   dispatch([this] { readSettingsAtStartup(*this); });
+  if (beforeFirstOpen) beforeFirstOpen();
   openPortAtStartup(*this);
   Timer2.setTimerEnabled(ckCheckCommportListEverySecond.checked());
   updateListModeCaptions(*this);
@@ -276,6 +277,7 @@ void TFrmMain::dispatch(const std::function<void()>& handler) {
 void TFrmMain::focus(Control& c, bool selectAll) {
   focused_ = &c;
   focusSelectAll_ = selectAll;
+  ++focusRequests_;
   touchModel();
 }
 

@@ -225,11 +225,19 @@ class TFrmMain {
   // Status-bar panel texts.
   std::array<std::string, 2> statusPanels{"", "版本: 2020.08.12"};
 
+  // Runs in the start-up after the settings are applied and right before the
+  // port is first opened: a front end that names the port to use selects it here.
+  std::function<void()> beforeFirstOpen;
+  // Counts focus requests, so a view can tell a repeated request for the same
+  // control from one it has already served.
+  std::uint64_t focusRequests() const { return focusRequests_; }
+
  private:
   void designValues();
   int activePage_ = 0;
   Control* focused_ = nullptr;
   bool focusSelectAll_ = false;
+  std::uint64_t focusRequests_ = 0;
   std::map<std::string, Control*> byName_;
 };
 

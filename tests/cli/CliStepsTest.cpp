@@ -1,0 +1,217 @@
+// The headless runner's steps on virtual time: what is refused, what is a
+// usage error, what each show prints, and how boxes come out.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/FrmMain.h"
+#include "app/cli/CliSteps.h"
+#include "shell/StationError.h"
+#include "tests/support/Doubles.h"
+#include "tests/support/ScriptedPort.h"
+#include "tests/support/VirtualLoop.h"
+
+using namespace velmora;
+using namespace velmora::cli;
+using namespace velmora::test;
+
+namespace {
+
+struct CliStation {
+  explicit CliStation(bool yes = false) : dialogs(out, yes) {}
+  VirtualLoop loop;
+  ScriptedPort port{loop};
+  std::ostringstream out, err;
+  PrintingDialogs dialogs;
+  FixedClock clock;
+  MemoryFileSystem files;
+  MemoryIniFactory ini;
+  MemoryRegistry registry;
+  Platform platform{port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"};
+  TFrmMain f{platform};
+  long long waited = 0;
+
+  int run(const std::vector<std::string>& steps) {
+    return runSession(f, steps, [this](long long ms) { waited += ms; loop.runFor(ms); }, out, err);
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> v;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) v.push_back(line);
+    return v;
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST(CliSession, ShowPrintsEachKindInItsForm) {
+  CliStation st;
+  st.port.ports = {"COM1", "COM3"};
+  ASSERT_EQ(st.run({"show:cbxTest", "show:rgpBaud", "show:edtAddress", "show:lblCount", "show:lblTitle.bg",
+                    "show:lblStatus.color", "show:rgpBaud.items", "show:cbxEven.enabled", "show:ListBox1.visible",
+                    "show:btnOutput.hint", "show:cklbMeterList[1]", "show:rgpBaud[4]", "show:pclPage",
+                    "show:cbCommPort.items", "show:StatusBar1", "show:Timer2.interval", "show:DelaySend"}),
+            kExitOk)
+      << st.err.str();
+  EXPECT_EQ(st.lines(), (Lines{"cbxTest=0", "rgpBaud=" + std::to_string(st.f.rgpBaud.itemIndex()),
+                               "edtAddress=00000000", "lblCount=0/0", "lblTitle.bg=#A6CAF0", "lblStatus.color=#000000",
+                               "rgpBaud.items=1200|2400|4800|9600", "cbxEven.enabled=0", "ListBox1.visible=0",
+                               "btnOutput.hint=选择485则打开10000003或10000009，选择MBUS则打开10000001",
+                               "cklbMeterList[1]=" + std::string(st.f.cklbMeterList.itemChecked(0) ? "1" : "0"),
+                               "rgpBaud[4]=9600", "pclPage=0", "cbCommPort.items=COM1|COM3",
+                               "StatusBar1=|版本: 2020.08.12", "Timer2.interval=1000", "DelaySend=0"}));
+}
+
+TEST(CliSession, GridRowsMemoLinesAndRunState) {
+  CliStation st;
+  ASSERT_EQ(st.run({"rgpType=2", "tab:0", "show:gdTest", "show:Memo3", "show:@ActiveProtocol", "show:@AnswerOk",
+                    "show:@LastMeterAddress", "show:@RecvBuf", "show:@SentFrame"}),
+            kExitOk)
+      << st.err.str();
+  st.f.Memo3.setLines({"a", "b"});
+  const Lines out = st.lines();
+  // One line per visible row: the model's rows after the meter type chose them.
+  const int rows = st.f.gdTest.rowCount();
+  ASSERT_GE(static_cast<int>(out.size()), rows + 6);
+  for (int r = 0; r < rows; ++r) {
+    std::string expected = "gdTest=";
+    for (int c = 0; c < st.f.gdTest.colCount(); ++c) expected += (c ? "|" : "") + st.f.gdTest.cell(c, r);
+    EXPECT_EQ(out[static_cast<std::size_t>(r)], expected);
+  }
+  const std::size_t k = static_cast<std::size_t>(rows);
+  EXPECT_EQ(out[k], "Memo3=");
+  EXPECT_EQ(out[k + 1], "@ActiveProtocol=0");
+  EXPECT_EQ(out[k + 2], "@AnswerOk=0");
+  EXPECT_EQ(out[k + 3], "@LastMeterAddress=FFFFFFFF");
+  EXPECT_EQ(out[k + 4], "@RecvBuf=");
+  EXPECT_EQ(out[k + 5], "@SentFrame=");
+}
+
+TEST(CliSession, MemoLinesAreJoinedByBackslashN) {
+  CliStation st;
+  st.f.btnClearTeleMemo.onClick = [&](Control*) { st.f.Memo3.setLines({"first", "second"}); };
+  ASSERT_EQ(st.run({"tab:6", "click:btnClearTeleMemo", "show:Memo3", "show:Memo3[2]"}), kExitOk) << st.err.str();
+  EXPECT_EQ(st.lines(), (Lines{"Memo3=first\\nsecond", "Memo3[2]=second"}));
+}
+
+TEST(CliSession, SettingRunsTheHandlerAnOperatorsChangeWouldRun) {
+  CliStation st;
+  int clicks = 0, changes = 0, closeUps = 0;
+  st.f.ckLogOKMeterRead.onClick = [&](Control* sender) { clicks += sender == &st.f.ckLogOKMeterRead; };
+  st.f.edtValue.onChange = [&](Control*) { ++changes; };
+  st.f.cbMachType.onClick = [&](Control*) { ++closeUps; };
+  ASSERT_EQ(st.run({"setTime=3", "click:cbxTest", "show:TestTime.interval", "show:DelayTimer1.interval",
+                    "show:TestTime.enabled", "setTime=4", "show:TestTime.interval", "ckLogOKMeterRead=1",
+                    "ckLogOKMeterRead=1", "show:ckLogOKMeterRead", "edtValue=42", "show:edtValue", "cbMachType=2",
+                    "cbMachType=2", "show:cbMachType", "cklbMeterList[2]=1", "show:cklbMeterList[2]", "wait:1500"}),
+            kExitOk)
+      << st.err.str();
+  EXPECT_EQ(st.lines(), (Lines{"TestTime.interval=3000", "DelayTimer1.interval=2800", "TestTime.enabled=1",
+                               "TestTime.interval=3800", "ckLogOKMeterRead=1", "edtValue=42", "cbMachType=集中器",
+                               "cklbMeterList[2]=1"}));
+  // The same value again is no operator action; a drop-down closes up each time.
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(closeUps, 2);
+  EXPECT_EQ(st.waited, 1500);
+}
+
+TEST(CliSession, ControlsTheOperatorCannotReachAreRefused) {
+  CliStation st;
+  int outputs = 0;
+  st.f.btnSetBaud.onClick = [&](Control*) { ++outputs; };
+  ASSERT_EQ(st.run({"cbxEven=1", "show:cbxEven", "tab:1", "click:btnSetBaud", "rgpLen=1", "show:rgpLen",
+                    "show:@ActiveProtocol"}),
+            kExitOk)
+      << st.err.str();
+  EXPECT_EQ(st.lines(), (Lines{"refused: cbxEven", "cbxEven=" + std::string(st.f.cbxEven.checked() ? "1" : "0"),
+                               "refused: btnSetBaud", "refused: rgpLen",
+                               "rgpLen=" + std::to_string(st.f.rgpLen.itemIndex()), "@ActiveProtocol=1"}));
+  EXPECT_EQ(outputs, 0);
+
+  // A disabled main panel takes its pages and their controls with it.
+  CliStation st2;
+  st2.f.PnlMain.setEnabled(false);
+  int reads = 0;
+  st2.f.btnReadMeter.onClick = [&](Control*) { ++reads; };
+  ASSERT_EQ(st2.run({"click:btnReadMeter", "tab:3", "show:pclPage", "edtAddress=1"}), kExitOk);
+  EXPECT_EQ(st2.lines(), (Lines{"refused: btnReadMeter", "refused: tsKLM", "pclPage=0", "refused: edtAddress"}));
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(st2.f.edtAddress.text(), "00000000");
+}
+
+TEST(CliSession, EveryBoxIsOneLineAndConfirmationsFollowYes) {
+  for (bool yes : {false, true}) {
+    CliStation st(yes);
+    bool answered = !yes;
+    st.f.btnReadVersion.onClick = [&](Control*) { answered = st.f.platform.dialogs.confirm("提示窗口", "确定吗？"); };
+    st.f.btnSetValue.onClick = [](Control*) { throw StationError("Access violation\nat 0"); };
+    ASSERT_EQ(st.run({"click:btnReadVersion", "click:btnSetValue", "show:lblCount"}), kExitOk) << st.err.str();
+    EXPECT_EQ(answered, yes);
+    EXPECT_EQ(st.lines(), (Lines{"box: 提示窗口: 确定吗？", "box: Velmora: Access violation\\nat 0", "lblCount=0/0"}));
+  }
+}
+
+TEST(CliSession, UsageErrorsExitWithTwoBeforeAnythingRuns) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"show:nosuch"},          {"show:edtS.colour"},  {"show:edtS.interval"}, {"show:@Nothing"},
+      {"frobnicate"},           {"tab:7"},             {"tab:x"},              {"wait:-5"},
+      {"cbxTest=2"},            {"rgpBaud=one"},       {"lblStatus=x"},        {"cklbMeterList[0]=1"},
+      {"cklbMeterList[1]=yes"}, {"edtS[1]=1"},         {"click:DelayTimer1"},  {"=3"},
+      {"show:lblStatus[1]"},    {"click:nosuch"}};
+  for (const auto& steps : bad) {
+    CliStation st;
+    int clicks = 0;
+    st.f.btnO.onClick = [&](Control*) { ++clicks; };
+    std::vector<std::string> all = {"click:btnO"};
+    all.insert(all.end(), steps.begin(), steps.end());
+    EXPECT_EQ(st.run(all), kExitUsage) << steps.front();
+    EXPECT_FALSE(st.err.str().empty()) << steps.front();
+    // Nothing ran: no click, no start-up, no settings written.
+    EXPECT_EQ(clicks, 0) << steps.front();
+    EXPECT_EQ(st.ini.flushes, 0) << steps.front();
+    EXPECT_TRUE(st.out.str().empty()) << steps.front();
+  }
+}
+
+TEST(CliSession, ValueOutsideTheItemsStopsTheStepsButStillShutsDown) {
+  CliStation st;
+  EXPECT_EQ(st.run({"show:cbxTest", "rgpBaud=4", "show:cbxTest"}), kExitUsage);
+  EXPECT_EQ(st.lines(), (Lines{"cbxTest=0"}));
+  EXPECT_NE(st.err.str().find("rgpBaud"), std::string::npos);
+  EXPECT_TRUE(st.f.state.Closing);
+}
+
+TEST(CliCommandLine, OptionsAndSteps) {
+  CommandLine cl = parseCommandLine({"--port", "/dev/ttyUSB0", "show:cbxTest", "--yes", "--home", "/tmp/h", "tab:1"});
+  EXPECT_EQ(cl.port, "/dev/ttyUSB0");
+  EXPECT_EQ(cl.home, "/tmp/h");
+  EXPECT_TRUE(cl.yes);
+  EXPECT_FALSE(cl.sim);
+  EXPECT_EQ(cl.steps, (std::vector<std::string>{"show:cbxTest", "tab:1"}));
+
+  EXPECT_TRUE(parseCommandLine({"--port", "Sim"}).sim);
+  EXPECT_TRUE(parseCommandLine({"--sim"}).sim);
+  EXPECT_THROW(parseCommandLine({"--port"}), UsageError);
+  EXPECT_THROW(parseCommandLine({"--verbose"}), UsageError);
+}
+
+TEST(CliCommandLine, ThePortIsChosenBeforeTheFirstOpening) {
+  CliStation st;
+  st.port.ports = {"COM1", "COM2"};
+  st.f.beforeFirstOpen = [&] { CliSteps::selectPort(st.f, "/dev/pts/7"); };
+  ASSERT_EQ(st.run({"show:cbCommPort", "show:cbCommPort.items", "show:@Port", "show:lblStatus"}), kExitOk);
+  // The scripted port knows only its listed names, so this opening fails.
+  EXPECT_EQ(st.lines(), (Lines{"cbCommPort=/dev/pts/7", "cbCommPort.items=COM1|COM2|/dev/pts/7", "@Port=/dev/pts/7",
+                               "lblStatus=打开串口/dev/pts/7失败"}));
+
+  CliStation listed;
+  listed.port.ports = {"COM1", "COM2"};
+  listed.f.beforeFirstOpen = [&] { CliSteps::selectPort(listed.f, "COM2"); };
+  ASSERT_EQ(listed.run({"show:cbCommPort.index", "show:cbCommPort.items", "show:lblStatus"}), kExitOk);
+  EXPECT_EQ(listed.lines(), (Lines{"cbCommPort.index=1", "cbCommPort.items=COM1|COM2", "lblStatus=打开串口COM2成功"}));
+  ASSERT_FALSE(listed.port.log.empty());
+  EXPECT_EQ(listed.port.log.front().what, "open");
+}

@@ -1,0 +1,66 @@
+// Saves a picture of every page of the window, filled with typical values,
+// to look at the layout: velmora_ui_screenshots DIR
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <iostream>
+
+#include "tests/support/StationFixture.h"
+#include "ui/Binder.h"
+#include "ui/MainWindow.h"
+
+using namespace velmora;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::cerr << "usage: velmora_ui_screenshots DIR\n";
+    return 2;
+  }
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(dir);
+
+  test::Station st;
+  st.port.ports = {"/dev/ttyS0", "/dev/ttyUSB0"};
+  st.show();
+  TFrmMain& f = st.f();
+  f.rgpType.setItemIndex(3);
+  f.click(f.rgpType);
+  const int levels[6][5] = {{200, 10, 30, 30, 30}, {0, 0, 0, 0, 0}, {255, 255, 129, 128, 40},
+                            {19, 20, 39, 40, 128}, {130, 131, 132, 133, 134}, {60, 70, 80, 90, 100}};
+  for (int w = 0; w < 6; ++w) {
+    for (int t = 0; t < 5; ++t) f.gdTest.setCell(t + 1, w + 1, std::to_string(levels[w][t]));
+  }
+  const char* codes[] = {"0x10 1.00-1.25", "0x00 0.00-0.25", "0x1C 3.00-3.25", "0x00 0.00-0.25", "0x1F 5.00-5.25",
+                         "0x0A"};
+  Control* labels[] = {&f.lblg, &f.lbls, &f.lblb, &f.lblq, &f.lblw, &f.lblsw};
+  for (int i = 0; i < 6; ++i) labels[i]->setCaption(codes[i]);
+  f.lblValue.setCaption("12345.678");
+  f.lblMType.setCaption("4位5管字轮");
+  f.lblMStatus.setCaption("阀开 电池正常");
+  f.lblPassword.setCaption("02454545");
+  f.lblLValue.setCaption("02 45 45 45");
+  f.lblStatus.setCaption("表自检成功");
+  f.lblStatus.setColors(colors::Green, colors::SkyBlue);
+  f.lblCount.setCaption("128/127");
+  f.Memo2.setLines({"Velmora meter firmware V2.3", "2020-08-12"});
+  f.edtS.setText("FE FE FE 42 42 42 42 53 FF FF FF FF 54 1A 2B 45 ");
+  f.edtR.setText("53 53 53 53 42 00 00 00 01 54 00 12 34 56 78 00 02 45 45 45 C8 0A 1E 1E 1E ");
+  for (int i = 0; i < 40; ++i) f.Memo3.addLine("2026-12-20 09:30:" + std::to_string(10 + i) + " 00000001 读表成功");
+  f.lblTxzt.setCaption("失败");
+  f.lblTxzt.setColors(colors::Black, colors::Red);
+
+  MainWindow window(f);
+  window.showCentered();
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("pclPage"));
+  for (int i = 0; i < 7; ++i) {
+    f.selectPageByOperator(i);
+    window.binder().refresh();
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    const QString file = QStringLiteral("%1/page%2_%3.png").arg(dir).arg(i).arg(tabs->widget(i)->objectName());
+    window.grab().save(file);
+    std::cout << file.toStdString() << '\n';
+  }
+  return 0;
+}

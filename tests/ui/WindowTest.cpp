@@ -1,0 +1,267 @@
+// The real window on the offscreen platform: every model control has its
+// widget, every named widget its control, and the widgets show the model.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <set>
+
+#include "tests/support/StationFixture.h"
+#include "ui/Binder.h"
+#include "ui/MainWindow.h"
+#include "ui/QtDialogs.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+struct WindowFixture : ::testing::Test {
+  WindowFixture() {
+    st.show();
+    window = std::make_unique<MainWindow>(st.f());
+  }
+  template <class T>
+  T* widget(const char* name) {
+    T* w = window->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  Station st;
+  std::unique_ptr<MainWindow> window;
+};
+
+// Fixed captions beside the controls carry the prefix "cap"; Qt names its own
+// inner widgets "qt_..." and the tab bar's scroll buttons as below.
+bool layoutOnly(const QString& name) {
+  static const QStringList qtInner = {QStringLiteral("ScrollLeftButton"), QStringLiteral("ScrollRightButton")};
+  return name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1String("cap")) ||
+         qtInner.contains(name);
+}
+
+}  // namespace
+
+TEST_F(WindowFixture, EveryControlHasItsWidgetAndEveryNamedWidgetItsControl) {
+  EXPECT_TRUE(window->binder().unbound().empty())
+      << "first unbound: " << (window->binder().unbound().empty() ? "" : window->binder().unbound().front());
+
+  for (Control* c : st.f().controls()) {
+    if (c->kind() == ControlKind::Timer) continue;  // components without a face
+    QObject* object = window->binder().objectFor(c->name());
+    ASSERT_NE(object, nullptr) << c->name();
+    EXPECT_EQ(object->objectName().toStdString(), c->name());
+  }
+
+  std::set<std::string> strays;
+  QList<QObject*> all = window->findChildren<QObject*>();
+  all.push_back(window.get());
+  for (QObject* o : all) {
+    const QString name = o->objectName();
+    if (layoutOnly(name)) continue;
+    if (!st.f().find(name.toStdString())) strays.insert(name.toStdString());
+  }
+  EXPECT_TRUE(strays.empty()) << "named widget without a control: " << *strays.begin();
+}
+
+TEST_F(WindowFixture, WindowGeometryCaptionsAndTabs) {
+  EXPECT_EQ(window->size(), QSize(834, 571));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora"));
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+
+  EXPECT_EQ(widget<QWidget>("plA")->geometry(), QRect(0, 0, 120, 494));
+  EXPECT_EQ(widget<QWidget>("Panel1")->geometry(), QRect(0, 494, 834, 58));
+  EXPECT_EQ(widget<QWidget>("lblTitle")->height(), 49);
+  EXPECT_EQ(widget<QWidget>("StatusBar1")->geometry(), QRect(0, 552, 834, 19));
+  EXPECT_EQ(widget<QLineEdit>("edtS")->width(), 782);
+  EXPECT_EQ(widget<QLineEdit>("edtR")->width(), 782);
+
+  auto* tabs = widget<QTabWidget>("pclPage");
+  const QStringList captions = {QStringLiteral(" 内部协议 "), QStringLiteral(" 645协议 "), QStringLiteral(" 188协议 "),
+                                QStringLiteral("FRM01协议 "), QStringLiteral("MODBUS协议"), QStringLiteral("模式选择"),
+                                QStringLiteral("通讯监视")};
+  ASSERT_EQ(tabs->count(), captions.size());
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_EQ(tabs->tabText(i), captions[i]) << i;
+    EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), st.f().page(i)->name());
+  }
+  EXPECT_EQ(tabs->currentIndex(), 0);
+
+  const auto labels = widget<QStatusBar>("StatusBar1")->findChildren<QLabel*>();
+  QStringList texts;
+  for (QLabel* l : labels) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("版本: 2020.08.12")));
+}
+
+TEST_F(WindowFixture, WidgetsFollowTheModel) {
+  TFrmMain& f = st.f();
+  f.lblStatus.setCaption("读表成功");
+  f.lblStatus.setColors(colors::Green, colors::SkyBlue);
+  f.edtAddress.setText("12345678");
+  f.cbxTest.setChecked(true);
+  f.rgpBaud.setItemIndex(3);
+  f.Memo3.addLine("2026-12-20 09:30:00 00000001 读表成功");
+  f.btnO.setEnabled(false);
+  f.lblw.setVisible(false);
+  f.gdTest.setCell(1, 1, "200");
+  window->binder().refresh();
+
+  auto* status = widget<QLabel>("lblStatus");
+  EXPECT_EQ(status->text(), QStringLiteral("读表成功"));
+  EXPECT_TRUE(status->styleSheet().contains(QLatin1String("#008000")));
+  EXPECT_TRUE(status->styleSheet().contains(QLatin1String("#a6caf0")));
+  EXPECT_TRUE(status->font().bold());
+  EXPECT_EQ(widget<QLineEdit>("edtAddress")->text(), QStringLiteral("12345678"));
+  EXPECT_TRUE(widget<QCheckBox>("cbxTest")->isChecked());
+  const auto radios = widget<QGroupBox>("rgpBaud")->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 4);
+  EXPECT_TRUE(radios[3]->isChecked());
+  EXPECT_FALSE(radios[1]->isChecked());
+  EXPECT_EQ(widget<QPlainTextEdit>("Memo3")->toPlainText(), QStringLiteral("2026-12-20 09:30:00 00000001 读表成功"));
+  EXPECT_FALSE(widget<QPushButton>("btnO")->isEnabled());
+  EXPECT_TRUE(widget<QLabel>("lblw")->isHidden());
+  EXPECT_EQ(widget<QTableWidget>("gdTest")->item(1, 1)->text(), QStringLiteral("200"));
+  EXPECT_EQ(widget<QComboBox>("cbCommPort")->currentText().toStdString(), f.cbCommPort.text());
+}
+
+TEST_F(WindowFixture, OperatorInputRunsTheHandlers) {
+  TFrmMain& f = st.f();
+  // A click on a check box sets the mark first, then its handler runs.
+  int clicks = 0;
+  bool checkedInHandler = false;
+  f.ckLogOKMeterRead.onClick = [&](Control* sender) {
+    ++clicks;
+    checkedInHandler = sender == &f.ckLogOKMeterRead && f.ckLogOKMeterRead.checked();
+  };
+  widget<QCheckBox>("ckLogOKMeterRead")->click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(checkedInHandler);
+
+  // A radio group runs its handler only when the selection changes.
+  int groupClicks = 0;
+  f.rgpLen.onClick = [&](Control*) { ++groupClicks; };
+  const auto radios = widget<QGroupBox>("rgpLen")->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+  const int other = 1 - f.rgpLen.itemIndex();
+  radios[other]->click();
+  EXPECT_EQ(f.rgpLen.itemIndex(), other);
+  radios[other]->click();
+  EXPECT_EQ(groupClicks, 1);
+
+  // Typing changes the model text; the operator's limit is MaxLength.
+  auto* address = widget<QLineEdit>("edtAddress");
+  address->selectAll();
+  QTest::keyClicks(address, QStringLiteral("123456789"));
+  EXPECT_EQ(f.edtAddress.text(), "12345678");
+  EXPECT_EQ(address->text(), QStringLiteral("12345678"));
+
+  // A page tab chosen by the operator runs the page change.
+  window->findChild<QTabWidget*>(QStringLiteral("pclPage"))->setCurrentIndex(1);
+  EXPECT_EQ(f.activePage(), 1);
+  EXPECT_EQ(f.state.ActiveProtocol, 1);
+  EXPECT_TRUE(f.cbxEven.enabled());
+  window->binder().refresh();
+  EXPECT_TRUE(widget<QCheckBox>("cbxEven")->isEnabled());
+
+  // The menu items of the memo's popup menu run their commands.
+  int menuClicks = 0;
+  f.itReadHZCopyRight.onClick = [&](Control* sender) { menuClicks += sender == &f.itReadHZCopyRight; };
+  QMenu* menu = window->binder().menu("PopupMenu2");
+  ASSERT_NE(menu, nullptr);
+  QAction* item = menu->findChild<QAction*>(QStringLiteral("itReadHZCopyRight"));
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(menuClicks, 1);
+  EXPECT_EQ(widget<QPlainTextEdit>("Memo2")->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(WindowFixture, FocusRequestSelectsTheEditText) {
+  TFrmMain& f = st.f();
+  window->show();
+  f.focus(f.edtPassword, true);
+  window->binder().refresh();
+  auto* edit = widget<QLineEdit>("edtPassword");
+  EXPECT_EQ(edit->selectedText(), edit->text());
+  EXPECT_FALSE(edit->text().isEmpty());
+}
+
+TEST_F(WindowFixture, ClosingTheWindowRunsTheShutDown) {
+  window->show();
+  const int flushesBefore = st.ini.flushes;
+  window->close();
+  EXPECT_TRUE(st.f().state.Closing);
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_GT(st.ini.flushes, flushesBefore);
+}
+
+namespace {
+
+// Answers the next message box with a key once it is up; records what it showed.
+struct BoxAnswer {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  bool defaultIsCancel = false;
+  void pressWhenShown(int key) {
+    QTimer::singleShot(10, [this, key] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        defaultIsCancel = box->defaultButton() && box->defaultButton() == box->button(QMessageBox::Cancel);
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+        return;
+      }
+      pressWhenShown(key);
+    });
+  }
+};
+
+}  // namespace
+
+TEST(QtDialogs, ConfirmationDefaultsToCancelAndErrorsHaveOneButton) {
+  QtDialogs dialogs;
+  BoxAnswer seen;
+  seen.pressWhenShown(Qt::Key_Return);
+  EXPECT_FALSE(dialogs.confirm("提示窗口", "确定需要设置表地址吗？"));
+  EXPECT_EQ(seen.title, QStringLiteral("提示窗口"));
+  EXPECT_EQ(seen.text, QStringLiteral("确定需要设置表地址吗？"));
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_TRUE(seen.defaultIsCancel);
+
+  BoxAnswer error;
+  error.pressWhenShown(Qt::Key_Return);
+  dialogs.error("Error", "地址输入错误！");
+  EXPECT_EQ(error.icon, QMessageBox::Critical);
+  EXPECT_EQ(error.buttons, QMessageBox::Ok);
+  EXPECT_EQ(error.text, QStringLiteral("地址输入错误！"));
+
+  BoxAnswer warning;
+  warning.pressWhenShown(Qt::Key_Return);
+  dialogs.warning("Velmora", "boom");
+  EXPECT_EQ(warning.icon, QMessageBox::Warning);
+  EXPECT_EQ(warning.title, QStringLiteral("Velmora"));
+}

@@ -1,0 +1,146 @@
+#include "ui/adapters/QtSerialPortAdapter.h"
+
+#include <QSerialPortInfo>
+#include <algorithm>
+#include <cctype>
+
+#include "shell/StationError.h"
+
+namespace velmora {
+
+namespace {
+
+QSerialPort::StopBits qtStopBits(int bits) { return bits == 1 ? QSerialPort::OneStop : QSerialPort::TwoStop; }
+QSerialPort::Parity qtParity(Parity p) { return p == Parity::Even ? QSerialPort::EvenParity : QSerialPort::NoParity; }
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+QtSerialPortAdapter::QtSerialPortAdapter(QObject* parent) : QObject(parent) {
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setFlowControl(QSerialPort::NoFlowControl);
+  applyLine();
+  connect(&port_, &QSerialPort::readyRead, this, [this] {
+    const auto waiting = port_.bytesAvailable();
+    if (waiting > 0 && onRxChar) onRxChar(static_cast<int>(std::min<qint64>(waiting, 1 << 20)));
+  });
+  connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPortAdapter::onError);
+}
+
+QtSerialPortAdapter::~QtSerialPortAdapter() {
+  onRxChar = nullptr;
+  port_.close();
+}
+
+std::vector<std::string> QtSerialPortAdapter::listPorts() {
+  std::vector<std::string> names;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    names.push_back(info.systemLocation().toStdString());
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+  return names;
+}
+
+void QtSerialPortAdapter::setPort(const std::string& name) {
+  name_ = name;
+  port_.setPortName(QString::fromStdString(name));
+}
+
+void QtSerialPortAdapter::setBaudRate(int baud) {
+  settings_.baudRate = baud;
+  applyLine();
+}
+
+void QtSerialPortAdapter::setStopBits(int bits) {
+  settings_.stopBits = bits;
+  applyLine();
+}
+
+void QtSerialPortAdapter::setParity(Parity parity) {
+  settings_.parity = parity;
+  applyLine();
+}
+
+// QSerialPort never checks the parity of received bytes (input parity
+// checking stays off), so checking and the replacement of bytes with parity
+// errors are kept as settings only: received bytes always pass unchanged,
+// which is what the protocol pages (no parity, check off) rely on.
+void QtSerialPortAdapter::setParityCheck(bool on) { settings_.parityCheck = on; }
+void QtSerialPortAdapter::setParityReplace(bool on) { settings_.parityReplace = on; }
+
+// Applied at once on an open port and kept by QSerialPort for later
+// openings. A pty refuses parity ("Invalid argument"): harmless there, since
+// a pty has no line to frame, so the error is cleared.
+void QtSerialPortAdapter::applyLine() {
+  port_.setBaudRate(settings_.baudRate);
+  port_.setStopBits(qtStopBits(settings_.stopBits));
+  if (!port_.setParity(qtParity(settings_.parity))) port_.clearError();
+  port_.clearError();
+}
+
+// DTR and RTS stay inactive; a pty has no modem lines and refuses both.
+void QtSerialPortAdapter::holdControlLinesInactive() {
+  port_.setDataTerminalReady(false);
+  port_.setRequestToSend(false);
+  port_.clearError();
+}
+
+void QtSerialPortAdapter::setConnected(bool open) {
+  if (open == port_.isOpen()) return;
+  if (!open) {
+    port_.close();
+    port_.clearError();
+    return;
+  }
+  if (name_.empty()) throw PortError("No serial port selected");
+  port_.setPortName(QString::fromStdString(name_));
+  bool ok = port_.open(QIODevice::ReadWrite);
+  if (!ok && settings_.parity != Parity::None && port_.error() != QSerialPort::DeviceNotFoundError &&
+      port_.error() != QSerialPort::PermissionError && port_.error() != QSerialPort::OpenError) {
+    // A pty cannot take even parity; open it without and keep the setting.
+    port_.clearError();
+    port_.setParity(QSerialPort::NoParity);
+    ok = port_.open(QIODevice::ReadWrite);
+    if (ok && !port_.setParity(qtParity(settings_.parity))) port_.clearError();
+  }
+  if (!ok) {
+    const std::string why = port_.errorString().toStdString();
+    port_.clearError();
+    throw PortError("Cannot open serial port " + name_ + ": " + why);
+  }
+  holdControlLinesInactive();
+  port_.clear();
+}
+
+void QtSerialPortAdapter::write(const Bytes& frame) {
+  if (!port_.isOpen()) throw PortError("Serial port " + name_ + " is not open");
+  const qint64 n = port_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+  if (n != static_cast<qint64>(frame.size())) {
+    const std::string why = port_.errorString().toStdString();
+    port_.clearError();
+    throw PortError("Cannot write to serial port " + name_ + ": " + why);
+  }
+  // The frame leaves now, not when the event loop next runs.
+  port_.flush();
+}
+
+Bytes QtSerialPortAdapter::read(int count) {
+  if (count <= 0 || !port_.isOpen()) return {};
+  const QByteArray data = port_.read(count);
+  return Bytes(data.begin(), data.end());
+}
+
+// An unplugged adapter or a pty whose far end is gone reports errors without
+// end; closing the port stops them, and the next exchange finds it closed.
+void QtSerialPortAdapter::onError(QSerialPort::SerialPortError error) {
+  if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+    if (port_.isOpen()) port_.close();
+  }
+}
+
+}  // namespace velmora
