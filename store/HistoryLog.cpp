@@ -1,57 +1,16 @@
 #include "store/HistoryLog.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "app/Controls.h"
 #include "shell/Clock.h"
 #include "shell/FileSystem.h"
+#include "shell/GbkText.h"
 
 namespace velmora {
 
 namespace {
-
-// One conversion with glibc iconv. onBadInput is called with the rest of
-// the input when a sequence cannot be converted; it returns how many input
-// bytes to skip and appends any replacement, or returns 0 to give up.
-template <class OnBad>
-bool convert(const char* to, const char* from, const std::string& in, std::string& out, OnBad onBadInput) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.clear();
-  std::vector<char> buf(in.size() * 2 + 16);
-  char* src = const_cast<char*>(in.data());
-  std::size_t srcLeft = in.size();
-  bool ok = true;
-  while (srcLeft > 0) {
-    char* dst = buf.data();
-    std::size_t dstLeft = buf.size();
-    const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    out.append(buf.data(), static_cast<std::size_t>(dst - buf.data()));
-    if (r != static_cast<std::size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    const std::size_t skip = onBadInput(src, srcLeft, out);
-    if (skip == 0) {
-      ok = false;
-      break;
-    }
-    src += skip;
-    srcLeft -= skip;
-  }
-  iconv_close(cd);
-  return ok;
-}
-
-// Length of the UTF-8 sequence its lead byte announces, at least 1 and at
-// most what is left.
-std::size_t utf8SequenceLength(const char* p, std::size_t left) {
-  const auto lead = static_cast<unsigned char>(*p);
-  std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-  return n > left ? left : n;
-}
 
 std::string twoDigits(int v) {
   char buf[16];
@@ -86,19 +45,6 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 }  // namespace
-
-std::string utf8ToGbk(const std::string& utf8) {
-  std::string out;
-  convert("GBK", "UTF-8", utf8, out, [](const char* p, std::size_t left, std::string& o) {
-    o.push_back('?');
-    return utf8SequenceLength(p, left);
-  });
-  return out;
-}
-
-bool gbkToUtf8(const std::string& gbk, std::string& utf8) {
-  return convert("UTF-8", "GBK", gbk, utf8, [](const char*, std::size_t, std::string&) { return std::size_t{0}; });
-}
 
 HistoryLog::HistoryLog(FileSystem& files, Clock& clock, Control& logMemo)
     : files_(files), clock_(clock), logMemo_(logMemo) {}

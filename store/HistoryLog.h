@@ -54,9 +54,4 @@ class HistoryLog {
   std::string ownedPath_;
 };
 
-// The history files' text: UTF-8 to GBK (a character GBK lacks becomes "?"),
-// and GBK back to UTF-8 (false on a byte sequence that is not GBK).
-std::string utf8ToGbk(const std::string& utf8);
-bool gbkToUtf8(const std::string& gbk, std::string& utf8);
-
 }  // namespace velmora

@@ -1,10 +1,9 @@
 #include "protocols/internal/InternalFields.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "shell/GbkText.h"
 
 namespace velmora {
 
@@ -16,46 +15,6 @@ void appendHex(std::string& out, std::uint8_t b) {
   out.push_back(kHexDigits[b >> 4]);
   out.push_back(kHexDigits[b & 0x0F]);
 }
-
-// One iconv descriptor for the life of the program (the decoder runs on the
-// window's thread only).
-class GbkDecoder {
- public:
-  GbkDecoder() : cd_(iconv_open("UTF-8", "GBK")) {}
-  ~GbkDecoder() {
-    if (ok()) iconv_close(cd_);
-  }
-  GbkDecoder(const GbkDecoder&) = delete;
-  GbkDecoder& operator=(const GbkDecoder&) = delete;
-
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  std::string decode(const std::uint8_t* bytes, std::size_t size) {
-    std::string out;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    // GBK never yields more than three UTF-8 bytes per input byte.
-    std::string buffer(size * 3 + 4, '\0');
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-    std::size_t inLeft = size;
-    while (inLeft > 0) {
-      char* outPtr = buffer.data();
-      std::size_t outLeft = buffer.size();
-      const std::size_t r = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
-      out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) continue;
-      // An invalid or cut-off sequence: show a replacement, go on after it.
-      out += "\xEF\xBF\xBD";
-      ++in;
-      --inLeft;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
 
 }  // namespace
 
@@ -127,13 +86,7 @@ std::string passwordText(const std::uint8_t* bytes4) {
 
 std::string gbkText(const std::uint8_t* bytes, std::size_t size) {
   const std::uint8_t* end = std::find(bytes, bytes + size, std::uint8_t{0});
-  const std::size_t length = static_cast<std::size_t>(end - bytes);
-  static GbkDecoder decoder;
-  if (decoder.ok()) return decoder.decode(bytes, length);
-  // Without a GBK converter only the ASCII part can be shown.
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) out += bytes[i] < 0x80 ? static_cast<char>(bytes[i]) : '?';
-  return out;
+  return gbkToUtf8Lossy(bytes, static_cast<std::size_t>(end - bytes));
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Controls.h"
+#include "shell/GbkText.h"
 #include "store/HistoryLog.h"
 #include "tests/support/Doubles.h"
 
