@@ -1,0 +1,31 @@
+#include "sim/SimConfig.h"
+
+namespace velmora::sim {
+
+SimConfig defaultSimConfig() {
+  SimConfig config;
+  InternalMeterConfig meter;
+  meter.address = "00000001";
+  meter.typeByte = 0x43;
+  meter.reading = 1234;
+  meter.hasValve = true;
+  meter.wheelCount = 4;
+  meter.answersBroadcast = true;
+  config.devices.emplace_back(meter);
+  return config;
+}
+
+std::unique_ptr<SimDevice> makeDevice(const SimDeviceConfig& config) {
+  struct Maker {
+    std::unique_ptr<SimDevice> operator()(const InternalMeterConfig& c) const { return std::make_unique<InternalMeter>(c); }
+    std::unique_ptr<SimDevice> operator()(const TestRigNodeConfig& c) const { return std::make_unique<TestRigNode>(c); }
+  };
+  return std::visit(Maker{}, config);
+}
+
+void populateBus(MeterBus& bus, const SimConfig& config) {
+  bus.broadcastRule = config.broadcastRule;
+  for (const SimDeviceConfig& device : config.devices) bus.add(makeDevice(device));
+}
+
+}  // namespace velmora::sim

@@ -1,0 +1,38 @@
+#pragma once
+// What a simulated line holds: its devices in bus order, the broadcast rule,
+// the converter's echo, and the speed the pty or serial runner paces at.
+// Models of further protocols add their config type to SimDeviceConfig.
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "sim/InternalMeter.h"
+#include "sim/MeterBus.h"
+#include "sim/SimLine.h"
+#include "sim/TestRigNode.h"
+
+namespace velmora::sim {
+
+using SimDeviceConfig = std::variant<InternalMeterConfig, TestRigNodeConfig>;
+
+struct SimConfig {
+  std::vector<SimDeviceConfig> devices;
+  BroadcastRule broadcastRule = BroadcastRule::Collide;
+  LineOptions line;
+  // The runner's line speed. The in-process port uses the speed the station
+  // sets on it instead.
+  int baud = 2400;
+  // A driver hands received bytes over this long after the first of them
+  // arrived, with everything that came in meanwhile.
+  int deliveryLatencyMs = 3;
+};
+
+// One internal-protocol water meter, address 00000001, four wheels, a valve,
+// answering broadcasts.
+SimConfig defaultSimConfig();
+
+// Throws std::invalid_argument for a device config its model refuses.
+std::unique_ptr<SimDevice> makeDevice(const SimDeviceConfig& config);
+void populateBus(MeterBus& bus, const SimConfig& config);
+
+}  // namespace velmora::sim

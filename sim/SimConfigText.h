@@ -1,0 +1,33 @@
+#pragma once
+// The simulator's configuration as text, shared by the command line and the
+// configuration file of velmora-sim:
+//
+//   meter  ADDR[,KEY[=VALUE]]...   an internal-protocol meter (the word
+//                                  "meter" may be left out in a file)
+//   node   ADDR[,KEY[=VALUE]]...   a test-rig node
+//   baud=N  broadcast=collide|first|turn  echo  latency=MS   line settings
+//
+// Meter keys: type=HH reading=N status=HH password=HHHHHHHH valve
+// valve=open|closed novalve wheels=4|5|6 positions=P/P/.. codes=HH/HH/..
+// levels=N/N/.. (5 x wheels values in the order of the self-test answer)
+// nobroadcast versionlen=169|141|45 version=T version1=T version2=T
+// copyright=T copyright_cn=T. Fault keys (meters and nodes): silent badcrc
+// (or nocrc) noise[=HEX..] split=N splitgap=MS turnaround=MS; echo turns on
+// the converter echo of the whole line. Node keys: open nobroadcast.
+// Texts end at the next comma. In a file, "#" starts a comment.
+#include <string>
+
+#include "sim/SimConfig.h"
+
+namespace velmora::sim {
+
+// Appends one meter described by spec, starting from base. false with a
+// message on a bad spec.
+bool parseMeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error);
+bool parseNodeSpec(const std::string& spec, SimConfig& config, std::string& error);
+// One line-level setting ("baud=9600", "echo", ...).
+bool parseLineSetting(const std::string& setting, SimConfig& config, std::string& error);
+// A whole file; the message names the line at fault.
+bool parseConfigText(const std::string& text, const InternalMeterConfig& base, SimConfig& config, std::string& error);
+
+}  // namespace velmora::sim

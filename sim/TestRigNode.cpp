@@ -1,0 +1,38 @@
+#include "sim/TestRigNode.h"
+
+#include <stdexcept>
+
+namespace velmora::sim {
+
+TestRigNode::TestRigNode(TestRigNodeConfig config) : config_(std::move(config)) {
+  const auto address = addressFromText(config_.address);
+  if (!address) throw std::invalid_argument("node address must be 8 hex digits: " + config_.address);
+  address_ = *address;
+  open_ = config_.open;
+}
+
+std::optional<SimReply> TestRigNode::hear(std::uint8_t byte) {
+  const auto request = reader_.push(byte);
+  if (!request) return std::nullopt;
+  const bool broadcast = request->address == kBroadcastAddress;
+  if (!broadcast && request->address != address_) return std::nullopt;
+
+  switch (request->command) {
+    case cmd::NodeOpen:
+      open_ = true;
+      break;
+    case cmd::NodeClose:
+      open_ = false;
+      break;
+    case cmd::SetAddress:
+      for (std::size_t i = 0; i < 4; ++i) address_[i] = request->data[i];
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (config_.faults.silent || (broadcast && !config_.answersBroadcast)) return std::nullopt;
+  const Bytes answer = internalAnswer(address_, request->command, {}, config_.faults.badCheck);
+  return makeReply(config_.faults, answer, request->frame, name(), broadcast);
+}
+
+}  // namespace velmora::sim

@@ -1,0 +1,94 @@
+// The whole station against the in-process simulator, on virtual time: the
+// port list offers "SIM", and the internal page reads and sets the simulated
+// meters through it as it would real ones.
+#include <gtest/gtest.h>
+
+#include "app/FrmMain.h"
+#include "sim/SimulatorPortSwitch.h"
+#include "tests/support/Doubles.h"
+#include "tests/support/ScriptedPort.h"
+#include "tests/support/VirtualLoop.h"
+
+namespace velmora::sim::test {
+namespace {
+
+using namespace velmora::test;
+
+// The station's platform with the simulator switch as its port. The real
+// side lists no port, so "SIM" is the first item and is opened at start-up.
+struct SimStation {
+  explicit SimStation(SimConfig config) {
+    auto real = std::make_unique<ScriptedPort>(loop);
+    real->ports.clear();
+    port = makeSimulatorSwitch(std::move(real), loop, std::move(config));
+    platform = std::make_unique<Platform>(
+        Platform{*port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"});
+    frm = std::make_unique<TFrmMain>(*platform);
+    frm->FormShow();
+  }
+  TFrmMain& f() { return *frm; }
+  SimPort& sim() { return static_cast<SimulatorPortSwitch&>(*port).simPort(); }
+
+  VirtualLoop loop;
+  std::unique_ptr<SerialPort> port;
+  RecordingDialogs dialogs;
+  FixedClock clock;
+  MemoryFileSystem files;
+  MemoryIniFactory ini;
+  MemoryRegistry registry;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<TFrmMain> frm;
+};
+
+TEST(SimStation, ReadsTheDefaultMeterByBroadcast) {
+  SimStation st(defaultSimConfig());
+  ASSERT_EQ(st.f().cbCommPort.text(), "SIM");
+  ASSERT_TRUE(st.port->connected());
+  ASSERT_TRUE(st.f().ckBroadcast.checked());
+  st.f().click(st.f().btnReadMeter);
+  EXPECT_EQ(st.f().lblStatus.caption(), "读表成功");
+  EXPECT_EQ(st.f().edtAddress.text(), "00000001");
+  EXPECT_EQ(st.f().lblValue.caption(), "1234");
+  EXPECT_EQ(st.f().lblMType.caption(), "水表");
+  EXPECT_EQ(st.f().lblMStatus.caption(), "正常");
+}
+
+TEST(SimStation, EchoNoiseAndASplitAnswerStillRead) {
+  SimConfig config = defaultSimConfig();
+  config.line.echo = true;
+  auto& meter = std::get<InternalMeterConfig>(config.devices.front());
+  meter.faults.noise = {0x00, 0xFF, 0x53, 0x53, 0xE0};
+  meter.faults.pieces = 4;
+  SimStation st(config);
+  st.f().click(st.f().btnReadMeter);
+  EXPECT_EQ(st.f().lblStatus.caption(), "读表成功");
+  EXPECT_EQ(st.f().edtAddress.text(), "00000001");
+}
+
+TEST(SimStation, CollidingBroadcastFailsAddressedReadAndSetAddressWork) {
+  SimConfig config = defaultSimConfig();
+  InternalMeterConfig second;
+  second.address = "00000002";
+  second.reading = 77;
+  config.devices.emplace_back(second);
+  SimStation st(config);
+
+  st.f().click(st.f().btnReadMeter);
+  EXPECT_EQ(st.f().lblStatus.caption(), "失败");
+
+  st.f().ckBroadcast.setChecked(false);
+  st.f().edtAddress.setText("00000002");
+  st.f().click(st.f().btnReadMeter);
+  ASSERT_EQ(st.f().lblStatus.caption(), "读表成功");
+  EXPECT_EQ(st.f().lblValue.caption(), "77");
+
+  st.dialogs.answerOk = true;
+  st.f().edtAddress.setText("00000005");
+  st.f().click(st.f().btnSetAddress);
+  EXPECT_EQ(st.f().lblStatus.caption(), "地址设置成功");
+  EXPECT_EQ(addressText(st.sim().bus().find<InternalMeter>(1)->address()), "00000005");
+  EXPECT_EQ(addressText(st.sim().bus().find<InternalMeter>(0)->address()), "00000001");
+}
+
+}  // namespace
+}  // namespace velmora::sim::test
