@@ -208,7 +208,8 @@ void TFrmMain::setActivePage(int index) {
 }
 
 void TFrmMain::selectPageByOperator(int index) {
-  if (index < 0 || index > 6) return;
+  // Choosing the tab already shown changes no page, so no page change runs.
+  if (index < 0 || index > 6 || index == activePage_) return;
   setActivePage(index);
   dispatch([this] { pclPageChange(); });
 }
@@ -270,7 +271,10 @@ void TFrmMain::dispatch(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
+    const bool outer = !errorBoxOpen_;
+    errorBoxOpen_ = true;
     platform.dialogs.warning(kAppTitle, e.what());
+    if (outer) errorBoxOpen_ = false;
   }
 }
 

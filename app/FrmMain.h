@@ -197,7 +197,7 @@ class TFrmMain {
 
   // Tab index of pclPage (what the page change, the tick and the time-out test).
   int activePage() const { return activePage_; }
-  // The operator selects a tab: the page changes and pclPageChange runs.
+  // The operator selects another tab: the page changes and pclPageChange runs.
   void selectPageByOperator(int index);
   // The program selects a tab: pclPageChange does not run.
   void setActivePage(int index);
@@ -210,6 +210,9 @@ class TFrmMain {
   // Runs an event handler as the toolkit does: an error it does not catch is
   // shown in the default error box and the station goes on.
   void dispatch(const std::function<void()>& handler);
+  // The default error box is open: the automatic tick waits for the
+  // operator instead of raising the same error again on top of it.
+  bool errorBoxOpen() const { return errorBoxOpen_; }
   // The operator's click (sender = the control) or the tick's call (no sender).
   void click(Control& c) { dispatch([&] { if (c.onClick) c.onClick(&c); }); }
 
@@ -235,6 +238,7 @@ class TFrmMain {
  private:
   void designValues();
   int activePage_ = 0;
+  bool errorBoxOpen_ = false;
   Control* focused_ = nullptr;
   bool focusSelectAll_ = false;
   std::uint64_t focusRequests_ = 0;

@@ -31,12 +31,14 @@ void waitWhileEnabled(TFrmMain& f, TimerControl& timer) {
 
 void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame) {
   RunState& s = f.state;
-  // After the shut-down no exchange starts and the port stays closed.
-  if (s.Closing) return;
 
   // 1.
   s.RecvBuf.clear();
   s.AnswerOk = false;
+
+  // After the shut-down no exchange starts and the port stays closed; the
+  // caller sees no answer rather than the one of its previous exchange.
+  if (s.Closing) return;
 
   // 2.
   if (f.ckOpenCloseCommportWhenRead.checked()) {
@@ -64,8 +66,7 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
   if (spec.clearReceived) f.edtR.setText("");
 
   // 6.
-  const bool openAround = f.ckOpenCommportOnlyWhenTelecomm.checked();
-  if (openAround) {
+  if (f.ckOpenCommportOnlyWhenTelecomm.checked()) {
     try {
       f.KorvRS232.setConnected(true);
     } catch (const std::exception&) {
@@ -93,14 +94,17 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
     waitWhileEnabled(f, f.DelaySend);
   }
 
-  // 9. An answer accepted during the settle wait already ended the exchange.
-  if (!s.AnswerOk) {
+  // 9. An answer accepted during the settle wait after the write already
+  // ended the exchange. The internal routine settles before it writes, so
+  // what it accepted then answered an earlier request: it still waits.
+  if (spec.settleBeforeStatus || !s.AnswerOk) {
     f.DelayTimer1.setTimerEnabled(true);
     waitWhileEnabled(f, f.DelayTimer1);
   }
 
-  // 10.
-  if (openAround && !s.Closing) f.KorvRS232.setConnected(false);
+  // 10. The box as it is now: unchecked during the wait, its click has
+  // reopened the port for good, and the port stays open.
+  if (f.ckOpenCommportOnlyWhenTelecomm.checked() && !s.Closing) f.KorvRS232.setConnected(false);
 }
 
 void KorvRS232RxChar(TFrmMain& f, int count) {

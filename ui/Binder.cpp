@@ -300,7 +300,11 @@ struct ListBinding : Binding {
       list->clear();
       for (const auto& s : items) {
         auto* item = new QListWidgetItem(qs(s), list);
-        if (checkable) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        if (checkable) {
+          // An item without a check state shows no box to click.
+          item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+          item->setCheckState(Qt::Unchecked);
+        }
       }
     }
     for (int i = 0; i < list->count(); ++i) {

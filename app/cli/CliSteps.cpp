@@ -27,6 +27,18 @@ std::optional<long long> parseInt(const std::string& s) {
 
 std::string flag(bool v) { return v ? "1" : "0"; }
 
+// What an operator can type into an edit box: at most maxLength characters
+// (UTF-8 sequences kept whole); 0 is no limit.
+std::string typedText(const std::string& text, int maxLength) {
+  if (maxLength <= 0) return text;
+  int chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts && ++chars > maxLength) return text.substr(0, i);
+  }
+  return text;
+}
+
 std::string hexColor(Rgb c) {
   static const char* digits = "0123456789ABCDEF";
   std::string s = "#";
@@ -248,7 +260,7 @@ bool CliSteps::refuse(const Control& c) {
 void CliSteps::set(Control& c, const std::string& value) {
   switch (c.kind()) {
     case ControlKind::Edit:
-      c.setText(value);
+      c.setText(typedText(value, c.maxLength()));
       if (c.onChange) f_.dispatch([&] { c.onChange(&c); });
       return;
     case ControlKind::CheckBox: {

@@ -105,13 +105,15 @@ TEST(CliSession, SettingRunsTheHandlerAnOperatorsChangeWouldRun) {
   ASSERT_EQ(st.run({"setTime=3", "click:cbxTest", "show:TestTime.interval", "show:DelayTimer1.interval",
                     "show:TestTime.enabled", "setTime=4", "show:TestTime.interval", "ckLogOKMeterRead=1",
                     "ckLogOKMeterRead=1", "show:ckLogOKMeterRead", "edtValue=42", "show:edtValue", "cbMachType=2",
-                    "cbMachType=2", "show:cbMachType", "cklbMeterList[2]=1", "show:cklbMeterList[2]", "wait:1500"}),
+                    "cbMachType=2", "show:cbMachType", "cklbMeterList[2]=1", "show:cklbMeterList[2]",
+                    "edtAddress=123456789", "show:edtAddress", "wait:1500"}),
             kExitOk)
       << st.err.str();
   EXPECT_EQ(st.lines(), (Lines{"TestTime.interval=3000", "DelayTimer1.interval=2800", "TestTime.enabled=1",
                                "TestTime.interval=3800", "ckLogOKMeterRead=1", "edtValue=42", "cbMachType=集中器",
-                               "cklbMeterList[2]=1"}));
-  // The same value again is no operator action; a drop-down closes up each time.
+                               "cklbMeterList[2]=1", "edtAddress=12345678"}));
+  // The same value again is no operator action; a drop-down closes up each time;
+  // an edit box takes no more than its MaxLength, as typing does.
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(closeUps, 2);

@@ -67,9 +67,13 @@ TEST_F(EngineTest, EchoOfTheRequestIsRemovedBeforeDecoding) {
   ScriptedReply reply{kAnswer, 80, 3};
   reply.echoFirst = true;
   st.port.answerNext(reply);
+  // Left pending by another page's decoder: the FRM01 answer neither shows nor clears it.
+  f().state.PreambleSeen = true;
   SendFrm01Frame(f(), kRequest);
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_EQ(f().state.SentFrame, kRequest);
+  EXPECT_EQ(f().edtR.text(), "AA 02 01 02 55 ");
+  EXPECT_TRUE(f().state.PreambleSeen);
 }
 
 TEST_F(EngineTest, ClosedPortWritesNothingWaitsTheWholeTimeoutAndFails) {
@@ -92,6 +96,37 @@ TEST_F(EngineTest, AnswerWithinTheSettleTimeEndsTheExchangeWithoutAFailure) {
   st.loop.runFor(3000);  // no late time-out turns the success into a failure
   EXPECT_EQ(f().lblKLMtxzt.caption(), "读表成功");
   EXPECT_EQ(f().lblCountklm.caption(), "1/1");
+}
+
+TEST_F(EngineTest, AnswerAcceptedBeforeTheWriteOfTheInternalRoutineDoesNotEndItsWait) {
+  // The internal routine settles before it writes: a late answer to the
+  // previous request that lands then must not stand for this request's own.
+  RoutineSpec settleFirst;
+  settleFirst.statusLabels = {&f().lblKLMtxzt};
+  settleFirst.settleBeforeStatus = true;
+  const Bytes late{0xAA, 0x01, 0x77, 0x55};
+  st.port.arriveAt(20, late);
+  st.port.answerNext({kAnswer, 100});
+  runTransaction(f(), settleFirst, kRequest, kRequest);
+  EXPECT_EQ(st.port.writes(), std::vector<Bytes>{kRequest});
+  EXPECT_EQ(st.loop.nowMs(), 50 + 100);  // ended by the answer to its own write
+  EXPECT_EQ(f().edtR.text(), "AA 02 01 02 55 ");
+  EXPECT_EQ(f().lblCountklm.caption(), "2/2");
+}
+
+TEST_F(EngineTest, UncheckingOnlyWhenCommunicatingDuringTheWaitLeavesThePortOpen) {
+  f().ckOpenCommportOnlyWhenTelecomm.setChecked(true);
+  f().KorvRS232.setConnected(false);
+  st.loop.schedule(300, [&] {
+    f().ckOpenCommportOnlyWhenTelecomm.setChecked(false);
+    f().click(f().ckOpenCommportOnlyWhenTelecomm);  // opens the port for good
+  });
+  SendFrm01Frame(f(), kRequest);
+  EXPECT_EQ(st.loop.nowMs(), 1050);
+  EXPECT_TRUE(st.port.connected());
+  // The next exchange finds the port open and writes.
+  SendFrm01Frame(f(), kRequest);
+  EXPECT_EQ(st.port.writes().size(), 2u);
 }
 
 TEST_F(EngineTest, OnlyWhenCommunicatingOpensJustBeforeTheWriteAndClosesAfterTheWait) {
@@ -185,9 +220,11 @@ TEST_F(EngineTest, ClosingDuringTheWaitShutsDownAndStartsNothingAfterwards) {
   SendFrm01Frame(f(), kRequest);
   EXPECT_EQ(st.loop.nowMs(), 1050);  // the current wait ends by its time-out
   EXPECT_FALSE(st.port.connected());
+  f().state.AnswerOk = true;  // as left by an answered step of a longer command
   SendFrm01Frame(f(), kRequest);
   EXPECT_EQ(st.port.writes().size(), 1u);
   EXPECT_FALSE(st.port.connected());
+  EXPECT_FALSE(f().state.AnswerOk);  // the step that did not run was not answered
 }
 
 TEST_F(EngineTest, SuccessLineIsWrittenOnEveryReceiveEventWhileTheAnswerStandsAccepted) {

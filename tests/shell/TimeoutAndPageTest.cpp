@@ -101,6 +101,7 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
+  f.selectPageByOperator(5);  // from the mode page, so every tab is a change
   f.cbxEven.setChecked(true);
   f.KorvRS232.setStopBits(1);
   f.KorvRS232.setParity(Parity::Even);
@@ -137,6 +138,16 @@ TEST(PageChange, ModeAndMonitorPagesLeaveProtocolControlsAndFramingAlone) {
     EXPECT_FALSE(f.btnSetBaud.enabled());
     EXPECT_EQ(f.KorvRS232.settings().stopBits, 1);
   }
+}
+
+TEST(PageChange, ChoosingTheTabAlreadyShownRunsNoPageChange) {
+  Station st;
+  st.show();
+  TFrmMain& f = st.f();
+  f.selectPageByOperator(1);
+  f.KorvRS232.setStopBits(1);  // as during a 645 node command
+  f.selectPageByOperator(1);
+  EXPECT_EQ(f.KorvRS232.settings().stopBits, 1);
 }
 
 TEST(PageChange, SelectingATabByProgramDoesNotRunTheHandler) {

@@ -63,3 +63,27 @@ TEST(QtEventLoop, EnablingAndDisablingFollowTheToolkitRules) {
   while (!done) loop.processEvents();
   EXPECT_EQ(fired, 0);
 }
+
+TEST(QtEventLoop, EnablingARunningTimerDoesNotRestartIt) {
+  QtEventLoop loop;
+  auto answer = loop.createTimer(40);
+  auto poke = loop.createTimer(5);
+  auto guard = loop.createTimer(3000);
+  bool fired = false, guardHit = false;
+  answer->onTimer = [&] {
+    fired = true;
+    answer->setEnabled(false);
+  };
+  // Enabled again every 5 ms: were that a restart, 40 ms would never pass.
+  poke->onTimer = [&] { answer->setEnabled(true); };
+  guard->onTimer = [&] {
+    guardHit = true;
+    guard->setEnabled(false);
+  };
+  answer->setEnabled(true);
+  poke->setEnabled(true);
+  guard->setEnabled(true);
+  while (!fired && !guardHit) loop.processEvents();
+  EXPECT_TRUE(fired);
+  EXPECT_FALSE(guardHit);
+}

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -193,6 +194,22 @@ TEST_F(WindowFixture, OperatorInputRunsTheHandlers) {
   QCoreApplication::processEvents();
   EXPECT_EQ(menuClicks, 1);
   EXPECT_EQ(widget<QPlainTextEdit>("Memo2")->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(WindowFixture, MeterListItemsCanBeCheckedByTheOperator) {
+  TFrmMain& f = st.f();
+  ASSERT_FALSE(f.cklbMeterList.itemChecked(2));
+  window->show();
+  window->binder().refresh();
+  auto* list = widget<QListWidget>("cklbMeterList");
+  ASSERT_EQ(list->count(), 25);
+  // Space on the current item is the operator's toggle of its check box.
+  list->setFocus();
+  list->setCurrentRow(2);
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_TRUE(f.cklbMeterList.itemChecked(2));
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_FALSE(f.cklbMeterList.itemChecked(2));
 }
 
 TEST_F(WindowFixture, FocusRequestSelectsTheEditText) {
