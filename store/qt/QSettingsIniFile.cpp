@@ -68,7 +68,7 @@ class QSettingsIniFile : public IniFile {
 
   void write(const std::string& section, const std::string& key, const std::string& value) override {
     QString k = resolve(section, key);
-    if (k.isEmpty()) k = QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
+    if (k.isEmpty()) k = sectionSpelling(section) + QLatin1Char('/') + QString::fromStdString(key);
     settings_.setValue(k, QString::fromStdString(value));
     dirty_ = true;
   }
@@ -116,6 +116,19 @@ class QSettingsIniFile : public IniFile {
       }
     }
     return {};
+  }
+
+  // The stored spelling of a section, else the one given: a new key joins
+  // its section even where the file spells the name in another case, so the
+  // file never holds one section under two headers.
+  QString sectionSpelling(const std::string& section) {
+    const QString s = QString::fromStdString(section);
+    const QStringList all = settings_.childGroups();
+    if (all.contains(s)) return s;
+    for (const QString& g : all) {
+      if (g.compare(s, Qt::CaseInsensitive) == 0) return g;
+    }
+    return s;
   }
 
   std::string path_;

@@ -181,6 +181,17 @@ TEST_F(Link, RefreshOverTheDeviceFolder) {
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(Link, AListingThatFailsAtStartupLeavesTheListEmptyWithoutABox) {
+  st.port.failList = true;
+  store("PortIndex", "0");
+  st.show();
+  EXPECT_TRUE(f.cbCommPort.items().empty());
+  EXPECT_EQ(f.cbCommPort.itemIndex(), -1);
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口失败");
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
 // ---- Choosing a port --------------------------------------------------------
 
 TEST_F(Link, ChoosingAPortOpensItAndCopiesTheStatus) {

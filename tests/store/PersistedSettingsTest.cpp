@@ -382,6 +382,41 @@ struct RecordedStation : StationParts {
   TFrmMain f{recorded};
 };
 
+// Without a file every key of the reading table is written when found
+// missing and again by the write-back when its read gives the default.
+TEST(StartupSettings, AFreshStartReadsTheKeysInTheirOrder) {
+  RecordedStation st;
+  st.f.FormShow();
+
+  std::vector<std::string> expected;
+  auto missing = [&](const std::string& key, const std::string& written, bool writtenBack = true) {
+    expected.push_back(key + "=" + written);
+    if (writtenBack) expected.push_back(key + "=" + written);
+  };
+  missing("Comm/PortIndex", "-1");
+  missing("Comm/Baudrate", "1");
+  expected.push_back("Comm/rgpNewBaudMODBUS=3");
+  missing("Comm/Even", "1");
+  missing("Comm/ckOpenCloseCommportWhenRead", "1");
+  for (const char* box : {"ckOpenCommportOnlyWhenTelecomm", "ckAssignSelectedMeterList", "ckLogErrorMeterRead",
+                          "ckLogOKMeterRead", "ckClearMemoWhenLog1000", "ckCheckCommportListEverySecond"}) {
+    missing(std::string("Comm/") + box, "0");
+  }
+  for (int n = 1; n <= 25; ++n) {
+    std::string number = std::to_string(n);
+    missing("MeterList/AssignSelected" + number, std::string(8 - number.size(), '0') + number);
+  }
+  for (int n = 1; n <= 25; ++n) missing("MeterList/CheckedSelected" + std::to_string(n), "0");
+  missing("Comm/Time", "1", /*writtenBack=*/false);  // read default 2
+  expected.push_back("Comm/rgLBTestMode=0");
+  missing("Yj/Len", "1");
+  missing("Yj/Fa", "0");
+  missing("Yj/Jk", "0");
+  missing("Yj/Mtype", "1");
+  missing("Di01/DuDi01", "2");
+  EXPECT_EQ(st.recorder.writes, expected);
+}
+
 TEST(ShutdownSettings, WritesInItsOrderAndNeverTheMeterNumbers) {
   RecordedStation st;
   st.f.FormShow();

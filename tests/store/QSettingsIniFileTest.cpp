@@ -87,6 +87,16 @@ TEST_F(QtIni, AKeyStoredInAnotherCaseIsWrittenWhereItIs) {
   EXPECT_EQ(readText(file), "[comm]\nportindex=0\n");
 }
 
+TEST_F(QtIni, ANewKeyJoinsItsSectionWhateverTheCaseOfItsHeader) {
+  writeText(file, "[comm]\nportindex=2\n");
+  auto ini = factory.open(file);
+  ini->write("Comm", "Time", "1");
+  ini->flush();
+  // One header for the section, as a Windows INI reader sees it.
+  EXPECT_EQ(readText(file), "[comm]\nTime=1\nportindex=2\n");
+  EXPECT_EQ(factory.open(file)->read("Comm", "Time"), "1");
+}
+
 TEST_F(QtIni, TextsKeepCommasSemicolonsAndChineseThroughASave) {
   auto ini = factory.open(file);
   ini->write("MeterList", "AssignSelected1", "1,2;3 表号");
