@@ -51,12 +51,15 @@ std::size_t utf8SequenceLength(const char* p, std::size_t left) {
 
 }  // namespace
 
-std::string utf8ToGbk(const std::string& utf8) {
+std::optional<std::string> utf8ToGbk(const std::string& utf8) {
   std::string out;
-  convert("GBK", "UTF-8", utf8.data(), utf8.size(), out, [](const char* p, std::size_t left, std::string& o) {
-    o.push_back('?');
-    return utf8SequenceLength(p, left);
-  });
+  // Every bad sequence is replaced, so a failure can only be a missing converter.
+  if (!convert("GBK", "UTF-8", utf8.data(), utf8.size(), out, [](const char* p, std::size_t left, std::string& o) {
+        o.push_back('?');
+        return utf8SequenceLength(p, left);
+      })) {
+    return std::nullopt;
+  }
   return out;
 }
 

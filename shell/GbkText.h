@@ -3,12 +3,14 @@
 // from the station's UTF-8, through glibc's iconv.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velmora {
 
-// A character GBK lacks becomes "?".
-std::string utf8ToGbk(const std::string& utf8);
+// A character GBK lacks becomes "?". Nothing when the system has no GBK
+// converter, so that a caller never writes an empty text for a whole one.
+std::optional<std::string> utf8ToGbk(const std::string& utf8);
 // False on a byte sequence that is not GBK.
 bool gbkToUtf8(const std::string& gbk, std::string& utf8);
 // A byte sequence that is not GBK shows as U+FFFD and decoding goes on.

@@ -1,6 +1,7 @@
 #include "store/HistoryLog.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "app/Controls.h"
@@ -102,7 +103,8 @@ void HistoryLog::AppendHistory(const std::string& text) {
 
   std::string content;
   for (const std::string& line : logMemo_.lines()) content += line + "\r\n";
-  if (!files_.writeFileAtomic(currentPath(), utf8ToGbk(content))) return;
+  const std::optional<std::string> gbk = utf8ToGbk(content);
+  if (!gbk || !files_.writeFileAtomic(currentPath(), *gbk)) return;
   ownedPath_ = currentPath();
 
   if (logMemo_.lines().size() > kMaxLinesBeforeRotation) {
