@@ -33,7 +33,7 @@ void setTimeChange(TFrmMain& f) {
 }
 
 void TestTimeTimer(TFrmMain& f) {
-  if (f.state.CommandBusy || f.state.Closing) return;
+  if (f.state.CommandBusy || f.state.Closing || f.errorBoxOpen()) return;
   // Each read is invoked as its click, without a sender.
   auto fire = [&f](const char* name) {
     if (Control* c = f.find(name); c && c->onClick) c->onClick(nullptr);

@@ -98,6 +98,27 @@ TEST_F(ListMode, NonHexEntryStopsThePassWithTheConversionErrorAndFreesTheStation
   EXPECT_EQ(seen, (std::vector<std::string>{"00000001", "00000001"}));
 }
 
+TEST_F(ListMode, TicksWhileTheErrorBoxIsOpenRaiseNoFurtherBox) {
+  st.setMeterList({{1, "0000000G"}}, {0, 1, 2});
+  f().setTime.setValue(2);
+  f().cbxTest.setChecked(true);
+  f().click(f().cbxTest);
+  // The operator leaves the first box open for ten seconds of ticks.
+  bool answered = false;
+  st.dialogs.whileWarningOpen = [&] {
+    if (answered) return;
+    answered = true;
+    st.loop.runFor(10000);
+  };
+  st.loop.runFor(2000);
+  EXPECT_EQ(st.errorBoxes().size(), 1u);
+  EXPECT_EQ(seen, std::vector<std::string>{"00000001"});
+  EXPECT_FALSE(f().state.CommandBusy);
+  // Once answered, the next tick tries the pass again.
+  st.loop.runFor(2000);
+  EXPECT_EQ(st.errorBoxes().size(), 2u);
+}
+
 TEST_F(ListMode, ClosingTheWindowEndsThePass) {
   st.setMeterList({}, {0, 1, 2});
   // Inside the first meter's wait.

@@ -1,5 +1,6 @@
 #pragma once
 // Recorded boxes, a fixed clock, in-memory files, INI and registry sources.
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,7 +29,10 @@ class RecordingDialogs : public Dialogs {
   }
   void warning(const std::string& title, const std::string& text) override {
     boxes.push_back({"warning", title, text});
+    // A modal box: what happens while the operator has not answered it.
+    if (whileWarningOpen) whileWarningOpen();
   }
+  std::function<void()> whileWarningOpen;
   std::vector<Box> boxes;
   bool answerOk = false;  // Cancel is the default button
 };
