@@ -7,19 +7,12 @@
 
 #include "app/FrmMain.h"
 #include "app/cli/CliSteps.h"
-#include "sim/SimPort.h"
+#include "app/cli/EntryOptions.h"
 #include "ui/adapters/RealPlatform.h"
 
 using namespace velmora;
 
 namespace {
-
-std::vector<std::string> arguments() {
-  std::vector<std::string> args;
-  const QStringList all = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
-  return args;
-}
 
 // Lets the station run for a while: timers, the automatic cycle, answers.
 // A transaction still waiting when the time is up ends first.
@@ -35,7 +28,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   cli::CommandLine options;
   try {
-    options = cli::parseCommandLine(arguments());
+    options = cli::parseCommandLine(cli::argumentsOf(argc, argv));
   } catch (const cli::UsageError& e) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << cli::usageText();
     return cli::kExitUsage;
@@ -47,14 +40,8 @@ int main(int argc, char** argv) {
 
   cli::PrintingDialogs dialogs(std::cout, options.yes);
   RealPlatform parts(dialogs, {QCoreApplication::applicationFilePath().toStdString(), options.home, options.sim});
-  if (!parts.location().fallbackReason.empty()) {
-    std::cerr << "velmora-cli: settings in " << parts.location().appDir << " (" << parts.location().fallbackReason
-              << ")\n";
-  }
+  cli::reportSettingsLocation(std::cerr, "velmora-cli", parts.location());
   TFrmMain f(parts.platform());
-  if (options.port) {
-    const std::string port = cli::namesSimulator(*options.port) ? sim::kSimPortName : *options.port;
-    f.beforeFirstOpen = [&f, port] { cli::CliSteps::selectPort(f, port); };
-  }
+  cli::choosePortBeforeFirstOpen(f, options.port);
   return cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr);
 }
