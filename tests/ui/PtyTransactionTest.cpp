@@ -23,7 +23,16 @@ struct PtyTransaction : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(meter.ok()) << "openpty failed";
     st.showOn(meter.slavePath());
-    ASSERT_TRUE(st.port.connected()) << st.frm->lblStatus.caption();
+    if (!st.port.connected()) {
+      // Say why: the station's status text carries no reason.
+      std::string why;
+      try {
+        st.port.setConnected(true);
+      } catch (const std::exception& e) {
+        why = e.what();
+      }
+      FAIL() << st.frm->lblStatus.caption() << " " << why;
+    }
     st.frm->selectPageByOperator(kFrm01);
     installExactAnswerDecoder(*st.frm, kFrm01, kAnswer);
   }
