@@ -55,6 +55,10 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
     f.DelaySend.setTimerEnabled(true);
     waitWhileEnabled(f, f.DelaySend);
     if (s.Closing) return;
+    // What arrived before the write answered an earlier request: it neither
+    // mixes with this request's answer nor stands for its outcome.
+    s.RecvBuf.clear();
+    s.AnswerOk = false;
   }
 
   // 3.
@@ -95,9 +99,8 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
   }
 
   // 9. An answer accepted during the settle wait after the write already
-  // ended the exchange. The internal routine settles before it writes, so
-  // what it accepted then answered an earlier request: it still waits.
-  if (spec.settleBeforeStatus || !s.AnswerOk) {
+  // ended the exchange.
+  if (!s.AnswerOk) {
     f.DelayTimer1.setTimerEnabled(true);
     waitWhileEnabled(f, f.DelayTimer1);
   }

@@ -114,6 +114,28 @@ TEST_F(EngineTest, AnswerAcceptedBeforeTheWriteOfTheInternalRoutineDoesNotEndIts
   EXPECT_EQ(f().lblCountklm.caption(), "2/2");
 }
 
+TEST_F(EngineTest, LateAnswerBeforeTheInternalWriteIsNotThisRequestsOutcome) {
+  RoutineSpec settleFirst;
+  settleFirst.statusLabels = {&f().lblKLMtxzt};
+  settleFirst.settleBeforeStatus = true;
+  f().ckLogErrorMeterRead.setChecked(true);
+  st.port.arriveAt(20, {0xAA, 0x01, 0x77, 0x55});  // the previous request's answer
+  st.port.arriveAt(40, {0xAA, 0x02});              // and the start of another late one
+  st.port.answerNext({kAnswer, 100, 1});
+  runTransaction(f(), settleFirst, kRequest, kRequest);
+  // Bytes of before the write do not spoil this request's own answer.
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(f().edtR.text(), "AA 02 01 02 55 ");
+
+  // With no answer of its own the request fails and says so.
+  st.port.arriveAt(st.loop.nowMs() + 20, {0xAA, 0x01, 0x77, 0x55});
+  runTransaction(f(), settleFirst, kRequest, kRequest);
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
+  ASSERT_FALSE(f().Memo3.lines().empty());
+  EXPECT_NE(f().Memo3.lines().back().find(" 读表失败"), std::string::npos);
+}
+
 TEST_F(EngineTest, UncheckingOnlyWhenCommunicatingDuringTheWaitLeavesThePortOpen) {
   f().ckOpenCommportOnlyWhenTelecomm.setChecked(true);
   f().KorvRS232.setConnected(false);
