@@ -142,7 +142,7 @@ class PortSwitch : public ::testing::Test {
     auto real = std::make_unique<ScriptedPort>(loop);
     scripted = real.get();
     scripted->ports = {"/dev/ttyS0", "/dev/ttyUSB0", "COM10", "COM2", "sa"};
-    scripted->answerNext(ScriptedReply{hex("AA BB"), 30, 1, 2, false, {}});
+    scripted->answerNext(ScriptedReply{hex("AA BB"), 30, 1, 2});
     port = makeSimulatorSwitch(std::move(real), loop, defaultSimConfig());
     rx = std::make_unique<Receiver>(*port);
   }

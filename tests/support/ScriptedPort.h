@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/SerialPort.h"
@@ -14,6 +15,9 @@
 namespace velmora::test {
 
 struct ScriptedReply {
+  ScriptedReply() = default;
+  ScriptedReply(Bytes answer, int delay = 30, int pieceCount = 1, int gapMs = 2)
+      : bytes(std::move(answer)), delayMs(delay), pieces(pieceCount), pieceGapMs(gapMs) {}
   Bytes bytes;
   int delayMs = 30;       // from the write to the first piece
   int pieces = 1;         // split into this many received-data events
