@@ -14,9 +14,10 @@
 #include <chrono>
 #include <thread>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
+#include "station/Station.h"
 #include "protocols/frm01/Frm01Frame.h"
-#include "shell/Transaction.h"
+#include "engine/Transaction.h"
 #include "tests/support/Doubles.h"
 #include "tests/support/StationFixture.h"
 #include "ui/adapters/QtEventLoop.h"
@@ -31,12 +32,12 @@ const Bytes kRequest = {0xDD, 0x12, 0x34, 0x00, 0x00, 0x00, 0x00, 0xDD, 0x12, 0x
 const Bytes kAnswer = {0xDD, 0x12, 0x34, 0x00, 0x01, 0x23, 0x45, 0x5A};
 
 void installExactAnswerDecoder(TFrmMain& f) {
-  f.decoders[kFrm01] = [](TFrmMain& frm) {
+  test::setDecoder(f, kFrm01, [](TFrmMain& frm) {
     const Bytes work = decoderWorkCopy(frm);
     if (findBytes(work, kAnswer) == npos) return;
     acceptAnswer(frm, kAnswer, false);
     frm.state.RecvBuf.clear();
-  };
+  });
 }
 
 // Stamps every received-data event; the last one before the routine
@@ -136,7 +137,8 @@ void BM_ExchangeQtPty(benchmark::State& state) {
   test::MemoryIniFactory ini;
   test::MemoryRegistry registry;
   Platform platform{port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"};
-  TFrmMain f(platform);
+  auto station = makeStation(platform);
+  TFrmMain& f = *station;
   f.beforeFirstOpen = [&] {
     f.cbCommPort.clearItems();
     f.cbCommPort.setItems({meter.path()});

@@ -8,7 +8,7 @@
 #include "protocols/internal/InternalCrc16.h"
 #include "protocols/internal/InternalDecoder.h"
 #include "protocols/internal/InternalFrame.h"
-#include "shell/Transaction.h"
+#include "engine/Transaction.h"
 #include "tests/support/StationFixture.h"
 
 using namespace velmora;
@@ -34,7 +34,7 @@ Bytes noise(std::size_t n) {
 
 void prepare(Station& st, std::size_t buffered) {
   TFrmMain& f = st.f();
-  f.decoders[kInternal] = DecodeInternalAnswer;
+  test::setDecoder(f, kInternal, DecodeInternalAnswer);
   f.state.ActiveProtocol = kInternal;
   f.state.SentFrame = buildInternalFrame(kReadBroadcast);
   f.state.RecvBuf = noise(buffered);
@@ -86,7 +86,7 @@ BENCHMARK(BM_DecoderOnNoise)->Arg(100)->Arg(1000)->Arg(10000);
 void BM_ReadExchange(benchmark::State& state) {
   Station st;
   TFrmMain& f = st.f();
-  f.decoders[kInternal] = DecodeInternalAnswer;
+  test::setDecoder(f, kInternal, DecodeInternalAnswer);
   f.state.ActiveProtocol = kInternal;
   f.DelayTimer1.setInterval(1000);
   st.port.setConnected(true);

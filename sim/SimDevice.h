@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace velmora::sim {
 

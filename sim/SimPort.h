@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/EventLoop.h"
-#include "shell/SerialPort.h"
+#include "platform/EventLoop.h"
+#include "platform/SerialPort.h"
 #include "sim/SimConfig.h"
 
 namespace velmora::sim {

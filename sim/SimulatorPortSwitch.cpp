@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 
 namespace velmora::sim {
 

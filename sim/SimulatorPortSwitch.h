@@ -5,8 +5,8 @@
 // the simulator in the port list like any other port.
 #include <memory>
 
-#include "shell/EventLoop.h"
-#include "shell/SerialPort.h"
+#include "platform/EventLoop.h"
+#include "platform/SerialPort.h"
 #include "sim/SimConfig.h"
 #include "sim/SimPort.h"
 

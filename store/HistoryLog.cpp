@@ -4,10 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/Controls.h"
-#include "shell/Clock.h"
-#include "shell/FileSystem.h"
-#include "shell/GbkText.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/GbkText.h"
 
 namespace velmora {
 
@@ -47,7 +46,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 }  // namespace
 
-HistoryLog::HistoryLog(FileSystem& files, Clock& clock, Control& logMemo)
+HistoryLog::HistoryLog(FileSystem& files, Clock& clock, HistoryLines& logMemo)
     : files_(files), clock_(clock), logMemo_(logMemo) {}
 
 bool HistoryLog::enterMonthFolder(const LocalDateTime& now) {

@@ -10,17 +10,39 @@
 // number of the day.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
 class Clock;
-class Control;
 class FileSystem;
 struct LocalDateTime;
 
+// Where the current file's lines are held and shown (the window's logMemo).
+class HistoryLines {
+ public:
+  virtual ~HistoryLines() = default;
+  virtual const std::vector<std::string>& lines() const = 0;
+  virtual void setLines(std::vector<std::string> lines) = 0;
+  virtual void addLine(const std::string& line) = 0;
+  virtual void clearLines() = 0;
+};
+
+// Lines held in memory only.
+class VectorHistoryLines : public HistoryLines {
+ public:
+  const std::vector<std::string>& lines() const override { return lines_; }
+  void setLines(std::vector<std::string> lines) override { lines_ = std::move(lines); }
+  void addLine(const std::string& line) override { lines_.push_back(line); }
+  void clearLines() override { lines_.clear(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 class HistoryLog {
  public:
-  HistoryLog(FileSystem& files, Clock& clock, Control& logMemo);
+  HistoryLog(FileSystem& files, Clock& clock, HistoryLines& logMemo);
 
   // Start-up: folders, the day's file name, the day's file 0 loaded.
   void prepare(const std::string& appDir);
@@ -46,7 +68,7 @@ class HistoryLog {
 
   FileSystem& files_;
   Clock& clock_;
-  Control& logMemo_;
+  HistoryLines& logMemo_;
   std::string AppDir_, HistoryDir_, HistoryDay_, HistoryFileName_;
   int HistorySeq_ = 0;
   // The file whose whole content logMemo holds (loaded or written by this

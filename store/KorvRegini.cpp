@@ -3,8 +3,8 @@
 #include <climits>
 #include <exception>
 
-#include "shell/Dialogs.h"
-#include "shell/StationError.h"
+#include "platform/Dialogs.h"
+#include "platform/StationError.h"
 #include "store/IniFile.h"
 #include "store/RegistrySource.h"
 

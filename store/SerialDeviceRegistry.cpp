@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 #include "store/KorvRegini.h"
 
 namespace velmora {

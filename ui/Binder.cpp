@@ -24,7 +24,7 @@
 #include <QTextBlock>
 #include <QValidator>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
 #include "ui/TestGridDelegate.h"
 
 namespace velmora {

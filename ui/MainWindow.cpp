@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
 #include "ui/Binder.h"
 #include "ui_FrmMain.h"
 #include "ui_Ts188.h"

@@ -1,7 +1,7 @@
 #include "protocols/frm01/Frm01Frame.h"
 
-#include "app/FrmMain.h"
-#include "shell/Transaction.h"
+#include "model/FrmMain.h"
+#include "engine/Transaction.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace velmora {
 

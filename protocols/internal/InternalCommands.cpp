@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
 #include "protocols/internal/InternalEncoding.h"
 #include "protocols/internal/InternalFrame.h"
 #include "store/HistoryLog.h"

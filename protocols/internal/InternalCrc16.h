@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace velmora {
 

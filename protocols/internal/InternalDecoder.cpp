@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
 #include "protocols/internal/InternalCrc16.h"
 #include "protocols/internal/InternalFields.h"
 #include "protocols/internal/WheelGrid.h"
-#include "shell/Transaction.h"
+#include "engine/Transaction.h"
 
 namespace velmora {
 

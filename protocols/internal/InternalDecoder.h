@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 
 namespace velmora {
 

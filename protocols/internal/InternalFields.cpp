@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/GbkText.h"
+#include "platform/GbkText.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "protocols/internal/InternalFrame.h"
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
 #include "protocols/internal/InternalCrc16.h"
-#include "shell/Transaction.h"
+#include "engine/Transaction.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The internal request frame: FE FE FE, "BBBBS", payload (address, command,
 // data), the CRC of the payload high byte first, "E".
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace velmora {
 

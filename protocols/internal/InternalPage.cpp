@@ -1,13 +1,13 @@
 #include "protocols/internal/InternalPage.h"
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
 #include "protocols/internal/InternalCommands.h"
 #include "protocols/internal/InternalDecoder.h"
 #include "protocols/internal/WheelGrid.h"
 
 namespace velmora {
 
-void installInternalPage(TFrmMain& f) {
+ProtocolPage internalPage(TFrmMain& f) {
   using Command = void (*)(TFrmMain&, Control*);
   auto wire = [&f](Control& c, Command command) { c.onClick = [&f, command](Control* sender) { command(f, sender); }; };
 
@@ -34,7 +34,23 @@ void installInternalPage(TFrmMain& f) {
   wire(f.rgpFa, rgpFaClick);
   f.rgpType.onClick = [&f](Control*) { rgpTypeClick(f); };
 
-  f.decoders[kInternal] = [](TFrmMain& frm) { DecodeInternalAnswer(frm); };
+  ProtocolPage page;
+  page.tab = 0;
+  page.protocol = kInternal;
+  page.page = &f.tsLB;
+  page.statusLabel = &f.lblStatus;
+  page.counts = &f.state.InternalCounts;
+  page.countsName = "InternalCounts";
+  page.countLabel = &f.lblCount;
+  page.countsTimeoutsOnlyWhenTallying = true;
+  page.addressBox = &f.edtAddress;
+  // The automatic tick reads or self-tests as rgLBTestMode says.
+  page.tickCommand = [&f] {
+    Control& command = f.rgLBTestMode.itemIndex() == 1 ? f.btnMeterTest : f.btnReadMeter;
+    if (command.onClick) command.onClick(nullptr);
+  };
+  page.decode = [&f] { DecodeInternalAnswer(f); };
+  return page;
 }
 
 }  // namespace velmora

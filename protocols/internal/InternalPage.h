@@ -1,11 +1,13 @@
 #pragma once
 // The internal-protocol page: its commands, its decoder and the test grid.
+#include "model/ProtocolPage.h"
+
 namespace velmora {
 
 class TFrmMain;
 
-// Wires the page's handlers and its decoder into the window.
-void installInternalPage(TFrmMain& f);
+// Wires the page's handlers into the window; returns its page-table entry.
+ProtocolPage internalPage(TFrmMain& f);
 // Start-up: the column and row headings of gdTest.
 void writeTestGridHeadings(TFrmMain& f);
 

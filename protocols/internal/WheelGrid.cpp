@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
 #include "protocols/internal/InternalPage.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Controls.h"
+#include "model/Controls.h"
 
 namespace velmora {
 

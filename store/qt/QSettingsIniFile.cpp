@@ -9,7 +9,7 @@
 #include <mutex>
 #include <set>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 
 namespace velmora {
 

@@ -4,9 +4,10 @@
 
 #include <sstream>
 
-#include "app/FrmMain.h"
-#include "app/cli/CliSteps.h"
-#include "shell/StationError.h"
+#include "model/FrmMain.h"
+#include "station/Station.h"
+#include "programs/cli/CliSteps.h"
+#include "platform/StationError.h"
 #include "tests/support/Doubles.h"
 #include "tests/support/ScriptedPort.h"
 #include "tests/support/VirtualLoop.h"
@@ -28,7 +29,8 @@ struct CliStation {
   MemoryIniFactory ini;
   MemoryRegistry registry;
   Platform platform{port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"};
-  TFrmMain f{platform};
+  std::unique_ptr<TFrmMain> station = makeStation(platform);
+  TFrmMain& f = *station;
   long long waited = 0;
 
   int run(const std::vector<std::string>& steps) {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "station/Station.h"
 #include "protocols/internal/InternalCommands.h"
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 #include "store/HistoryLog.h"
 #include "tests/internal/CommandTestSupport.h"
 
@@ -383,7 +384,8 @@ struct SpeedStation {
   MemoryIniFactory ini;
   MemoryRegistry registry;
   Platform platform{port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"};
-  TFrmMain f{platform};
+  std::unique_ptr<TFrmMain> station = makeStation(platform);
+  TFrmMain& f = *station;
   SpeedStation() {
     f.FormShow();
     port.setConnected(true);
@@ -508,7 +510,8 @@ TEST(InternalPageHandlers, EveryCommandControlIsWired) {
     ASSERT_NE(f.find(name), nullptr) << name;
     EXPECT_TRUE(f.find(name)->onClick) << name;
   }
-  EXPECT_TRUE(f.decoders[kInternal]);
+  ASSERT_NE(f.pageForProtocol(kInternal), nullptr);
+  EXPECT_TRUE(f.pageForProtocol(kInternal)->decode);
   // The wheel-mode item is reachable from the page and its grid.
   EXPECT_EQ(f.tsLB.popupMenu(), &f.PopupMenu1);
   EXPECT_EQ(f.gdTest.popupMenu(), &f.PopupMenu1);

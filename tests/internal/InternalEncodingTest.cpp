@@ -6,7 +6,7 @@
 #include <string>
 
 #include "protocols/internal/InternalEncoding.h"
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 
 using namespace velmora;
 

@@ -25,7 +25,7 @@ class InternalStation : public ::testing::Test {
  protected:
   void SetUp() override {
     st.show();
-    f().decoders[kInternal] = DecodeInternalAnswer;
+    setDecoder(f(), kInternal, DecodeInternalAnswer);
     f().DelayTimer1.setInterval(1000);
     ASSERT_TRUE(st.port.connected());
     ASSERT_EQ(f().state.ActiveProtocol, kInternal);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "protocols/internal/InternalCrc16.h"
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace velmora::test {
 

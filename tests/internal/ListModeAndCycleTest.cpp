@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "protocols/internal/InternalCommands.h"
-#include "shell/AutoCycle.h"
+#include "engine/AutoCycle.h"
 #include "tests/internal/CommandTestSupport.h"
 
 using namespace velmora;

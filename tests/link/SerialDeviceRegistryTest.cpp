@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 #include "store/KorvRegini.h"
 #include "store/SerialDeviceRegistry.h"
 #include "tests/store/TempFolder.h"

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
+#include "station/Station.h"
 #include "protocols/frm01/Frm01Frame.h"
-#include "shell/SerialLink.h"
+#include "engine/SerialLink.h"
 #include "store/KorvRegini.h"
 #include "store/SerialDeviceRegistry.h"
 #include "tests/store/TempFolder.h"
@@ -160,7 +161,8 @@ TEST_F(Link, RefreshOverTheDeviceFolder) {
   MemoryIniFactory ini;
   Platform platform{port, loop, dialogs, clock, files, ini, devices, "/station/", kFile};
   port.ports = {dev + "/ttyS0", dev + "/ttyUSB0"};
-  TFrmMain station(platform);
+  auto owned = makeStation(platform);
+  TFrmMain& station = *owned;
   station.FormShow();
   station.ckCheckCommportListEverySecond.setChecked(true);
   station.click(station.ckCheckCommportListEverySecond);

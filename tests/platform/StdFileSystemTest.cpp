@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "shell/StdFileSystem.h"
+#include "platform/StdFileSystem.h"
 
 using namespace velmora;
 namespace fs = std::filesystem;

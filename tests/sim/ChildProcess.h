@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace velmora::sim::test {
 

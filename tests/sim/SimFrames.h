@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Bytes.h"
+#include "platform/Bytes.h"
 #include "sim/InternalWire.h"
 #include "sim/SimDevice.h"
 

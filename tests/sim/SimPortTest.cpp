@@ -2,7 +2,7 @@
 // it beside the real ports.
 #include <gtest/gtest.h>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 #include "sim/SimPort.h"
 #include "sim/SimulatorPortSwitch.h"
 #include "tests/sim/SimFrames.h"

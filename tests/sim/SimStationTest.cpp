@@ -3,7 +3,8 @@
 // meters through it as it would real ones.
 #include <gtest/gtest.h>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
+#include "station/Station.h"
 #include "sim/SimulatorPortSwitch.h"
 #include "tests/support/Doubles.h"
 #include "tests/support/ScriptedPort.h"
@@ -23,7 +24,7 @@ struct SimStation {
     port = makeSimulatorSwitch(std::move(real), loop, std::move(config));
     platform = std::make_unique<Platform>(
         Platform{*port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"});
-    frm = std::make_unique<TFrmMain>(*platform);
+    frm = makeStation(*platform);
     frm->FormShow();
   }
   TFrmMain& f() { return *frm; }

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Controls.h"
-#include "shell/GbkText.h"
+#include "platform/GbkText.h"
 #include "store/HistoryLog.h"
 #include "tests/support/Doubles.h"
 
@@ -50,7 +49,7 @@ class History : public ::testing::Test {
  protected:
   // A station start: a new log over the same files.
   HistoryLog& start() {
-    memo = std::make_unique<Control>("logMemo", ControlKind::Memo);
+    memo = std::make_unique<VectorHistoryLines>();
     log = std::make_unique<HistoryLog>(files, clock, *memo);
     log->prepare("/station/");
     return *log;
@@ -60,7 +59,7 @@ class History : public ::testing::Test {
   }
   FixedClock clock;
   MemoryFileSystem files;
-  std::unique_ptr<Control> memo;
+  std::unique_ptr<VectorHistoryLines> memo;
   std::unique_ptr<HistoryLog> log;
 };
 

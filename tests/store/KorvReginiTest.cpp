@@ -2,7 +2,7 @@
 // registry mode over the in-memory registry, error reporting.
 #include <gtest/gtest.h>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 #include "store/KorvRegini.h"
 #include "tests/support/Doubles.h"
 

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-#include "shell/StationError.h"
+#include "station/Station.h"
+#include "platform/StationError.h"
 #include "store/IniFile.h"
 #include "tests/support/StationFixture.h"
 
@@ -379,7 +380,8 @@ class RecordingIniFactory : public IniFileFactory {
 struct RecordedStation : StationParts {
   RecordingIniFactory recorder{ini};
   Platform recorded{port, loop, dialogs, clock, files, recorder, registry, "/station/", kFile};
-  TFrmMain f{recorded};
+  std::unique_ptr<TFrmMain> station = makeStation(recorded);
+  TFrmMain& f = *station;
 };
 
 // Without a file every key of the reading table is written when found

@@ -5,7 +5,8 @@
 
 #include <filesystem>
 
-#include "shell/StationError.h"
+#include "station/Station.h"
+#include "platform/StationError.h"
 #include "store/KorvRegini.h"
 #include "store/qt/QSettingsIniFile.h"
 #include "tests/store/TempFolder.h"
@@ -185,7 +186,8 @@ struct QtStation : StationParts {
       : qtPlatform{port, loop, dialogs, clock, files, qtIni, registry, folder + "/", folder + "/velmora.ini"} {}
   QSettingsIniFactory qtIni;
   Platform qtPlatform;
-  TFrmMain f{qtPlatform};
+  std::unique_ptr<TFrmMain> station = makeStation(qtPlatform);
+  TFrmMain& f = *station;
 };
 
 TEST_F(QtIni, AFreshStartWritesTheWholeFile) {

@@ -1,6 +1,6 @@
 #include "tests/support/Doubles.h"
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 
 namespace velmora::test {
 

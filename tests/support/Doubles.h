@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/Clock.h"
-#include "shell/Dialogs.h"
-#include "shell/FileSystem.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 #include "store/IniFile.h"
 #include "store/RegistrySource.h"
 

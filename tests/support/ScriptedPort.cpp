@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 
 namespace velmora::test {
 

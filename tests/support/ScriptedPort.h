@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/SerialPort.h"
+#include "platform/SerialPort.h"
 #include "tests/support/VirtualLoop.h"
 
 namespace velmora::test {

@@ -1,14 +1,26 @@
 #pragma once
 // The whole station on virtual time: window model, scripted port, recorded
 // boxes, fixed clock, in-memory files and stores.
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
-#include "app/FrmMain.h"
+#include "model/FrmMain.h"
+#include "station/Station.h"
 #include "tests/support/Doubles.h"
 #include "tests/support/ScriptedPort.h"
 #include "tests/support/VirtualLoop.h"
 
 namespace velmora::test {
+
+// Puts a decoder of the test's own in place of a page's.
+inline void setDecoder(TFrmMain& f, int protocol, std::function<void(TFrmMain&)> decoder) {
+  ProtocolPage* page = f.pageForProtocol(protocol);
+  if (!page) throw std::logic_error("no page for this protocol");
+  page->decode = [&f, decoder = std::move(decoder)] {
+    if (decoder) decoder(f);
+  };
+}
 
 struct StationParts {
   VirtualLoop loop;
@@ -23,7 +35,7 @@ struct StationParts {
 
 class Station : public StationParts {
  public:
-  Station() : frm(std::make_unique<TFrmMain>(platform)) {}
+  Station() : frm(makeStation(platform)) {}
   TFrmMain& f() { return *frm; }
   // Start-up as the window is shown.
   void show() { frm->FormShow(); }

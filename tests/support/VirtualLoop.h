@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/EventLoop.h"
+#include "platform/EventLoop.h"
 
 namespace velmora::test {
 

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
-#include "shell/Transaction.h"
+#include "engine/Transaction.h"
+#include "station/Station.h"
+#include "tests/support/StationFixture.h"
 
 namespace velmora::test {
 
@@ -51,7 +53,7 @@ void PtyMeter::onReadable() {
   (void)written;
 }
 
-QtStation::QtStation() : frm(std::make_unique<TFrmMain>(platform)) {}
+QtStation::QtStation() : frm(makeStation(platform)) {}
 
 QtStation::~QtStation() { frm.reset(); }
 
@@ -67,12 +69,12 @@ void QtStation::showOn(const std::string& portName) {
 }
 
 void installExactAnswerDecoder(TFrmMain& f, int protocol, const Bytes& answer) {
-  f.decoders[static_cast<std::size_t>(protocol)] = [answer](TFrmMain& frm) {
+  setDecoder(f, protocol, [answer](TFrmMain& frm) {
     const Bytes work = decoderWorkCopy(frm);
     if (findBytes(work, answer) == npos) return;
     acceptAnswer(frm, answer, false);
     frm.state.RecvBuf.clear();
-  };
+  });
 }
 
 }  // namespace velmora::test

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/FrmMain.h"
-#include "shell/Bytes.h"
+#include "model/FrmMain.h"
+#include "platform/Bytes.h"
 #include "tests/support/Doubles.h"
 #include "ui/adapters/QtEventLoop.h"
 #include "ui/adapters/QtSerialPortAdapter.h"

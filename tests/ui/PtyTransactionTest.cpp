@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "protocols/frm01/Frm01Frame.h"
-#include "shell/StationError.h"
-#include "shell/Transaction.h"
+#include "platform/StationError.h"
+#include "engine/Transaction.h"
 #include "tests/ui/PtyFixture.h"
 #include "ui/MainWindow.h"
 

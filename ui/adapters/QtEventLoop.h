@@ -3,7 +3,7 @@
 // thread.
 #include <QElapsedTimer>
 
-#include "shell/EventLoop.h"
+#include "platform/EventLoop.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/StationError.h"
+#include "platform/StationError.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QSerialPort>
 
-#include "shell/SerialPort.h"
+#include "platform/SerialPort.h"
 
 namespace velmora {
 

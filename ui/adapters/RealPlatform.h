@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/FrmMain.h"
-#include "shell/StdFileSystem.h"
-#include "shell/SystemClock.h"
+#include "model/FrmMain.h"
+#include "platform/StdFileSystem.h"
+#include "platform/SystemClock.h"
 #include "store/SerialDeviceRegistry.h"
 #include "store/SettingsLocation.h"
 #include "store/qt/QSettingsIniFile.h"

@@ -1,0 +1,51 @@
+#include "engine/AutoCycle.h"
+
+#include "model/FrmMain.h"
+
+namespace velmora {
+
+void installAutoCycle(TFrmMain& f) {
+  f.cbxTest.onClick = [&f](Control*) { cbxTestClick(f); };
+  f.setTime.onChange = [&f](Control*) { setTimeChange(f); };
+  f.TestTime.timer().onTimer = [&f] { f.dispatch([&f] { TestTimeTimer(f); }); };
+  f.ckAssignSelectedMeterList.onClick = [&f](Control*) { ckAssignSelectedMeterListClick(f); };
+}
+
+void cbxTestClick(TFrmMain& f) {
+  if (f.cbxTest.checked()) {
+    f.TestTime.setTimerEnabled(false);
+    f.TestTime.setInterval(f.setTime.value() * 1000);
+    f.DelayTimer1.setInterval(f.setTime.value() * 1000 - 200);
+    f.TestTime.setTimerEnabled(true);
+    f.lblCount.setCaption("0/0");
+    for (const ProtocolPage& page : f.pages) {
+      if (page.counts) page.counts->reset();
+    }
+  } else {
+    f.TestTime.setTimerEnabled(false);
+  }
+}
+
+void setTimeChange(TFrmMain& f) {
+  const int v = f.setTime.value();
+  f.TestTime.setInterval(v == 1 ? 800 : v * 1000 - 200);
+}
+
+void TestTimeTimer(TFrmMain& f) {
+  if (f.state.CommandBusy || f.state.Closing || f.errorBoxOpen()) return;
+  // The shown page's read, invoked as its click without a sender; on the
+  // mode page and the monitor the internal page's.
+  const ProtocolPage* page = f.pageForTab(f.activePage());
+  if (!page) page = f.pageForProtocol(kInternal);
+  if (page && page->tickCommand) page->tickCommand();
+}
+
+void ckAssignSelectedMeterListClick(TFrmMain& f) { updateListModeCaptions(f); }
+
+void updateListModeCaptions(TFrmMain& f) {
+  const bool list = f.ckAssignSelectedMeterList.checked();
+  f.btnReadMeter.setCaption(list ? "多表读表" : "读表");
+  f.btnMeterTest.setCaption(list ? "多表自检" : "表自检");
+}
+
+}  // namespace velmora

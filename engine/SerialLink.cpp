@@ -1,0 +1,150 @@
+#include "engine/SerialLink.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/Transaction.h"
+#include "model/FrmMain.h"
+#include "store/KorvRegini.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kSerialComm = "SERIALCOMM";
+
+std::string openedText(const std::string& name, bool ok) { return "打开串口" + name + (ok ? "成功" : "失败"); }
+
+// After the shut-down nothing opens the port again.
+bool mayOpen(const TFrmMain& f) { return !f.ckOpenCommportOnlyWhenTelecomm.checked() && !f.state.Closing; }
+
+}  // namespace
+
+void installSerialLink(TFrmMain& f) {
+  auto wire = [&f](Control& c, void (*handler)(TFrmMain&)) {
+    c.onClick = [&f, handler](Control*) { f.dispatch([&f, handler] { handler(f); }); };
+  };
+  wire(f.cbCommPort, cbCommPortCloseUp);
+  wire(f.rgpBaud, rgpBaudClick);
+  wire(f.cbxEven, cbxEvenClick);
+  wire(f.ckOpenCommportOnlyWhenTelecomm, ckOpenCommportOnlyWhenTelecommClick);
+  wire(f.ckCheckCommportListEverySecond, ckCheckCommportListEverySecondClick);
+  f.Timer2.timer().onTimer = [&f] { f.dispatch([&f] { Timer2Timer(f); }); };
+}
+
+void fillPortListAtStartup(TFrmMain& f) {
+  try {
+    f.cbCommPort.setItems(f.KorvRS232.listPorts());
+  } catch (const std::exception&) {
+  }
+}
+
+void applyStoredPortIndex(TFrmMain& f, int storedIndex) {
+  const int count = static_cast<int>(f.cbCommPort.items().size());
+  if (storedIndex == -1 && count > 0) storedIndex = 0;
+  // A drop-down list cannot select an item it does not hold.
+  if (storedIndex < 0 || storedIndex >= count) storedIndex = -1;
+  f.cbCommPort.setItemIndex(storedIndex);
+}
+
+void openPortAtStartup(TFrmMain& f) {
+  const std::string name = f.cbCommPort.text();
+  try {
+    f.KorvRS232.setPort(name);
+    if (f.ckOpenCommportOnlyWhenTelecomm.checked()) return;
+    f.KorvRS232.setConnected(true);
+    f.lblStatus.setCaption(openedText(name, true));
+  } catch (const std::exception&) {
+    f.lblStatus.setCaption(openedText(name, false));
+  }
+}
+
+void applyProtocolFraming(TFrmMain& f) {
+  f.KorvRS232.setStopBits(2);
+  f.KorvRS232.setParity(Parity::None);
+  f.KorvRS232.setParityCheck(false);
+}
+
+void Timer2Timer(TFrmMain& f) {
+  if (f.state.Closing) return;
+  TKorvRegini& reg = *f.KorvRegini1;
+  reg.Open();
+  f.ListBox1.clearItems();
+  for (int n = 0; n < kSerialNumbers; ++n) {
+    for (const char* family : kSerialFamilies) {
+      const std::string name = family + std::to_string(n);
+      if (!reg.ValueExists(kSerialComm, name)) continue;
+      // A device that vanished between the two lookups reads empty.
+      const std::string port = reg.ReadString(kSerialComm, name, "");
+      if (!port.empty()) f.ListBox1.addItem(port);
+    }
+  }
+  reg.Close();
+
+  if (f.ListBox1.items() == f.cbCommPort.items()) return;
+
+  // Emptied first, so the text follows item 0 even when item 0 was selected before.
+  f.cbCommPort.clearItems();
+  f.cbCommPort.setItems(f.ListBox1.items());
+  if (f.cbCommPort.items().empty()) {
+    f.PnlMain.setEnabled(false);
+    return;
+  }
+  f.PnlMain.setEnabled(true);
+  f.cbCommPort.setItemIndex(0);
+  const std::string name = f.cbCommPort.text();
+  try {
+    f.KorvRS232.setConnected(false);
+    f.KorvRS232.setPort(name);
+    if (!name.empty() && mayOpen(f)) f.KorvRS232.setConnected(true);
+  } catch (const std::exception&) {
+  }
+}
+
+void cbCommPortCloseUp(TFrmMain& f) {
+  const std::string name = f.cbCommPort.text();
+  try {
+    f.KorvRS232.setConnected(false);
+    f.KorvRS232.setPort(name);
+    if (!name.empty() && mayOpen(f)) {
+      f.KorvRS232.setConnected(true);
+      f.lblStatus.setCaption(openedText(name, true));
+    }
+  } catch (const std::exception&) {
+    f.lblStatus.setCaption(openedText(name, false));
+  }
+  // A stuck automatic cycle of the internal page resumes.
+  f.state.CommandBusy = false;
+  showStatusOnEveryPage(f);
+}
+
+void rgpBaudClick(TFrmMain& f) {
+  switch (f.rgpBaud.itemIndex()) {
+    case 0:
+      f.KorvRS232.setBaudRate(1200);
+      // A 1200-baud answer needs longer than the usual time-out.
+      f.DelayTimer1.setInterval(1300);
+      break;
+    case 1: f.KorvRS232.setBaudRate(2400); break;
+    case 2: f.KorvRS232.setBaudRate(4800); break;
+    case 3: f.KorvRS232.setBaudRate(9600); break;
+    default: break;
+  }
+}
+
+void cbxEvenClick(TFrmMain& f) { f.KorvRS232.setParityReplace(f.cbxEven.checked()); }
+
+void ckOpenCommportOnlyWhenTelecommClick(TFrmMain& f) {
+  if (f.ckOpenCommportOnlyWhenTelecomm.checked()) {
+    f.KorvRS232.setConnected(false);
+  } else if (!f.cbCommPort.text().empty() && !f.state.Closing) {
+    f.KorvRS232.setConnected(true);
+  }
+}
+
+void ckCheckCommportListEverySecondClick(TFrmMain& f) {
+  f.Timer2.setTimerEnabled(f.ckCheckCommportListEverySecond.checked() && !f.state.Closing);
+}
+
+}  // namespace velmora

@@ -1,0 +1,203 @@
+#include "engine/Transaction.h"
+
+#include "model/FrmMain.h"
+#include "platform/StationError.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kInProgress = "进行中";
+const char* const kFailed = "失败";
+
+// The port could not be opened or written for this exchange: the page shows
+// the failure and counts it as a time-out, without waiting.
+void failWithoutWaiting(TFrmMain& f) {
+  f.DelayTimer1.setTimerEnabled(false);
+  DelayTimer1Timer(f);
+}
+
+}  // namespace
+
+void installEngine(TFrmMain& f) {
+  f.DelaySend.timer().onTimer = [&f] { f.dispatch([&f] { DelaySendTimer(f); }); };
+  f.DelayTimer1.timer().onTimer = [&f] { f.dispatch([&f] { DelayTimer1Timer(f); }); };
+  f.KorvRS232.onRxChar = [&f](int count) { f.dispatch([&f, count] { KorvRS232RxChar(f, count); }); };
+}
+
+void waitWhileEnabled(TFrmMain& f, TimerControl& timer) {
+  while (timer.isEnabled()) f.platform.loop.processEvents();
+}
+
+void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame) {
+  RunState& s = f.state;
+
+  // 1.
+  s.RecvBuf.clear();
+  s.AnswerOk = false;
+
+  // After the shut-down no exchange starts and the port stays closed; the
+  // caller sees no answer rather than the one of its previous exchange.
+  if (s.Closing) return;
+
+  // 2.
+  if (f.ckOpenCloseCommportWhenRead.checked()) {
+    try {
+      f.KorvRS232.setConnected(false);
+      if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) f.KorvRS232.setConnected(true);
+    } catch (const std::exception&) {
+      failWithoutWaiting(f);
+      return;
+    }
+  }
+
+  if (spec.settleBeforeStatus) {
+    f.DelaySend.setTimerEnabled(true);
+    waitWhileEnabled(f, f.DelaySend);
+    if (s.Closing) return;
+    // What arrived before the write answered an earlier request: it neither
+    // mixes with this request's answer nor stands for its outcome.
+    s.RecvBuf.clear();
+    s.AnswerOk = false;
+  }
+
+  // 3.
+  for (Control* label : spec.statusLabels) label->setCaption(kInProgress);
+
+  // 4. and 5.
+  s.SentFrame = sentFrame;
+  f.edtS.setText(hexText(wire));
+  if (spec.clearReceived) f.edtR.setText("");
+
+  // 6.
+  if (f.ckOpenCommportOnlyWhenTelecomm.checked()) {
+    try {
+      f.KorvRS232.setConnected(true);
+    } catch (const std::exception&) {
+      failWithoutWaiting(f);
+      if (spec.openFailureIsQuiet) return;
+      throw;
+    }
+  }
+
+  // 7.
+  if (f.KorvRS232.connected()) {
+    try {
+      f.KorvRS232.write(wire);
+    } catch (const std::exception&) {
+      if (spec.writeFailureEndsRoutine) {
+        failWithoutWaiting(f);
+        return;
+      }
+    }
+  }
+
+  // 8.
+  if (!spec.settleBeforeStatus) {
+    f.DelaySend.setTimerEnabled(true);
+    waitWhileEnabled(f, f.DelaySend);
+  }
+
+  // 9. An answer accepted during the settle wait after the write already
+  // ended the exchange.
+  if (!s.AnswerOk) {
+    f.DelayTimer1.setTimerEnabled(true);
+    waitWhileEnabled(f, f.DelayTimer1);
+  }
+
+  // 10. The box as it is now: unchecked during the wait, its click has
+  // reopened the port for good, and the port stays open.
+  if (f.ckOpenCommportOnlyWhenTelecomm.checked() && !s.Closing) f.KorvRS232.setConnected(false);
+}
+
+void KorvRS232RxChar(TFrmMain& f, int count) {
+  RunState& s = f.state;
+  Bytes data = f.KorvRS232.read(count);
+  s.RecvBuf.insert(s.RecvBuf.end(), data.begin(), data.end());
+  if (s.RecvBuf.size() > kRecvBufCap) {
+    s.RecvBuf.erase(s.RecvBuf.begin(), s.RecvBuf.end() - static_cast<std::ptrdiff_t>(kRecvBufCap));
+  }
+
+  const ProtocolPage* page = f.pageForProtocol(s.ActiveProtocol);
+  if (!page) page = f.pageForProtocol(kInternal);
+  if (page && page->decode) page->decode();
+
+  if (s.AnswerOk && f.ckLogOKMeterRead.checked()) {
+    appendMonitorLine(f, monitorAddress(f, s.ActiveProtocol), " 读表成功");
+  } else if (s.AnswerOk && f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
+    f.Memo3.clearLines();
+  }
+}
+
+void DelaySendTimer(TFrmMain& f) { f.DelaySend.setTimerEnabled(false); }
+
+void DelayTimer1Timer(TFrmMain& f) {
+  RunState& s = f.state;
+  f.DelayTimer1.setTimerEnabled(false);
+  f.lblStatus.setCaption(kFailed);
+
+  // The shown page counts the failure, if it keeps counters.
+  const int tab = f.activePage();
+  const ProtocolPage* shown = f.pageForTab(tab);
+  if (shown && shown->counts && (!shown->countsTimeoutsOnlyWhenTallying || s.TallyTimeouts)) {
+    shown->statusLabel->setCaption(kFailed);
+    shown->statusLabel->setColors(colors::Black, colors::Red);
+    shown->counts->countTimeout();
+    shown->countLabel->setCaption(shown->counts->text());
+  }
+
+  showStatusOnEveryPage(f);
+
+  if (s.AnswerOk) return;
+  if (f.ckLogErrorMeterRead.checked()) {
+    appendMonitorLine(f, monitorAddress(f, shown ? shown->protocol : kInternal), " 读表失败");
+  } else if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
+    f.Memo3.clearLines();
+  }
+}
+
+void showStatusOnEveryPage(TFrmMain& f) {
+  for (const ProtocolPage& page : f.pages) {
+    if (page.statusLabel != &f.lblStatus) page.statusLabel->setCaption(f.lblStatus.caption());
+  }
+}
+
+std::string monitorAddress(const TFrmMain& f, int protocol) {
+  const ProtocolPage* page = f.pageForProtocol(protocol);
+  if (!page) page = f.pageForProtocol(kInternal);
+  return page && page->addressBox ? page->addressBox->text() : std::string();
+}
+
+void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix) {
+  f.Memo3.addLine(formatTimeStamp(f.platform.clock.now()) + " " + address + suffix);
+  if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) f.Memo3.clearLines();
+}
+
+Bytes decoderWorkCopy(const TFrmMain& f) {
+  Bytes work = f.state.RecvBuf;
+  const Bytes& sent = f.state.SentFrame;
+  std::size_t at = findBytes(work, sent);
+  if (at != npos) {
+    work.erase(work.begin() + static_cast<std::ptrdiff_t>(at),
+               work.begin() + static_cast<std::ptrdiff_t>(at + sent.size()));
+  }
+  return work;
+}
+
+void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
+  std::string text = hexText(answer);
+  if (usesPreambleFlag && f.state.PreambleSeen) {
+    text = "FE FE FE " + text;
+    f.state.PreambleSeen = false;
+  }
+  f.edtR.setText(text);
+  f.DelayTimer1.setTimerEnabled(false);
+  f.state.AnswerOk = true;
+}
+
+void showSuccess(Control& statusLabel, const std::string& text) {
+  statusLabel.setColors(colors::Green, colors::SkyBlue);
+  statusLabel.setCaption(text);
+}
+
+}  // namespace velmora

@@ -1,0 +1,62 @@
+#pragma once
+// The transaction engine: one request written, its answer collected from the
+// received-data events by the decoder of the active page, the wait ended by
+// acceptance or by the answer time-out.
+#include <string>
+#include <vector>
+
+#include "platform/Bytes.h"
+
+namespace velmora {
+
+class TFrmMain;
+class Control;
+class TimerControl;
+
+// How one send routine differs from the others.
+struct RoutineSpec {
+  std::vector<Control*> statusLabels;  // set to "进行中"
+  bool clearReceived = false;          // edtR emptied after edtS is set
+  bool settleBeforeStatus = false;     // internal: the settle wait precedes the status labels
+  bool openFailureIsQuiet = false;     // internal: a failed opening ends the routine without a box
+  bool writeFailureEndsRoutine = false;// internal: a failed write ends the routine
+};
+
+// Wires the receive event and the two transaction timers.
+void installEngine(TFrmMain& f);
+
+// The shared send pipeline. wire is written to the port; sentFrame is what
+// the decoders remove as the request's echo.
+void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame);
+
+// Processes events until the timer is disabled.
+void waitWhileEnabled(TFrmMain& f, TimerControl& timer);
+
+// Received-data event: reads count bytes, appends them to RecvBuf and calls
+// the decoder that ActiveProtocol selects; logs accepted reads.
+void KorvRS232RxChar(TFrmMain& f, int count);
+void DelaySendTimer(TFrmMain& f);
+// The answer time-out: failure text, counting by tab, failure line.
+void DelayTimer1Timer(TFrmMain& f);
+
+// Every other page's status label takes the internal page's caption.
+void showStatusOnEveryPage(TFrmMain& f);
+
+// The address text that the traffic monitor shows for a protocol: its
+// page's address box (the internal page's for a protocol without a page).
+std::string monitorAddress(const TFrmMain& f, int protocol);
+// Appends a monitor line (time, blank, address, suffix) and applies the
+// 1000-line clear.
+void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix);
+
+// Decoder contract, shared by every decoder.
+// Step 1: a copy of RecvBuf without the first occurrence of SentFrame.
+Bytes decoderWorkCopy(const TFrmMain& f);
+// Step 4, first part: edtR shows the answer (with "FE FE FE " in front when
+// the decoder uses PreambleSeen and it is set, which then clears it),
+// DelayTimer1 is disabled and AnswerOk set.
+void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag);
+// A decoder's success text: green on sky blue.
+void showSuccess(Control& statusLabel, const std::string& text);
+
+}  // namespace velmora

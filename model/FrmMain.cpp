@@ -1,0 +1,267 @@
+#include "model/FrmMain.h"
+
+#include <exception>
+
+#include "store/HistoryLog.h"
+#include "store/KorvRegini.h"
+
+namespace velmora {
+
+namespace {
+
+class MemoHistoryLines : public HistoryLines {
+ public:
+  explicit MemoHistoryLines(Control& memo) : memo_(memo) {}
+  const std::vector<std::string>& lines() const override { return memo_.lines(); }
+  void setLines(std::vector<std::string> lines) override { memo_.setLines(std::move(lines)); }
+  void addLine(const std::string& line) override { memo_.addLine(line); }
+  void clearLines() override { memo_.clearLines(); }
+
+ private:
+  Control& memo_;
+};
+
+}  // namespace
+
+TimerControl::TimerControl(std::vector<Control*>& registry, const char* name, EventLoop& loop, int intervalMs,
+                           bool enabled)
+    : Control(registry, name, ControlKind::Timer, nullptr), timer_(loop.createTimer(intervalMs)) {
+  timer_->setEnabled(enabled);
+}
+
+TFrmMain::TFrmMain(Platform& p)
+    : platform(p),
+      KorvRS232(p.port),
+      DelaySend(registry_, "DelaySend", p.loop, 50, false),
+      DelayTimer1(registry_, "DelayTimer1", p.loop, 1000, false),
+      TestTime(registry_, "TestTime", p.loop, 1500, false),
+      Timer2(registry_, "Timer2", p.loop, 1000, true) {
+  indexControls();
+  designValues();
+
+  devicelist = std::make_unique<TKorvRegini>(p.ini, p.registry, p.dialogs);
+  devicelist->SaveToINI = true;
+  devicelist->SaveNewKey = true;
+  devicelist->RootKey = HKeys::kHKEY_CURRENT_USER;
+  KorvRegini1 = std::make_unique<TKorvRegini>(p.ini, p.registry, p.dialogs);
+  KorvRegini1->SaveNewKey = false;
+  KorvRegini1->RegPath = "HARDWARE\\DEVICEMAP";
+  historyLinesHolder_ = std::make_unique<MemoHistoryLines>(logMemo);
+  history = std::make_unique<HistoryLog>(p.files, p.clock, *historyLinesHolder_);
+}
+
+void TFrmMain::indexControls() {
+  for (Control* c : registry_) byName_[c->name()] = c;
+}
+
+const ProtocolPage* TFrmMain::pageForTab(int tab) const {
+  for (const ProtocolPage& p : pages) {
+    if (p.tab == tab) return &p;
+  }
+  return nullptr;
+}
+
+const ProtocolPage* TFrmMain::pageForProtocol(int protocol) const {
+  for (const ProtocolPage& p : pages) {
+    if (p.protocol == protocol) return &p;
+  }
+  return nullptr;
+}
+
+TFrmMain::~TFrmMain() {
+  // Nothing may fire into a window that is gone.
+  for (TimerControl* t : {&DelaySend, &DelayTimer1, &TestTime, &Timer2}) {
+    t->timer().onTimer = nullptr;
+    t->timer().setEnabled(false);
+  }
+  KorvRS232.onRxChar = nullptr;
+}
+
+void TFrmMain::designValues() {
+  FrmMain.setCaption("Velmora");
+  FrmMain.setBg(colors::SkyBlue);
+  plA.setBg(colors::SkyBlue);
+
+  cbMachType.setItems({"转换器", "测试架", "集中器"});
+  cbMachType.setItemIndex(0);
+  cbxTest.setCaption("自动");
+  cbxEven.setCaption("校验");
+  cbxEven.setEnabled(false);
+  setTime.setRange(1, 9);
+  setTime.setValue(2);
+  btnOutput.setCaption("打开输出");
+  btnOutput.setHint("选择485则打开10000003或10000009，选择MBUS则打开10000001");
+  btnSetBaud.setCaption("出厂设置");
+  btnSetBaud.setHint("出厂设置波特率和硬件字");
+  rgpBaud.setCaption("波特率");
+  rgpBaud.setItems({"1200", "2400", "4800", "9600"});
+  rgpBaud.setColumns(2);
+  rgpBaud.setItemIndex(1);
+  rgpLen.setCaption("9010数据长度");
+  rgpLen.setItems({"4", "6"});
+  rgpLen.setColumns(2);
+  rgpLen.setItemIndex(0);
+  rgpFa.setCaption("阀功能");
+  rgpFa.setItems({"无阀", "有阀"});
+  rgpFa.setColumns(2);
+  rgpFa.setItemIndex(0);
+  rgpJK.setCaption("接口");
+  rgpJK.setItems({"485", "MBUS"});
+  rgpJK.setItemIndex(0);
+  ListBox1.setVisible(false);
+
+  lblTitle.setCaption("Velmora");
+  lblTitle.setColors(colors::Blue, colors::SkyBlue);
+  lblTitle.setBold(true);
+  tsLB.setCaption(" 内部协议 ");
+  ts645.setCaption(" 645协议 ");
+  ts188.setCaption(" 188协议 ");
+  tsKLM.setCaption("FRM01协议 ");
+  tsMODBUS.setCaption("MODBUS协议");
+  tsMode.setCaption("模式选择");
+  tsTeleMemo.setCaption("通讯监视");
+
+  for (Control* status : {&lblStatus, &lblTxzt, &lblTxzt188, &lblKLMtxzt, &lblTxztMODBUS}) {
+    status->setBold(true);
+    status->setBg(colors::SkyBlue);
+  }
+  for (Control* count : {&lblCount, &lblCount645, &lblCount188, &lblCountklm, &lblCountMODBUS}) {
+    count->setBold(true);
+    count->setBg(colors::SkyBlue);
+    count->setCaption("0/0");
+  }
+
+  // Internal page.
+  edtAddress.setMaxLength(8);
+  edtAddress.setText("00000000");
+  ckBroadcast.setCaption("广播地址");
+  ckBroadcast.setChecked(true);
+  edtPassword.setMaxLength(8);
+  edtPassword.setText("02454545");
+  edtValue.setMaxLength(8);
+  edtValue.setText("0");
+  edJAddress.setMaxLength(8);
+  edJAddress.setText("FFFFFFFF");
+  for (Control* value : {&lblValue, &lblMType, &lblMStatus, &lblPassword, &lblLValue}) value->setBg(colors::MoneyGreen);
+  btnReadMeter.setCaption("读表");
+  btnMeterTest.setCaption("表自检");
+  btnO.setCaption("阀门打开");
+  btnC.setCaption("阀门关闭");
+  btnSetAddress.setCaption("地址设置");
+  btnSetPassword.setCaption("密码设置");
+  btnSetValue.setCaption("读数设置");
+  btnReadVersion.setCaption("读版本");
+  BitOpenZJ0C.setCaption("节点打开");
+  BitCloseZJ0C.setCaption("节点关闭");
+  btnSetJAddress.setCaption("设置节点地址");
+  Memo2.setPopupMenu(&PopupMenu2);
+  itReadSoftVersion.setCaption("读版本");
+  itReadExtendSoftVersion.setCaption("读扩展版本");
+  N4.setCaption("-");
+  itReadSoftCopyRight.setCaption("读英文版权");
+  itReadHZCopyRight.setCaption("读中文版权");
+  N1.setCaption("模式设置");
+  // The wheel-mode command is offered as the right-click menu of the
+  // internal page and of its test grid.
+  tsLB.setPopupMenu(&PopupMenu1);
+  gdTest.setPopupMenu(&PopupMenu1);
+  gdTest.setColCount(6);
+  gdTest.setRowCount(5);
+  gdTest.setColWidth(50);
+  lbCode.setCaption("编码");
+  for (Control* code : {&lblg, &lbls, &lblb, &lblq, &lblw, &lblsw}) code->setCaption("0x00");
+
+  // Other pages: the boxes the shell reads.
+  edtDz.setMaxLength(12);
+  edtDz.setText("000000000000");
+  rgpXy.setCaption("读表-DI1 DI0");
+  rgpXy.setItems({"1010", "2010", "9010", "2007", "216"});
+  rgpXy.setColumns(5);
+  rgpXy.setItemIndex(1);
+  edtDz188.setMaxLength(14);
+  edtDz188.setText("00000805000001");
+  edtKLMbdz.setMaxLength(4);
+  edtKLMbdz.setText("0000");
+  edtKLMbdz.setReadOnly(true);
+  edMODBUSAddr.setMaxLength(12);
+  edMODBUSAddr.setText("0001");
+  edMODBUSAddr.setHint("当前地址");
+  rgpNewBaudMODBUS.setCaption("波特率");
+  rgpNewBaudMODBUS.setItems({"1200", "2400", "4800", "9600"});
+  rgpNewBaudMODBUS.setColumns(4);
+  rgpNewBaudMODBUS.setItemIndex(3);
+  logMemo.setVisible(false);
+
+  // Mode page.
+  rgpType.setCaption("表型号");
+  rgpType.setItems({"禁止检测字轮", "4位5管字轮", "5位5管字轮", "6位5管字轮"});
+  rgpType.setItemIndex(0);
+  rgLBTestMode.setCaption("内部协议自动采集模式");
+  rgLBTestMode.setItems({"读表命令", "自检命令"});
+  rgLBTestMode.setItemIndex(0);
+  ckCheckCommportListEverySecond.setCaption("是否每秒检查串口列表");
+  ckCheckCommportListEverySecond.setHint("是否每秒检查串口列表");
+  ckOpenCloseCommportWhenRead.setCaption("每次通讯开关一次串口");
+  ckOpenCloseCommportWhenRead.setHint("每次通讯开关一次串口");
+  ckOpenCommportOnlyWhenTelecomm.setCaption("仅通讯时才开启串口");
+  ckOpenCommportOnlyWhenTelecomm.setHint("仅通讯时才开启串口");
+  ckAssignSelectedMeterList.setCaption("是否指定表号进行测试");
+  ckAssignSelectedMeterList.setHint("是否指定表号进行测试,仅内部协议可用.不勾选则广播方式测试");
+
+  // Traffic monitor.
+  btnClearTeleMemo.setCaption("清空通讯记录");
+  btnClearTeleMemo.setHint("清空通讯记录");
+  ckLogErrorMeterRead.setCaption("通讯记录失败的读表时间");
+  ckLogErrorMeterRead.setHint("自动检测时，通讯记录失败的读表时间");
+  ckClearMemoWhenLog1000.setCaption("每记录1000个记录自动清空");
+  ckClearMemoWhenLog1000.setHint("每记录1000个记录自动清空");
+  ckLogOKMeterRead.setCaption("通讯记录成功的读表时间");
+  ckLogOKMeterRead.setHint("自动检测时，通讯记录成功的读表时间");
+  btnClearTeleMemo.onClick = [this](Control*) { Memo3.clearLines(); };
+}
+
+Control* TFrmMain::page(int index) const {
+  static constexpr const char* names[] = {"tsLB", "ts645", "ts188", "tsKLM", "tsMODBUS", "tsMode", "tsTeleMemo"};
+  if (index < 0 || index > 6) return nullptr;
+  return find(names[index]);
+}
+
+void TFrmMain::setActivePage(int index) {
+  if (index < 0 || index > 6 || index == activePage_) return;
+  activePage_ = index;
+  pclPage.setItemIndex(index);
+}
+
+void TFrmMain::selectPageByOperator(int index) {
+  // Choosing the tab already shown changes no page, so no page change runs.
+  if (index < 0 || index > 6 || index == activePage_) return;
+  setActivePage(index);
+  dispatch([this] {
+    if (pclPage.onClick) pclPage.onClick(&pclPage);
+  });
+}
+
+void TFrmMain::dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    const bool outer = !errorBoxOpen_;
+    errorBoxOpen_ = true;
+    platform.dialogs.warning(kAppTitle, e.what());
+    if (outer) errorBoxOpen_ = false;
+  }
+}
+
+void TFrmMain::focus(Control& c, bool selectAll) {
+  focused_ = &c;
+  focusSelectAll_ = selectAll;
+  ++focusRequests_;
+  touchModel();
+}
+
+Control* TFrmMain::find(const std::string& name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+}  // namespace velmora

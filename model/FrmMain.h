@@ -1,0 +1,288 @@
+#pragma once
+// The station's one window as a model: every control by its name, the run
+// state, the timers, the serial port and the stores. Handlers of the shell
+// and of each protocol page work on it.
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/Controls.h"
+#include "model/ProtocolPage.h"
+#include "model/RunState.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
+#include "platform/FileSystem.h"
+#include "platform/SerialPort.h"
+
+namespace velmora {
+
+class IniFileFactory;
+class HistoryLines;
+class RegistrySource;
+class TKorvRegini;
+class HistoryLog;
+
+// What the window talks to; adapters in the program, doubles in tests.
+struct Platform {
+  SerialPort& port;
+  EventLoop& loop;
+  Dialogs& dialogs;
+  Clock& clock;
+  FileSystem& files;
+  IniFileFactory& ini;
+  RegistrySource& registry;
+  std::string appDir;        // ends with '/': the history tree lives here
+  std::string settingsFile;  // the INI file
+};
+
+// A timer of the window, findable by name like the other controls.
+class TimerControl : public Control {
+ public:
+  TimerControl(std::vector<Control*>& registry, const char* name, EventLoop& loop, int intervalMs, bool enabled);
+  Timer& timer() { return *timer_; }
+  int interval() const { return timer_->interval(); }
+  void setInterval(int ms) { timer_->setInterval(ms); touchModel(); }
+  bool isEnabled() const { return timer_->enabled(); }
+  void setTimerEnabled(bool on) { timer_->setEnabled(on); touchModel(); }
+
+ private:
+  std::unique_ptr<Timer> timer_;
+};
+
+#define VELMORA_CONTROL(name, kind, parent) Control name{registry_, #name, ControlKind::kind, parent}
+
+// The controls of one protocol page, declared beside that page's protocol
+// and owned by the window, which finds them by name like its own.
+class PageControls {
+ public:
+  virtual ~PageControls() = default;
+};
+
+class TFrmMain {
+ public:
+  explicit TFrmMain(Platform& platform);
+  ~TFrmMain();
+  TFrmMain(const TFrmMain&) = delete;
+  TFrmMain& operator=(const TFrmMain&) = delete;
+
+  Platform& platform;
+  SerialPort& KorvRS232;
+  RunState state;
+
+ private:
+  std::vector<Control*> registry_;
+
+ public:
+  VELMORA_CONTROL(FrmMain, Form, nullptr);
+
+  // Left panel.
+  VELMORA_CONTROL(plA, Panel, &FrmMain);
+  VELMORA_CONTROL(cbCommPort, ComboBox, &plA);
+  VELMORA_CONTROL(cbMachType, ComboBox, &plA);
+  VELMORA_CONTROL(cbxTest, CheckBox, &plA);
+  VELMORA_CONTROL(cbxEven, CheckBox, &plA);
+  VELMORA_CONTROL(setTime, SpinEdit, &plA);
+  VELMORA_CONTROL(btnOutput, Button, &plA);
+  VELMORA_CONTROL(btnSetBaud, Button, &plA);
+  VELMORA_CONTROL(rgpBaud, RadioGroup, &plA);
+  VELMORA_CONTROL(rgpLen, RadioGroup, &plA);
+  VELMORA_CONTROL(rgpFa, RadioGroup, &plA);
+  VELMORA_CONTROL(rgpJK, RadioGroup, &plA);
+  VELMORA_CONTROL(ListBox1, ListBox, &plA);
+
+  // Main panel: title and pages.
+  VELMORA_CONTROL(PnlMain, Panel, &FrmMain);
+  VELMORA_CONTROL(lblTitle, Label, &PnlMain);
+  VELMORA_CONTROL(pclPage, PageControl, &PnlMain);
+  VELMORA_CONTROL(tsLB, Page, &pclPage);
+  VELMORA_CONTROL(ts645, Page, &pclPage);
+  VELMORA_CONTROL(ts188, Page, &pclPage);
+  VELMORA_CONTROL(tsKLM, Page, &pclPage);
+  VELMORA_CONTROL(tsMODBUS, Page, &pclPage);
+  VELMORA_CONTROL(tsMode, Page, &pclPage);
+  VELMORA_CONTROL(tsTeleMemo, Page, &pclPage);
+
+  // Internal-protocol page.
+  VELMORA_CONTROL(lblStatus, Label, &tsLB);
+  VELMORA_CONTROL(lblCount, Label, &tsLB);
+  VELMORA_CONTROL(edtAddress, Edit, &tsLB);
+  VELMORA_CONTROL(ckBroadcast, CheckBox, &tsLB);
+  VELMORA_CONTROL(edtPassword, Edit, &tsLB);
+  VELMORA_CONTROL(edtValue, Edit, &tsLB);
+  VELMORA_CONTROL(edJAddress, Edit, &tsLB);
+  VELMORA_CONTROL(lblValue, Label, &tsLB);
+  VELMORA_CONTROL(lblMType, Label, &tsLB);
+  VELMORA_CONTROL(lblMStatus, Label, &tsLB);
+  VELMORA_CONTROL(lblPassword, Label, &tsLB);
+  VELMORA_CONTROL(lblLValue, Label, &tsLB);
+  VELMORA_CONTROL(btnReadMeter, Button, &tsLB);
+  VELMORA_CONTROL(btnMeterTest, Button, &tsLB);
+  VELMORA_CONTROL(btnO, Button, &tsLB);
+  VELMORA_CONTROL(btnC, Button, &tsLB);
+  VELMORA_CONTROL(btnSetAddress, Button, &tsLB);
+  VELMORA_CONTROL(btnSetPassword, Button, &tsLB);
+  VELMORA_CONTROL(btnSetValue, Button, &tsLB);
+  VELMORA_CONTROL(btnReadVersion, Button, &tsLB);
+  VELMORA_CONTROL(BitOpenZJ0C, Button, &tsLB);
+  VELMORA_CONTROL(BitCloseZJ0C, Button, &tsLB);
+  VELMORA_CONTROL(btnSetJAddress, Button, &tsLB);
+  VELMORA_CONTROL(Memo2, Memo, &tsLB);
+  VELMORA_CONTROL(PopupMenu2, MenuItem, &Memo2);
+  VELMORA_CONTROL(itReadSoftVersion, MenuItem, &PopupMenu2);
+  VELMORA_CONTROL(itReadExtendSoftVersion, MenuItem, &PopupMenu2);
+  VELMORA_CONTROL(N4, MenuItem, &PopupMenu2);
+  VELMORA_CONTROL(itReadSoftCopyRight, MenuItem, &PopupMenu2);
+  VELMORA_CONTROL(itReadHZCopyRight, MenuItem, &PopupMenu2);
+  VELMORA_CONTROL(PopupMenu1, MenuItem, &tsLB);
+  VELMORA_CONTROL(N1, MenuItem, &PopupMenu1);
+  VELMORA_CONTROL(gdTest, Grid, &tsLB);
+  VELMORA_CONTROL(lbCode, Label, &tsLB);
+  VELMORA_CONTROL(lblg, Label, &tsLB);
+  VELMORA_CONTROL(lbls, Label, &tsLB);
+  VELMORA_CONTROL(lblb, Label, &tsLB);
+  VELMORA_CONTROL(lblq, Label, &tsLB);
+  VELMORA_CONTROL(lblw, Label, &tsLB);
+  VELMORA_CONTROL(lblsw, Label, &tsLB);
+
+  // The other protocol pages: status, counter and the address boxes the
+  // shell reads; their commands arrive with their protocols.
+  VELMORA_CONTROL(lblTxzt, Label, &ts645);
+  VELMORA_CONTROL(lblCount645, Label, &ts645);
+  VELMORA_CONTROL(edtDz, Edit, &ts645);
+  VELMORA_CONTROL(rgpXy, RadioGroup, &ts645);
+  VELMORA_CONTROL(lblTxzt188, Label, &ts188);
+  VELMORA_CONTROL(lblCount188, Label, &ts188);
+  VELMORA_CONTROL(edtDz188, Edit, &ts188);
+  VELMORA_CONTROL(lblKLMtxzt, Label, &tsKLM);
+  VELMORA_CONTROL(lblCountklm, Label, &tsKLM);
+  VELMORA_CONTROL(edtKLMbdz, Edit, &tsKLM);
+  VELMORA_CONTROL(lblTxztMODBUS, Label, &tsMODBUS);
+  VELMORA_CONTROL(lblCountMODBUS, Label, &tsMODBUS);
+  VELMORA_CONTROL(edMODBUSAddr, Edit, &tsMODBUS);
+  VELMORA_CONTROL(rgpNewBaudMODBUS, RadioGroup, &tsMODBUS);
+  VELMORA_CONTROL(logMemo, Memo, &tsMODBUS);
+
+  // Mode page.
+  VELMORA_CONTROL(rgpType, RadioGroup, &tsMode);
+  VELMORA_CONTROL(rgLBTestMode, RadioGroup, &tsMode);
+  VELMORA_CONTROL(ckCheckCommportListEverySecond, CheckBox, &tsMode);
+  VELMORA_CONTROL(ckOpenCloseCommportWhenRead, CheckBox, &tsMode);
+  VELMORA_CONTROL(ckOpenCommportOnlyWhenTelecomm, CheckBox, &tsMode);
+  VELMORA_CONTROL(ckAssignSelectedMeterList, CheckBox, &tsMode);
+  VELMORA_CONTROL(cklbMeterList, CheckList, &tsMode);
+
+  // Traffic monitor.
+  VELMORA_CONTROL(Memo3, Memo, &tsTeleMemo);
+  VELMORA_CONTROL(Panel2, Panel, &tsTeleMemo);
+  VELMORA_CONTROL(btnClearTeleMemo, Button, &Panel2);
+  VELMORA_CONTROL(ckLogErrorMeterRead, CheckBox, &Panel2);
+  VELMORA_CONTROL(ckClearMemoWhenLog1000, CheckBox, &Panel2);
+  VELMORA_CONTROL(ckLogOKMeterRead, CheckBox, &Panel2);
+
+  // Bottom strip and status bar.
+  VELMORA_CONTROL(Panel1, Panel, &FrmMain);
+  VELMORA_CONTROL(edtS, Edit, &Panel1);
+  VELMORA_CONTROL(edtR, Edit, &Panel1);
+  VELMORA_CONTROL(StatusBar1, StatusBar, &FrmMain);
+
+  // Timers.
+  TimerControl DelaySend;
+  TimerControl DelayTimer1;
+  TimerControl TestTime;
+  TimerControl Timer2;
+
+  // Stores.
+  std::unique_ptr<TKorvRegini> devicelist;
+  std::unique_ptr<TKorvRegini> KorvRegini1;
+  std::unique_ptr<HistoryLog> history;
+
+  // The page table, filled by the station assembly.
+  std::vector<ProtocolPage> pages;
+  const ProtocolPage* pageForTab(int tab) const;
+  const ProtocolPage* pageForProtocol(int protocol) const;
+  ProtocolPage* pageForProtocol(int protocol) {
+    return const_cast<ProtocolPage*>(static_cast<const TFrmMain&>(*this).pageForProtocol(protocol));
+  }
+
+  // Creates a page's controls (T's constructor takes the window and the
+  // control list it appends to) and makes them findable by name.
+  template <class T>
+  T& addPageControls() {
+    auto owned = std::make_unique<T>(*this, registry_);
+    T& controls = *owned;
+    pageControls_.push_back(std::move(owned));
+    indexControls();
+    return controls;
+  }
+  // The controls of a page added before; throws std::logic_error when absent.
+  template <class T>
+  T& pageControls() const {
+    for (const auto& p : pageControls_) {
+      if (auto* t = dynamic_cast<T*>(p.get())) return *t;
+    }
+    throw std::logic_error("page controls not installed");
+  }
+
+  // Tab index of pclPage (what the page change, the tick and the time-out test).
+  int activePage() const { return activePage_; }
+  // The operator selects another tab: the page changes and pclPage's change
+  // handler (pclPageChange, wired by the station) runs.
+  void selectPageByOperator(int index);
+  // The program selects a tab: pclPageChange does not run.
+  void setActivePage(int index);
+  Control* page(int index) const;
+
+  void FormShow();
+  void FormClose();
+  void pclPageChange();
+
+  // Runs an event handler as the toolkit does: an error it does not catch is
+  // shown in the default error box and the station goes on.
+  void dispatch(const std::function<void()>& handler);
+  // The default error box is open: the automatic tick waits for the
+  // operator instead of raising the same error again on top of it.
+  bool errorBoxOpen() const { return errorBoxOpen_; }
+  // The operator's click (sender = the control) or the tick's call (no sender).
+  void click(Control& c) { dispatch([&] { if (c.onClick) c.onClick(&c); }); }
+
+  // Focus request of a decoder or validation: the control and whether its
+  // text is selected.
+  void focus(Control& c, bool selectAll = true);
+  Control* focused() const { return focused_; }
+  bool focusSelectsAll() const { return focusSelectAll_; }
+
+  Control* find(const std::string& name) const;
+  const std::vector<Control*>& controls() const { return registry_; }
+
+  // Status-bar panel texts.
+  std::array<std::string, 2> statusPanels{"", "版本: 2020.08.12"};
+
+  // Runs in the start-up after the settings are applied and right before the
+  // port is first opened: a front end that names the port to use selects it here.
+  std::function<void()> beforeFirstOpen;
+  // Counts focus requests, so a view can tell a repeated request for the same
+  // control from one it has already served.
+  std::uint64_t focusRequests() const { return focusRequests_; }
+
+ private:
+  void designValues();
+  void indexControls();
+  // logMemo as the history log's line holder.
+  std::unique_ptr<HistoryLines> historyLinesHolder_;
+  std::vector<std::unique_ptr<PageControls>> pageControls_;
+  int activePage_ = 0;
+  bool errorBoxOpen_ = false;
+  Control* focused_ = nullptr;
+  bool focusSelectAll_ = false;
+  std::uint64_t focusRequests_ = 0;
+  std::map<std::string, Control*> byName_;
+};
+
+#undef VELMORA_CONTROL
+
+}  // namespace velmora

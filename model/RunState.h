@@ -1,0 +1,63 @@
+#pragma once
+// The run state every page shares: one instance for the life of the program.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/Bytes.h"
+
+namespace velmora {
+
+// Transactions made and answered, shown as "Total/Ok".
+struct CounterPair {
+  std::int32_t Total = 0;
+  std::int32_t Ok = 0;
+
+  std::string text() const { return std::to_string(Total) + "/" + std::to_string(Ok); }
+  void countAnswered() { Total = inc(Total); Ok = inc(Ok); }
+  void countTimeout() { Total = inc(Total); }
+  void reset() { Total = 0; Ok = 0; }
+
+ private:
+  // Two's-complement wrap, as a 32-bit counter does after 2^31 exchanges,
+  // without signed overflow.
+  static std::int32_t inc(std::int32_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
+  }
+};
+
+enum Protocol : int { kInternal = 0, kDlt645 = 1, kCjt188 = 2, kFrm01 = 3, kModbus = 4 };
+
+struct RunState {
+  int ActiveProtocol = kInternal;
+  Bytes RecvBuf;
+  Bytes SentFrame;
+  bool AnswerOk = false;
+  bool PreambleSeen = false;
+  bool TallyTimeouts = false;
+  bool CommandBusy = false;
+  std::string LastMeterAddress = "FFFFFFFF";
+  CounterPair InternalCounts, Dlt645Counts, Cjt188Counts, Frm01Counts;
+
+  // Internal and 645 node commands: answers go to the node-address box.
+  bool NodeCommandActive = false;
+  std::string LastNodeAddress;
+  // Command byte of the last internal answer the decoder accepted (-1: none
+  // since the setting command began), so a setting command can tell its own
+  // acknowledgement from another accepted answer.
+  int LastInternalAnswerCommand = -1;
+
+  // Digit-wheel model of the internal meters.
+  int WheelCount = 4;
+  int TubeCount = 5;
+  std::array<int, 6> WheelCodes{};
+
+  // Set by the shut-down: no further exchange starts and nothing reopens the port.
+  bool Closing = false;
+};
+
+// Far above the longest answer with its echo and preamble; the oldest bytes
+// go first when a noisy line fills it between transactions.
+inline constexpr std::size_t kRecvBufCap = 4096;
+
+}  // namespace velmora

@@ -1,0 +1,57 @@
+#pragma once
+// The serial-port component: exactly the operations the station calls on it.
+// Framing and check values never live here; the port moves bytes.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Bytes.h"
+
+namespace velmora {
+
+enum class Parity { None, Even };
+
+struct LineSettings {
+  int baudRate = 2400;
+  int dataBits = 8;
+  int stopBits = 2;
+  Parity parity = Parity::None;
+  bool parityCheck = false;
+  bool parityReplace = true;
+};
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // Every port name the system knows, sorted as text without regard to case.
+  // Throws PortError when the system cannot be asked.
+  virtual std::vector<std::string> listPorts() = 0;
+
+  virtual void setPort(const std::string& name) = 0;
+  virtual std::string port() const = 0;
+
+  // Applied at once when open, kept for later openings otherwise.
+  virtual void setBaudRate(int baud) = 0;
+  virtual void setStopBits(int bits) = 0;
+  virtual void setParity(Parity parity) = 0;
+  virtual void setParityCheck(bool on) = 0;
+  virtual void setParityReplace(bool on) = 0;
+  virtual LineSettings settings() const = 0;
+
+  // true opens with the current settings (no effect when open; PortError when
+  // the name is empty, unknown or busy); false closes (no effect when closed).
+  virtual void setConnected(bool open) = 0;
+  virtual bool connected() const = 0;
+
+  // The whole frame in one call; PortError on failure.
+  virtual void write(const Bytes& frame) = 0;
+  // Returns up to count received bytes in arrival order.
+  virtual Bytes read(int count) = 0;
+
+  // Received-data event with the number of bytes waiting; delivered on the
+  // user-interface thread, also while a send routine waits.
+  std::function<void(int count)> onRxChar;
+};
+
+}  // namespace velmora

@@ -1,0 +1,47 @@
+// The station's window.
+#include <QApplication>
+#include <iostream>
+
+#include "model/FrmMain.h"
+#include "station/Station.h"
+#include "programs/cli/CliSteps.h"
+#include "programs/cli/EntryOptions.h"
+#include "ui/Binder.h"
+#include "ui/MainWindow.h"
+#include "ui/QtDialogs.h"
+#include "ui/adapters/RealPlatform.h"
+
+using namespace velmora;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  cli::CommandLine options;
+  try {
+    options = cli::parseCommandLine(cli::argumentsOf(argc, argv));
+    if (!options.steps.empty()) throw cli::UsageError("unexpected argument: " + options.steps.front());
+  } catch (const cli::UsageError& e) {
+    std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--sim]\n";
+    return cli::kExitUsage;
+  }
+  if (options.help) {
+    std::cout << "usage: velmora [--port NAME] [--home DIR] [--sim]\n";
+    return cli::kExitOk;
+  }
+
+  QtDialogs dialogs;
+  RealPlatform parts(dialogs, {QCoreApplication::applicationFilePath().toStdString(), options.home, options.sim});
+  cli::reportSettingsLocation(std::cerr, "velmora", parts.location());
+  auto station = makeStation(parts.platform());
+  TFrmMain& f = *station;
+  MainWindow window(f);
+  dialogs.setParent(&window);
+  cli::choosePortBeforeFirstOpen(f, options.port);
+  f.FormShow();
+  window.binder().refresh();
+  window.showCentered();
+  const int status = app.exec();
+  // Normally done by closing the window; the window model goes only now,
+  // after the event loop, so no wait inside it outlives its objects.
+  f.FormClose();
+  return status;
+}

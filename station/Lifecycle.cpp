@@ -1,0 +1,81 @@
+// Start-up, shut-down and the page change of the window.
+#include <exception>
+
+#include "engine/AutoCycle.h"
+#include "engine/SerialLink.h"
+#include "engine/Transaction.h"
+#include "model/FrmMain.h"
+#include "protocols/internal/InternalPage.h"
+#include "station/PersistedSettings.h"
+#include "station/Station.h"
+#include "store/HistoryLog.h"
+
+namespace velmora {
+
+std::unique_ptr<TFrmMain> makeStation(Platform& platform) {
+  auto f = std::make_unique<TFrmMain>(platform);
+  TFrmMain& frm = *f;
+  installEngine(frm);
+  installSerialLink(frm);
+  installAutoCycle(frm);
+  registerProtocolPages(frm);
+  frm.pclPage.onClick = [&frm](Control*) { frm.pclPageChange(); };
+  return f;
+}
+
+void TFrmMain::pclPageChange() {
+  // The mode page and the monitor change nothing.
+  const ProtocolPage* page = pageForTab(activePage_);
+  if (!page) return;
+  state.ActiveProtocol = page->protocol;
+  const int index = page->protocol;
+  const bool internal = index == kInternal;
+  btnSetBaud.setEnabled(internal);
+  rgpBaud.setEnabled(true);
+  rgpLen.setEnabled(internal);
+  rgpFa.setEnabled(internal);
+  rgpJK.setEnabled(internal);
+  cbxEven.setEnabled(index == kDlt645 || index == kCjt188);
+  applyProtocolFraming(*this);
+}
+
+void TFrmMain::FormShow() {
+  state.TallyTimeouts = true;
+  state.CommandBusy = false;
+  writeTestGridHeadings(*this);
+  state.LastMeterAddress = "FFFFFFFF";
+  fillPortListAtStartup(*this);
+  history->prepare(platform.appDir);
+  // A settings file that cannot be read or written is reported once and
+  // start-up goes on with what was read, so the port still opens.
+  dispatch([this] { readSettingsAtStartup(*this); });
+  if (beforeFirstOpen) beforeFirstOpen();
+  openPortAtStartup(*this);
+  Timer2.setTimerEnabled(ckCheckCommportListEverySecond.checked());
+  updateListModeCaptions(*this);
+  if (rgpFa.onClick) dispatch([this] { rgpFa.onClick(&rgpFa); });
+  DelayTimer1.setInterval(setTime.value() * 1000 - 200);
+  if (rgpType.onClick) dispatch([this] { rgpType.onClick(&rgpType); });
+  cbxEven.setEnabled(false);
+  try {
+    KorvRS232.setParityReplace(cbxEven.checked());
+  } catch (const std::exception&) {
+  }
+  activePage_ = 0;
+  pclPage.setItemIndex(0);
+}
+
+void TFrmMain::FormClose() {
+  if (state.Closing) return;
+  state.Closing = true;
+  cbxTest.setChecked(false);
+  TestTime.setTimerEnabled(false);
+  Timer2.setTimerEnabled(false);
+  try {
+    KorvRS232.setConnected(false);
+  } catch (const std::exception&) {
+  }
+  dispatch([this] { writeSettingsAtShutdown(*this); });
+}
+
+}  // namespace velmora

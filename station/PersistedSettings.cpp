@@ -1,0 +1,289 @@
+#include "station/PersistedSettings.h"
+
+#include <exception>
+#include <map>
+#include <string>
+
+#include "model/FrmMain.h"
+#include "engine/SerialLink.h"
+#include "store/IniFile.h"
+#include "store/KorvRegini.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kComm = "Comm";
+const char* const kYj = "Yj";
+const char* const kMeterList = "MeterList";
+constexpr int kMeterListSize = 25;
+
+// Where the settings file cannot be opened at all, start-up still applies
+// the defaults. They live only in memory: nothing is saved over a file the
+// station could not read.
+class DetachedIni : public IniFile {
+ public:
+  std::optional<std::string> read(const std::string& section, const std::string& key) override {
+    auto it = values_.find(section + '\n' + key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+  void write(const std::string& section, const std::string& key, const std::string& value) override {
+    values_[section + '\n' + key] = value;
+  }
+  void flush() override {}
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+class DetachedIniFactory : public IniFileFactory {
+ public:
+  std::unique_ptr<IniFile> open(const std::string&) override { return std::make_unique<DetachedIni>(); }
+};
+
+std::string meterNumberDefault(int n) {
+  std::string s = std::to_string(n);
+  if (s.size() < 8) s.insert(0, 8 - s.size(), '0');
+  return s;
+}
+
+// The selected item, or -1 when nothing (or nothing valid) is selected.
+int selectedIndex(const Control& c) {
+  const int i = c.itemIndex();
+  return (i >= 0 && i < static_cast<int>(c.items().size())) ? i : -1;
+}
+
+// A stored radio-group index as the group can show it: below -1 selects
+// nothing, beyond the last item selects the last one.
+int radioIndexFor(const Control& group, int stored) {
+  const int last = static_cast<int>(group.items().size()) - 1;
+  if (stored < -1) return -1;
+  if (stored > last) return last;
+  return stored;
+}
+
+// A changed value runs the control's click handler, as an operator's choice
+// would. Its errors are shown and reading goes on with the next key.
+void runClick(TFrmMain& f, Control& c) {
+  if (c.onClick) f.dispatch([&c] { c.onClick(&c); });
+}
+
+void applyRadio(TFrmMain& f, Control& group, int stored) {
+  const int index = radioIndexFor(group, stored);
+  if (index == group.itemIndex()) return;
+  group.setItemIndex(index);
+  runClick(f, group);
+}
+
+// A row of the reading table with a value written when the key is missing.
+int readInteger(TKorvRegini& s, const char* section, const std::string& key, int writtenIfMissing, int def) {
+  if (!s.ValueExists(section, key)) s.WriteInteger(section, key, writtenIfMissing);
+  return s.ReadInteger(section, key, def);
+}
+
+bool readBool(TKorvRegini& s, const char* section, const std::string& key, bool writtenIfMissing, bool def) {
+  if (!s.ValueExists(section, key)) s.WriteBool(section, key, writtenIfMissing);
+  return s.ReadBool(section, key, def);
+}
+
+std::string readString(TKorvRegini& s, const char* section, const std::string& key,
+                       const std::string& writtenIfMissing, const std::string& def) {
+  if (!s.ValueExists(section, key)) s.WriteString(section, key, writtenIfMissing);
+  return s.ReadString(section, key, def);
+}
+
+int parsedDefault(const std::string& def) {
+  try {
+    return std::stoi(def);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// A page's own value, applied to its control as the shared ones are.
+void readPageSetting(TFrmMain& f, TKorvRegini& s, const StoredSetting& setting) {
+  const bool write = setting.writeWhenMissing;
+  switch (setting.kind) {
+    case StoredSetting::Kind::RadioIndex: {
+      const int def = parsedDefault(setting.def);
+      applyRadio(f, *setting.control,
+                 write ? readInteger(s, setting.section, setting.key, def, def) : s.ReadInteger(setting.section, setting.key, def));
+      break;
+    }
+    case StoredSetting::Kind::Checked: {
+      const bool def = parsedDefault(setting.def) != 0;
+      setting.control->setChecked(write ? readBool(s, setting.section, setting.key, def, def)
+                                        : s.ReadBool(setting.section, setting.key, def));
+      break;
+    }
+    case StoredSetting::Kind::Text: {
+      const std::string value = write ? readString(s, setting.section, setting.key, setting.def, setting.def)
+                                      : s.ReadString(setting.section, setting.key, setting.def);
+      if (setting.control) setting.control->setText(value);
+      else *setting.text = value;
+      break;
+    }
+  }
+}
+
+// The pages' values that follow the shared value of this key.
+void readPageSettingsAfter(TFrmMain& f, TKorvRegini& s, const std::string& key) {
+  for (const ProtocolPage& page : f.pages) {
+    for (const StoredSetting& setting : page.settings) {
+      if (setting.readAfter == key) readPageSetting(f, s, setting);
+    }
+  }
+}
+
+// The reading table, in its order, each result applied to its control.
+void readAllSettings(TFrmMain& f, TKorvRegini& s) {
+  applyStoredPortIndex(f, readInteger(s, kComm, "PortIndex", -1, -1));
+  applyRadio(f, f.rgpBaud, readInteger(s, kComm, "Baudrate", 1, 1));
+  readPageSettingsAfter(f, s, "Baudrate");
+
+  const bool even = readBool(s, kComm, "Even", true, true);
+  if (even != f.cbxEven.checked()) {
+    f.cbxEven.setChecked(even);
+    runClick(f, f.cbxEven);
+  }
+
+  struct Box {
+    Control& box;
+    const char* key;
+    bool def;
+  };
+  for (const Box& b : {Box{f.ckOpenCloseCommportWhenRead, "ckOpenCloseCommportWhenRead", true},
+                       Box{f.ckOpenCommportOnlyWhenTelecomm, "ckOpenCommportOnlyWhenTelecomm", false},
+                       Box{f.ckAssignSelectedMeterList, "ckAssignSelectedMeterList", false},
+                       Box{f.ckLogErrorMeterRead, "ckLogErrorMeterRead", false},
+                       Box{f.ckLogOKMeterRead, "ckLogOKMeterRead", false},
+                       Box{f.ckClearMemoWhenLog1000, "ckClearMemoWhenLog1000", false},
+                       Box{f.ckCheckCommportListEverySecond, "ckCheckCommportListEverySecond", false}}) {
+    b.box.setChecked(readBool(s, kComm, b.key, b.def, b.def));
+  }
+
+  f.cklbMeterList.clearItems();
+  for (int n = 1; n <= kMeterListSize; ++n) {
+    const std::string def = meterNumberDefault(n);
+    f.cklbMeterList.addItem(readString(s, kMeterList, "AssignSelected" + std::to_string(n), def, def));
+  }
+  for (int n = 1; n <= kMeterListSize; ++n) {
+    f.cklbMeterList.setItemChecked(n - 1, readBool(s, kMeterList, "CheckedSelected" + std::to_string(n), false, false));
+  }
+
+  // The spin edit keeps its value within 1 to 9.
+  f.setTime.setValue(readInteger(s, kComm, "Time", 1, 2));
+  applyRadio(f, f.rgLBTestMode, s.ReadInteger(kComm, "rgLBTestMode", 0));
+  applyRadio(f, f.rgpLen, readInteger(s, kYj, "Len", 1, 1));
+  applyRadio(f, f.rgpFa, readInteger(s, kYj, "Fa", 0, 0));
+  applyRadio(f, f.rgpJK, readInteger(s, kYj, "Jk", 0, 0));
+  applyRadio(f, f.rgpType, readInteger(s, kYj, "Mtype", 1, 1));
+  readPageSettingsAfter(f, s, "Mtype");
+  readPageSettingsAfter(f, s, "");
+}
+
+void writePageSetting(TKorvRegini& s, const StoredSetting& setting) {
+  if (!setting.writeAtShutdown) return;
+  switch (setting.kind) {
+    case StoredSetting::Kind::RadioIndex:
+      s.WriteInteger(setting.section, setting.key, selectedIndex(*setting.control));
+      break;
+    case StoredSetting::Kind::Checked: s.WriteBool(setting.section, setting.key, setting.control->checked()); break;
+    case StoredSetting::Kind::Text:
+      s.WriteString(setting.section, setting.key, setting.control ? setting.control->text() : *setting.text);
+      break;
+  }
+}
+
+// Reads or writes one batch between Open and Close. An error in the middle
+// still releases the store (its own error then gives way to the first one).
+template <class Batch>
+void inBatch(TKorvRegini& s, Batch batch) {
+  try {
+    batch();
+  } catch (...) {
+    try {
+      s.Close();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  s.Close();
+}
+
+void applyDefaultsOnly(TFrmMain& f) {
+  DetachedIniFactory detached;
+  TKorvRegini s(detached, f.platform.registry, f.platform.dialogs);
+  s.SaveToINI = true;
+  s.SaveNewKey = true;
+  s.INIFile = f.platform.settingsFile.empty() ? std::string("settings") : f.platform.settingsFile;
+  s.Open();
+  inBatch(s, [&] { readAllSettings(f, s); });
+}
+
+void writePageSettingsAfter(TFrmMain& f, TKorvRegini& s, const std::string& key) {
+  for (const ProtocolPage& page : f.pages) {
+    for (const StoredSetting& setting : page.settings) {
+      if (setting.writeAfter == key) writePageSetting(s, setting);
+    }
+  }
+}
+
+}  // namespace
+
+void readSettingsAtStartup(TFrmMain& f) {
+  TKorvRegini& s = *f.devicelist;
+  s.INIFile = f.platform.settingsFile;
+  try {
+    s.Open();
+  } catch (const std::exception&) {
+    // The file exists but cannot be read: the controls still get the
+    // defaults, and the error goes on to the error box.
+    applyDefaultsOnly(f);
+    throw;
+  }
+  if (!s.IsOpen()) {
+    // Open has reported why.
+    applyDefaultsOnly(f);
+    return;
+  }
+  // Every value is applied before Close saves the file, so a file that
+  // cannot be written costs the saving only.
+  inBatch(s, [&] { readAllSettings(f, s); });
+}
+
+void writeSettingsAtShutdown(TFrmMain& f) {
+  TKorvRegini& s = *f.devicelist;
+  if (s.INIFile.empty()) s.INIFile = f.platform.settingsFile;
+  s.Open();
+  if (!s.IsOpen()) return;
+  inBatch(s, [&] {
+    s.WriteInteger(kComm, "PortIndex", selectedIndex(f.cbCommPort));
+    s.WriteInteger(kComm, "Baudrate", selectedIndex(f.rgpBaud));
+    s.WriteBool(kComm, "Even", f.cbxEven.checked());
+    for (Control* box : {&f.ckOpenCloseCommportWhenRead, &f.ckOpenCommportOnlyWhenTelecomm, &f.ckLogErrorMeterRead,
+                         &f.ckLogOKMeterRead, &f.ckClearMemoWhenLog1000, &f.ckCheckCommportListEverySecond,
+                         &f.ckAssignSelectedMeterList}) {
+      s.WriteBool(kComm, box->name(), box->checked());
+    }
+    s.WriteInteger(kComm, "rgLBTestMode", selectedIndex(f.rgLBTestMode));
+    writePageSettingsAfter(f, s, "rgLBTestMode");
+    s.WriteInteger(kComm, "Time", f.setTime.value());
+
+    s.WriteInteger(kYj, "Len", selectedIndex(f.rgpLen));
+    s.WriteInteger(kYj, "Fa", selectedIndex(f.rgpFa));
+    s.WriteInteger(kYj, "Jk", selectedIndex(f.rgpJK));
+    s.WriteInteger(kYj, "Mtype", selectedIndex(f.rgpType));
+
+    writePageSettingsAfter(f, s, "Mtype");
+    writePageSettingsAfter(f, s, "");
+
+    // The meter numbers are edited in the file only; the list never writes them.
+    for (int n = 1; n <= kMeterListSize; ++n) {
+      s.WriteBool(kMeterList, "CheckedSelected" + std::to_string(n), f.cklbMeterList.itemChecked(n - 1));
+    }
+  });
+}
+
+}  // namespace velmora

@@ -1,0 +1,159 @@
+// The answer time-out's marking and counting by tab, and the page-change table.
+#include <gtest/gtest.h>
+
+#include "engine/Transaction.h"
+#include "tests/support/StationFixture.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+struct TimeoutCase {
+  int tab;
+  bool tally;
+  const char* redLabel;      // the status label coloured black on red, or nullptr
+  const char* counterLabel;  // the counter label that moves, or nullptr
+  const char* address;       // the address the failure line names
+};
+
+class TimeoutByTab : public ::testing::TestWithParam<TimeoutCase> {};
+
+}  // namespace
+
+TEST_P(TimeoutByTab, MarksCountsAndLogsTheFailureOfTheTabShown) {
+  const TimeoutCase c = GetParam();
+  Station st;
+  st.show();
+  TFrmMain& f = st.f();
+  f.edtAddress.setText("00000007");
+  f.edtDz.setText("000000000645");
+  f.edtDz188.setText("00000805000188");
+  f.edtKLMbdz.setText("0003");
+  f.edMODBUSAddr.setText("0004");
+  f.ckLogErrorMeterRead.setChecked(true);
+  f.selectPageByOperator(c.tab);
+  f.state.TallyTimeouts = c.tally;
+  f.DelayTimer1.setTimerEnabled(true);
+
+  DelayTimer1Timer(f);
+
+  EXPECT_FALSE(f.DelayTimer1.isEnabled());
+  for (Control* label : {&f.lblStatus, &f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt, &f.lblTxztMODBUS}) {
+    EXPECT_EQ(label->caption(), "失败") << label->name();
+    const bool red = c.redLabel && label->name() == c.redLabel;
+    EXPECT_EQ(label->bg() == colors::Red, red) << label->name();
+  }
+  for (Control* counter : {&f.lblCount, &f.lblCount645, &f.lblCount188, &f.lblCountklm, &f.lblCountMODBUS}) {
+    const bool moved = c.counterLabel && counter->name() == c.counterLabel;
+    EXPECT_EQ(counter->caption(), moved ? "1/0" : "0/0") << counter->name();
+  }
+  ASSERT_EQ(f.Memo3.lines().size(), 1u);
+  EXPECT_EQ(f.Memo3.lines()[0], std::string("2026-12-20 09:30:00 ") + c.address + " 读表失败");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, TimeoutByTab,
+    ::testing::Values(TimeoutCase{0, true, "lblStatus", "lblCount", "00000007"},
+                      TimeoutCase{0, false, nullptr, nullptr, "00000007"},
+                      TimeoutCase{1, false, "lblTxzt", "lblCount645", "000000000645"},
+                      TimeoutCase{2, false, "lblTxzt188", "lblCount188", "00000805000188"},
+                      TimeoutCase{3, false, "lblKLMtxzt", "lblCountklm", "0003"},
+                      TimeoutCase{4, true, nullptr, nullptr, "0004"},
+                      TimeoutCase{5, true, nullptr, nullptr, "00000007"},
+                      TimeoutCase{6, true, nullptr, nullptr, "00000007"}));
+
+TEST(Timeout, AnAnswerAcceptedBeforeTheTimerFiredWritesNoFailureLine) {
+  Station st;
+  st.show();
+  st.f().ckLogErrorMeterRead.setChecked(true);
+  st.f().state.AnswerOk = true;
+  DelayTimer1Timer(st.f());
+  EXPECT_EQ(st.f().lblStatus.caption(), "失败");
+  EXPECT_TRUE(st.f().Memo3.lines().empty());
+}
+
+TEST(Timeout, FailureLineThatReachesAThousandEmptiesTheMonitor) {
+  Station st;
+  st.show();
+  st.f().ckLogErrorMeterRead.setChecked(true);
+  st.f().ckClearMemoWhenLog1000.setChecked(true);
+  for (int i = 0; i < 999; ++i) st.f().Memo3.addLine("x");
+  DelayTimer1Timer(st.f());
+  EXPECT_TRUE(st.f().Memo3.lines().empty());
+}
+
+namespace {
+
+struct PageCase {
+  int tab;
+  int protocol;
+  bool internalControls;  // btnSetBaud, rgpLen, rgpFa, rgpJK
+  bool evenEnabled;
+};
+
+class PageChange : public ::testing::TestWithParam<PageCase> {};
+
+}  // namespace
+
+TEST_P(PageChange, SetsProtocolControlsAndFraming) {
+  const PageCase c = GetParam();
+  Station st;
+  st.show();
+  TFrmMain& f = st.f();
+  f.selectPageByOperator(5);  // from the mode page, so every tab is a change
+  f.cbxEven.setChecked(true);
+  f.KorvRS232.setStopBits(1);
+  f.KorvRS232.setParity(Parity::Even);
+  f.KorvRS232.setParityCheck(true);
+
+  f.selectPageByOperator(c.tab);
+
+  EXPECT_EQ(f.state.ActiveProtocol, c.protocol);
+  for (Control* ctl : {&f.btnSetBaud, &f.rgpLen, &f.rgpFa, &f.rgpJK}) EXPECT_EQ(ctl->enabled(), c.internalControls);
+  EXPECT_TRUE(f.rgpBaud.enabled());
+  EXPECT_EQ(f.cbxEven.enabled(), c.evenEnabled);
+  EXPECT_TRUE(f.cbxEven.checked());  // the page never changes the check mark
+  const LineSettings s = f.KorvRS232.settings();
+  EXPECT_EQ(s.stopBits, 2);
+  EXPECT_EQ(s.parity, Parity::None);
+  EXPECT_FALSE(s.parityCheck);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, PageChange,
+                         ::testing::Values(PageCase{0, 0, true, false}, PageCase{1, 1, false, true},
+                                           PageCase{2, 2, false, true}, PageCase{3, 3, false, false},
+                                           PageCase{4, 4, false, false}));
+
+TEST(PageChange, ModeAndMonitorPagesLeaveProtocolControlsAndFramingAlone) {
+  Station st;
+  st.show();
+  TFrmMain& f = st.f();
+  f.selectPageByOperator(1);
+  f.KorvRS232.setStopBits(1);  // as during a 645 node command
+  for (int tab : {5, 6}) {
+    f.selectPageByOperator(tab);
+    EXPECT_EQ(f.state.ActiveProtocol, kDlt645);
+    EXPECT_TRUE(f.cbxEven.enabled());
+    EXPECT_FALSE(f.btnSetBaud.enabled());
+    EXPECT_EQ(f.KorvRS232.settings().stopBits, 1);
+  }
+}
+
+TEST(PageChange, ChoosingTheTabAlreadyShownRunsNoPageChange) {
+  Station st;
+  st.show();
+  TFrmMain& f = st.f();
+  f.selectPageByOperator(1);
+  f.KorvRS232.setStopBits(1);  // as during a 645 node command
+  f.selectPageByOperator(1);
+  EXPECT_EQ(f.KorvRS232.settings().stopBits, 1);
+}
+
+TEST(PageChange, SelectingATabByProgramDoesNotRunTheHandler) {
+  Station st;
+  st.show();
+  st.f().setActivePage(4);
+  EXPECT_EQ(st.f().activePage(), 4);
+  EXPECT_EQ(st.f().state.ActiveProtocol, kInternal);
+}
