@@ -1,5 +1,6 @@
 #include "engine/Transaction.h"
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
 #include "platform/StationError.h"
 
@@ -173,16 +174,7 @@ void appendMonitorLine(TFrmMain& f, const std::string& address, const std::strin
   if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) f.Memo3.clearLines();
 }
 
-Bytes decoderWorkCopy(const TFrmMain& f) {
-  Bytes work = f.state.RecvBuf;
-  const Bytes& sent = f.state.SentFrame;
-  std::size_t at = findBytes(work, sent);
-  if (at != npos) {
-    work.erase(work.begin() + static_cast<std::ptrdiff_t>(at),
-               work.begin() + static_cast<std::ptrdiff_t>(at + sent.size()));
-  }
-  return work;
-}
+Bytes decoderWorkCopy(const TFrmMain& f) { return withoutEcho(f.state); }
 
 void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
   std::string text = hexText(answer);

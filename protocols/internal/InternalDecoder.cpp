@@ -11,6 +11,7 @@
 #include "protocols/internal/InternalCrc16.h"
 #include "protocols/internal/InternalFields.h"
 #include "protocols/internal/WheelGrid.h"
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 
 namespace velmora {
@@ -212,32 +213,27 @@ bool workMayHoldHeader(const RunState& s) {
 }  // namespace
 
 void DecodeInternalAnswer(TFrmMain& f) {
-  RunState& s = f.state;
-  if (!workMayHoldHeader(s)) return;
-  const Bytes work = decoderWorkCopy(f);
-  const std::uint8_t* begin = work.data();
-  const std::uint8_t* end = begin + work.size();
-  if (findSeq(begin, end, kPreambleHeader)) s.PreambleSeen = true;
-
-  const InternalLocation at = locateInternalAnswer(begin, work.size(), s.WheelCount, s.TubeCount);
-  switch (at.match) {
-    case InternalMatch::NeedMore:
-    case InternalMatch::UnknownCommand:
-      return;
-    case InternalMatch::Dropped:
-      s.RecvBuf.clear();
-      return;
-    case InternalMatch::Accepted:
-      break;
-  }
-
-  const std::uint8_t* frame = begin + at.start;
-  // Lets a setting command tell its own acknowledgement from another answer.
-  s.LastInternalAnswerCommand = frame[kCommand];
-  acceptAnswer(f, Bytes(frame, frame + at.length), true);
-  f.lblStatus.setColors(colors::Green, colors::SkyBlue);
-  showAnswer(f, frame, at.length);
-  if (!at.keepsReceived) s.RecvBuf.clear();
+  static const DecoderRules rules{
+      Bytes(kPreambleHeader.begin(), kPreambleHeader.end()), true, nullptr, workMayHoldHeader};
+  const RunState& s = f.state;
+  runDecoder(
+      f, rules,
+      [&s](const Bytes& work) {
+        const InternalLocation at = locateInternalAnswer(work.data(), work.size(), s.WheelCount, s.TubeCount);
+        switch (at.match) {
+          case InternalMatch::Accepted: return AnswerMatch::accepted(at.start, at.length, at.keepsReceived);
+          case InternalMatch::Dropped: return AnswerMatch::drop();
+          case InternalMatch::NeedMore:
+          case InternalMatch::UnknownCommand: break;
+        }
+        return AnswerMatch::needMore();
+      },
+      [&f](const AnswerFrame& frame) {
+        // Lets a setting command tell its own acknowledgement from another answer.
+        f.state.LastInternalAnswerCommand = frame[kCommand];
+        f.lblStatus.setColors(colors::Green, colors::SkyBlue);
+        showAnswer(f, frame.data, frame.size);
+      });
 }
 
 }  // namespace velmora
