@@ -50,8 +50,8 @@ WireWord encodePassword(const std::string& text) {
 
 WireWord encodeReading(long long v) {
   // Eight BCD digits are all the meter holds; a larger count would lose its
-  // top digits.
-  if (v > 99999999) throw ConvertError(std::to_string(v));
+  // top digits, and a minus sign has no digit to stand for it.
+  if (v > 99999999 || v < 0) throw ConvertError(std::to_string(v));
   const long long g3 = v / 1000000;
   const long long g2 = (v - g3 * 1000000) / 10000;
   const long long g1 = (v - g3 * 1000000 - g2 * 10000) / 100;
