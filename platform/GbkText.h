@@ -1,6 +1,6 @@
 #pragma once
 // GBK, the code page of the meters' texts and of the history files, to and
-// from the station's UTF-8, through glibc's iconv.
+// from the station's UTF-8: glibc's iconv on Linux, code page 936 on Windows.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

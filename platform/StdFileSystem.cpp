@@ -1,16 +1,12 @@
 #include "platform/StdFileSystem.h"
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform/StdFileWrite.h"
 
 namespace velmora {
 
@@ -26,56 +22,11 @@ fs::path toPath(const std::string& utf8) {
 
 std::string tempNameFor(const fs::path& target) {
   static std::atomic<unsigned> serial{0};
-#ifdef _WIN32
-  const unsigned long pid = 0;
-#else
-  const unsigned long pid = static_cast<unsigned long>(::getpid());
-#endif
   std::u8string name = target.filename().u8string();
-  std::string suffix = ".tmp" + std::to_string(pid) + "_" + std::to_string(serial++);
+  std::string suffix = ".tmp" + std::to_string(filewrite::processId()) + "_" + std::to_string(serial++);
   name += std::u8string(suffix.begin(), suffix.end());
   return std::string(reinterpret_cast<const char*>(name.data()), name.size());
 }
-
-#ifndef _WIN32
-bool writeAllAndSync(const fs::path& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = content.data();
-  std::size_t left = content.size();
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
-
-// The rename itself is only durable once the folder's entry is on disk.
-void syncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-#else
-bool writeAllAndSync(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.flush();
-  return static_cast<bool>(out);
-}
-void syncFolder(const fs::path&) {}
-#endif
 
 }  // namespace
 
@@ -107,16 +58,10 @@ bool StdFileSystem::writeFileAtomic(const std::string& path, const std::string& 
   const fs::path target = toPath(path);
   const fs::path temp = target.parent_path() / toPath(tempNameFor(target));
   std::error_code ec;
-  if (!writeAllAndSync(temp, content)) {
+  if (!filewrite::writeAllAndSync(temp, content) || !filewrite::replaceWith(temp, target)) {
     fs::remove(temp, ec);
     return false;
   }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  syncFolder(target.parent_path());
   return true;
 }
 

@@ -8,8 +8,8 @@
 
 namespace velmora::sim {
 
-// UTF-8 to GBK through iconv; a character GBK has no code for (or a broken
-// UTF-8 sequence) becomes "?".
+// UTF-8 to GBK (iconv on Linux, code page 936 on Windows); a character GBK
+// has no code for (or a broken UTF-8 sequence) becomes "?".
 Bytes utf8ToGbk(const std::string& utf8);
 
 // The text in GBK, cut to width bytes without splitting a double-byte

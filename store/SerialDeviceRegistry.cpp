@@ -76,7 +76,7 @@ std::optional<std::string> SerialDeviceRegistry::devicePathFor(const std::string
       if (c < '0' || c > '9') return std::nullopt;
     }
     if (std::stoi(digits) > kHighestNumber) return std::nullopt;
-    return (fs::path(dev_) / (std::string(family.node) + digits)).string();
+    return (fs::path(dev_) / (std::string(family.node) + digits)).generic_string();
   }
   return std::nullopt;
 }

@@ -2,15 +2,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "store/UserFolder.h"
 
 namespace velmora {
 
 namespace {
 
 namespace fs = std::filesystem;
+using userfolder::pathOf;
+using userfolder::textOf;
 
 std::string withSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -24,33 +27,17 @@ SettingsLocation in(const std::string& folder, std::string reason) {
 
 bool makeFolder(const std::string& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  return fs::is_directory(folder, ec);
+  fs::create_directories(pathOf(folder), ec);
+  return fs::is_directory(pathOf(folder), ec);
 }
 
 }  // namespace
-
-UserFolders UserFolders::fromEnvironment() {
-  UserFolders u;
-  if (const char* v = std::getenv("XDG_CONFIG_HOME")) u.xdgConfigHome = v;
-  if (const char* v = std::getenv("HOME")) u.home = v;
-  return u;
-}
-
-std::string userSettingsFolder(const UserFolders& user) {
-  // A relative XDG_CONFIG_HOME is invalid and ignored.
-  if (!user.xdgConfigHome.empty() && user.xdgConfigHome.front() == '/') {
-    return (fs::path(user.xdgConfigHome) / "velmora").string();
-  }
-  if (!user.home.empty()) return (fs::path(user.home) / ".config" / "velmora").string();
-  return {};
-}
 
 bool folderIsWritable(const std::string& folder) {
   // Permission bits do not tell (root, read-only mounts, ACLs): try it.
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const fs::path probe = fs::path(folder) / (".velmora-probe-" + std::to_string(stamp) + "-" +
+  const fs::path probe = pathOf(folder) / (".velmora-probe-" + std::to_string(stamp) + "-" +
                                              std::to_string(counter.fetch_add(1)));
   bool ok = false;
   {
@@ -70,9 +57,9 @@ SettingsLocation locateSettings(const std::string& programPath, const std::optio
     makeFolder(folder);
   } else {
     std::error_code ec;
-    fs::path program = fs::absolute(fs::path(programPath), ec);
-    if (ec) program = fs::path(programPath);
-    folder = program.parent_path().string();
+    fs::path program = fs::absolute(pathOf(programPath), ec);
+    if (ec) program = pathOf(programPath);
+    folder = textOf(program.parent_path());
     if (folder.empty()) folder = ".";
   }
   if (folderIsWritable(folder)) return in(folder, {});

@@ -2,7 +2,9 @@
 // Where the station keeps its files: the settings file "velmora.ini" and the
 // HistoryDaily tree beside the program file (or in the folder given with
 // --home), or in the per-user configuration folder where that folder cannot
-// be written (an installed package).
+// be written (an installed package): $XDG_CONFIG_HOME/velmora or
+// ~/.config/velmora on Linux, %APPDATA%\Velmora on Windows. Paths are UTF-8
+// with '/' separators on both systems.
 #include <optional>
 #include <string>
 
@@ -17,8 +19,9 @@ struct SettingsLocation {
 
 // The per-user folder's parents, from the environment.
 struct UserFolders {
-  std::string xdgConfigHome;  // $XDG_CONFIG_HOME, ignored unless an absolute path
-  std::string home;           // $HOME
+  std::string xdgConfigHome;  // $XDG_CONFIG_HOME, ignored unless an absolute path (Linux)
+  std::string home;           // $HOME (Linux)
+  std::string appData = {};   // %APPDATA%, ignored unless an absolute path (Windows)
   static UserFolders fromEnvironment();
 };
 

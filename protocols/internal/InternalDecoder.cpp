@@ -1,7 +1,5 @@
 #include "protocols/internal/InternalDecoder.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -39,7 +37,8 @@ constexpr std::array<std::size_t, 3> kVersionLengths{169, 141, 45};
 const std::uint8_t* findSeq(const std::uint8_t* begin, const std::uint8_t* end, const std::uint8_t* seq,
                             std::size_t seqSize) {
   if (seqSize == 0 || begin == end) return nullptr;
-  return static_cast<const std::uint8_t*>(memmem(begin, static_cast<std::size_t>(end - begin), seq, seqSize));
+  const std::uint8_t* found = std::search(begin, end, seq, seq + seqSize);
+  return found == end ? nullptr : found;
 }
 
 template <std::size_t N>

@@ -2,11 +2,17 @@
 // Real folders for the tests that touch the file system: a fresh temporary
 // folder removed afterwards, and a scope in which a root test process loses
 // its power to write where the permission bits say no.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +23,23 @@ namespace velmora::test {
 
 class TempFolder {
  public:
+#ifdef _WIN32
+  // Paths with '/' separators, as the station builds them.
+  TempFolder() {
+    static std::atomic<unsigned> serial{0};
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto p = base / ("velmora-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(serial++));
+      if (std::filesystem::create_directory(p)) path_ = p.generic_string();
+    }
+    if (path_.empty()) throw std::runtime_error("no temporary folder could be made");
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+#else
   TempFolder() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -32,6 +55,7 @@ class TempFolder {
     ::chmod(path_.c_str(), 0755);
     std::filesystem::remove_all(path_, ec);
   }
+#endif
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
@@ -56,7 +80,10 @@ inline std::string readText(const std::string& path) {
 
 // Within this scope the process obeys file permission bits even as root
 // (the override capabilities are dropped from its effective set and given
-// back at the end).
+// back at the end). Windows has no such override to drop.
+#ifdef _WIN32
+class ObeyFilePermissions {};
+#else
 class ObeyFilePermissions {
  public:
   ObeyFilePermissions() {
@@ -78,12 +105,13 @@ class ObeyFilePermissions {
   __user_cap_data_struct saved_[2]{};
   bool dropped_ = false;
 };
+#endif
 
 // Whether a file can be created in folder right now.
 inline bool canCreateFileIn(const std::string& folder) {
   const std::string probe = folder + "/.probe";
   const bool ok = static_cast<bool>(std::ofstream(probe));
-  ::unlink(probe.c_str());
+  std::remove(probe.c_str());
   return ok;
 }
 

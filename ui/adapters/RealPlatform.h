@@ -1,7 +1,8 @@
 #pragma once
 // What the program entries give the window: the real serial port (with the
 // simulated meter line beside it on request), the Qt loop, the computer's
-// clock and files, the settings file and the serial device map.
+// clock and files, the settings file and the system's registry source (the
+// Windows registry, or the serial device map on Linux).
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@
 #include "model/FrmMain.h"
 #include "platform/StdFileSystem.h"
 #include "platform/SystemClock.h"
-#include "store/SerialDeviceRegistry.h"
+#include "store/RegistrySource.h"
 #include "store/SettingsLocation.h"
 #include "store/qt/QSettingsIniFile.h"
 #include "ui/adapters/QtEventLoop.h"
@@ -38,7 +39,7 @@ class RealPlatform {
   SystemClock clock_;
   StdFileSystem files_;
   QSettingsIniFactory ini_;
-  SerialDeviceRegistry registry_;
+  std::unique_ptr<RegistrySource> registry_;
   SettingsLocation location_;
   Platform platform_;
 };
