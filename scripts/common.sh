@@ -25,7 +25,11 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev dpkg-dev)
+# The Windows build of the core and its tests under wine; GoogleTest is
+# built for Windows from Debian's sources; python3 holds the pty behind the
+# serial port the registry test adds to wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine googletest python3)
 
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
