@@ -31,13 +31,17 @@ class TempFolder {
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
       const auto p = base / ("velmora-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(serial++));
-      if (std::filesystem::create_directory(p)) path_ = p.generic_string();
+      if (std::filesystem::create_directory(p)) {
+        // UTF-8, like the station's paths (a user's temp folder may have a Chinese name).
+        const std::u8string text = p.generic_u8string();
+        path_.assign(reinterpret_cast<const char*>(text.data()), text.size());
+      }
     }
     if (path_.empty()) throw std::runtime_error("no temporary folder could be made");
   }
   ~TempFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(std::u8string(reinterpret_cast<const char8_t*>(path_.data()), path_.size()), ec);
   }
 #else
   TempFolder() {
