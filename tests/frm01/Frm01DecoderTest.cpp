@@ -7,7 +7,7 @@
 #include "tests/frm01/Frm01Station.h"
 
 using namespace velmora;
-using velmora::test::hex;
+using velmora::test::hexBytes;
 
 namespace {
 
@@ -39,14 +39,14 @@ TEST(Frm01Locator, AcceptsTwoEqualCopiesAfterTheFirstBbh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Frm01Location at = locate(hex(c.bytes));
+    const Frm01Location at = locate(hexBytes(c.bytes));
     EXPECT_EQ(at.accepted, c.accepted);
     if (c.accepted) EXPECT_EQ(at.start, c.start);
   }
 }
 
 TEST(Frm01EchoRemoval, OnlyACopyOfTheRequestBeforeTheFirstBbhIsAnEcho) {
-  const Bytes set0057 = hex("EE 00 57 00 00 00 00 EE 00 57 00 00 00 00");
+  const Bytes set0057 = hexBytes("EE 00 57 00 00 00 00 EE 00 57 00 00 00 00");
   struct Case {
     const char* name;
     const char* received;
@@ -66,10 +66,10 @@ TEST(Frm01EchoRemoval, OnlyACopyOfTheRequestBeforeTheFirstBbhIsAnEcho) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(frm01WorkCopy(hex(c.received), set0057), hex(c.work));
+    EXPECT_EQ(frm01WorkCopy(hexBytes(c.received), set0057), hexBytes(c.work));
   }
   // A request with BBH in its address still loses its echo: the echo starts
   // before the BBH it holds.
-  const Bytes toBb00 = hex("EE BB 00 00 00 00 00 EE BB 00 00 00 00 00");
-  EXPECT_EQ(frm01WorkCopy(hex("EE BB 00 00 00 00 00 EE BB 00 00 00 00 00 BB EE"), toBb00), hex("BB EE"));
+  const Bytes toBb00 = hexBytes("EE BB 00 00 00 00 00 EE BB 00 00 00 00 00");
+  EXPECT_EQ(frm01WorkCopy(hexBytes("EE BB 00 00 00 00 00 EE BB 00 00 00 00 00 BB EE"), toBb00), hexBytes("BB EE"));
 }

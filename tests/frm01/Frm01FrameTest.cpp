@@ -7,7 +7,7 @@
 #include "tests/frm01/Frm01Station.h"
 
 using namespace velmora;
-using velmora::test::hex;
+using velmora::test::hexBytes;
 
 TEST(Frm01Requests, EveryCommandSendsItsBlockTwice) {
   struct Case {
@@ -31,7 +31,7 @@ TEST(Frm01Requests, EveryCommandSendsItsBlockTwice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.frame, hex(c.expected));
+    EXPECT_EQ(c.frame, hexBytes(c.expected));
   }
 }
 

@@ -22,7 +22,7 @@ const std::string kHistoryFile = "/station/HistoryDaily/2026/12/历史日志2026
 
 // BBH and the block twice.
 Bytes answer(const std::string& block) {
-  const Bytes b = hex(block);
+  const Bytes b = hexBytes(block);
   Bytes out{0xBB};
   out.insert(out.end(), b.begin(), b.end());
   out.insert(out.end(), b.begin(), b.end());
@@ -78,8 +78,8 @@ TEST_F(Frm01Page, EachButtonWritesItsFrameAndAsksWhereItChangesTheMeter) {
     s.page().edtKLMxdz.setText(k.newAddress);
     s.f().click(*k.button(s.page()));
     ASSERT_EQ(s.port.writes().size(), 1u);
-    EXPECT_EQ(s.port.writes()[0], hex(k.frame));
-    EXPECT_EQ(s.f().state.SentFrame, hex(k.frame));
+    EXPECT_EQ(s.port.writes()[0], hexBytes(k.frame));
+    EXPECT_EQ(s.f().state.SentFrame, hexBytes(k.frame));
     EXPECT_EQ(s.f().edtS.text(), std::string(k.frame) + " ");
     EXPECT_EQ(s.f().lblKLMtxzt.caption(), "失败");  // nobody answered
     if (*k.question) {
@@ -109,7 +109,7 @@ TEST_F(Frm01Page, AutomaticReadAsksAddressZeroOnEveryTick) {
   st.loop.runFor(2500);
   f().cbxTest.setChecked(false);
   cbxTestClick(f());
-  const Bytes tickRead = hex("DD 00 00 00 00 00 00 DD 00 00 00 00 00 00");
+  const Bytes tickRead = hexBytes("DD 00 00 00 00 00 00 DD 00 00 00 00 00 00");
   ASSERT_GE(st.port.writes().size(), 2u);
   for (const Bytes& w : st.port.writes()) EXPECT_EQ(w, tickRead);
   // Failures count on this page.
@@ -124,11 +124,11 @@ TEST_F(Frm01Page, AutomaticReadAsksAddressZeroOnEveryTick) {
   other.f().setActivePage(5);
   other.f().click(other.page().btnKLMdsj);
   ASSERT_EQ(other.port.writes().size(), 1u);
-  EXPECT_EQ(other.port.writes()[0], hex("DD 12 34 00 00 00 00 DD 12 34 00 00 00 00"));
+  EXPECT_EQ(other.port.writes()[0], hexBytes("DD 12 34 00 00 00 00 DD 12 34 00 00 00 00"));
 }
 
 TEST_F(Frm01Page, ReadDataAnswerShowsAddressReadingAndCounts) {
-  const Bytes a = hex("BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67");
+  const Bytes a = hexBytes("BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67");
   st.port.answerNext(replyAfter(a));
   f().edtKLMbdz.setText("1234");
   ASSERT_EQ(f().lblCountklm.caption(), "0/0");
@@ -184,7 +184,7 @@ TEST_F(Frm01Page, UnknownCodeEndsTheExchangeAsAnsweredAndChangesNothingElse) {
 
 TEST_F(Frm01Page, AnswerInPiecesIsAcceptedOnTheEventThatBringsItsFifteenthByte) {
   f().state.ActiveProtocol = kFrm01;
-  const Bytes a = hex("BB AA 00 07 00 00 00 00 AA 00 07 00 00 00 00");
+  const Bytes a = hexBytes("BB AA 00 07 00 00 00 00 AA 00 07 00 00 00 00");
   f().state.SentFrame = frm01ReadAddressRequest();
   f().DelayTimer1.setTimerEnabled(true);
   f().state.RecvBuf.assign(a.begin(), a.end() - 1);
@@ -202,9 +202,9 @@ TEST_F(Frm01Page, AnswerInPiecesIsAcceptedOnTheEventThatBringsItsFifteenthByte) 
 }
 
 TEST_F(Frm01Page, NoiseEchoAndTrailingBytesDoNotPreventAcceptanceAndShowInTheAnswerText) {
-  ScriptedReply r = replyAfter(hex("BB AA 00 07 00 00 00 00 AA 00 07 00 00 00 00 55 66"));
+  ScriptedReply r = replyAfter(hexBytes("BB AA 00 07 00 00 00 00 AA 00 07 00 00 00 00 55 66"));
   r.echoFirst = true;
-  r.noiseFirst = hex("01 02");
+  r.noiseFirst = hexBytes("01 02");
   r.pieces = 5;
   st.port.answerNext(r);
   f().click(c().btnKLMddz);
@@ -227,7 +227,7 @@ TEST_F(Frm01Page, DifferingCopiesOrABbhInNoiseEndByTheTimeOut) {
   for (const char* bytes : replies) {
     SCOPED_TRACE(bytes);
     Frm01Station s;
-    s.port.answerNext(replyAfter(hex(bytes)));
+    s.port.answerNext(replyAfter(hexBytes(bytes)));
     s.f().edtKLMbdz.setText("1234");
     s.f().click(s.page().btnKLMdsj);
     EXPECT_FALSE(s.f().state.AnswerOk);
@@ -316,7 +316,7 @@ TEST_F(Frm01History, AnotherAcceptedAnswerWritesNoLine) {
 
 TEST_F(Frm01History, AnswerThatEqualsTheRequestOnALineWithoutEchoIsAccepted) {
   // BB followed by exactly the 14 request bytes: no echo to remove here.
-  ScriptedReply r = replyAfter(hex("BB EE 00 57 00 00 00 00 EE 00 57 00 00 00 00"));
+  ScriptedReply r = replyAfter(hexBytes("BB EE 00 57 00 00 00 00 EE 00 57 00 00 00 00"));
   r.pieces = 3;
   st.port.answerNext(r);
   f().click(c().btnKLMsdz);
@@ -330,7 +330,7 @@ TEST_F(Frm01History, AnswerThatEqualsTheRequestOnALineWithoutEchoIsAccepted) {
   echoed.f().edtKLMbdz.setText("1234");
   echoed.page().edtKLMxdz.setText("0057");
   echoed.page().lblKLMds.setCaption("0567");
-  ScriptedReply e = replyAfter(hex("BB EE 00 57 00 00 00 00 EE 00 57 00 00 00 00"));
+  ScriptedReply e = replyAfter(hexBytes("BB EE 00 57 00 00 00 00 EE 00 57 00 00 00 00"));
   e.echoFirst = true;
   echoed.port.answerNext(e);
   echoed.f().click(echoed.page().btnKLMsdz);

@@ -7,20 +7,10 @@
 #include <vector>
 
 #include "protocols/frm01/Frm01Controls.h"
+#include "tests/support/Hex.h"
 #include "tests/support/StationFixture.h"
 
 namespace velmora::test {
-
-// "BB DD 12 34" as bytes.
-inline Bytes hex(const std::string& text) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size();) {
-    if (text[i] == ' ') { ++i; continue; }
-    out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
 
 class Frm01Station : public Station {
  public:
