@@ -41,7 +41,9 @@ TEST(Frm01Locator, AcceptsTwoEqualCopiesAfterTheFirstBbh) {
     SCOPED_TRACE(c.name);
     const Frm01Location at = locate(hexBytes(c.bytes));
     EXPECT_EQ(at.accepted, c.accepted);
-    if (c.accepted) EXPECT_EQ(at.start, c.start);
+    if (c.accepted) {
+      EXPECT_EQ(at.start, c.start);
+    }
   }
 }
 
