@@ -1,5 +1,6 @@
 #include "model/FrmMain.h"
 #include "protocols/internal/InternalPage.h"
+#include "protocols/modbus/ModbusPage.h"
 #include "station/Station.h"
 
 namespace velmora {
@@ -36,12 +37,7 @@ void registerProtocolPages(TFrmMain& f) {
                                 f.edtDz188));
   f.pages.push_back(passivePage(3, kFrm01, f.tsKLM, f.lblKLMtxzt, &s.Frm01Counts, "Frm01Counts", &f.lblCountklm,
                                 f.edtKLMbdz));
-  f.pages.push_back(passivePage(4, kModbus, f.tsMODBUS, f.lblTxztMODBUS, nullptr, "", nullptr, f.edMODBUSAddr));
-  StoredSetting baud{"Comm", "rgpNewBaudMODBUS", StoredSetting::Kind::RadioIndex, &f.rgpNewBaudMODBUS, nullptr, "3"};
-  baud.writeWhenMissing = false;
-  baud.readAfter = "Baudrate";
-  baud.writeAfter = "rgLBTestMode";
-  f.pages.back().settings.push_back(baud);
+  f.pages.push_back(modbusPage(f));
 }
 
 }  // namespace velmora
