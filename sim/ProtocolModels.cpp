@@ -4,12 +4,16 @@
 #include <cctype>
 
 #include "sim/SimConfigText.h"
+#include "sim/modbus/ModbusSlaveSpec.h"
 
 namespace velmora::sim {
 
 const std::vector<ProtocolModel>& protocolModels() {
   static const std::vector<ProtocolModel> models{
       {"internal", parseMeterSpec, "internal:ADDR8[,KEY..]   an internal-protocol meter (the word may be left out)"},
+      {"modbus", parseModbusDeviceSpec,
+       "modbus:ADDR[,KEY..]      a Modbus RTU slave, ADDR 1-247: value=N bcd=N at=HHHH reg=HHHH:VVVV\n"
+       "                           input=HHHH:VVVV float=F baud=N ackold silent badcrc noise split=N"},
   };
   return models;
 }
