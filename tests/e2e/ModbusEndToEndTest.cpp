@@ -51,7 +51,9 @@ class ModbusEndToEnd : public ::testing::Test {
     home = pattern;
   }
   void TearDown() override {
-    if (slave) EXPECT_EQ(slave->finish(SIGTERM, inSeconds(5)), 0) << slave->output();
+    if (slave) {
+      EXPECT_EQ(slave->finish(SIGTERM, inSeconds(5)), 0) << slave->output();
+    }
   }
 
   void startSim(std::vector<std::string> meters) {

@@ -16,7 +16,9 @@ std::optional<SimReply> hearAll(ModbusSlave& slave, const Bytes& request) {
   std::optional<SimReply> reply;
   for (std::size_t i = 0; i < request.size(); ++i) {
     reply = slave.hear(request[i]);
-    if (reply) EXPECT_EQ(i + 1, request.size()) << "answered before the request was complete";
+    if (reply) {
+      EXPECT_EQ(i + 1, request.size()) << "answered before the request was complete";
+    }
   }
   return reply;
 }
