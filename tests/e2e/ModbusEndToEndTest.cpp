@@ -56,8 +56,9 @@ class ModbusEndToEnd : public ::testing::Test {
     }
   }
 
-  void startSim(std::vector<std::string> meters) {
+  void startSim(std::vector<std::string> meters, std::vector<std::string> line = {}) {
     std::vector<std::string> args{"--baud", "9600"};
+    args.insert(args.end(), line.begin(), line.end());
     for (auto& m : meters) {
       args.push_back("--meter");
       args.push_back(m);
@@ -127,6 +128,17 @@ TEST_F(ModbusEndToEnd, SimulatedMeterWithABadCrcStillGivesItsValueButNoAddressCh
   EXPECT_EQ(r.value("edMODBUSData"), "0.05") << r.out;
   EXPECT_EQ(r.value("lblTxztMODBUS"), "失败") << r.out;
   EXPECT_EQ(r.value("edMODBUSAddr"), "0001");
+}
+
+TEST_F(ModbusEndToEnd, SimulatedMeterBehindAnEchoingConverter) {
+  ASSERT_NO_FATAL_FAILURE(startSim({"modbus:1,value=20484,split=4"}, {"--echo"}));
+  const CliResult r = cli({"cbMODBUSDataType=0", "click:btnReadMODBUS", "show:edMODBUSData", "show:edtR",
+                           "edMODBUSNewAddr=0003", "click:btnSetupMODBUS", "show:edMODBUSAddr"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.value("edMODBUSData"), "204.84") << r.out;
+  // edtR shows the answer without the echoed request.
+  EXPECT_EQ(r.value("edtR").rfind("01 03 04 00 00 50 04 ", 0), 0u) << r.out;
+  EXPECT_EQ(r.value("edMODBUSAddr"), "0003") << r.out;
 }
 
 TEST_F(ModbusEndToEnd, ThirdPartySlaveReadsBothFormatsAtAHexAddressAndPosition24) {
