@@ -64,6 +64,7 @@ def main():
     parser.add_argument("--baud", type=int, default=9600)
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
+    logging.getLogger("pymodbus").setLevel(logging.CRITICAL)
 
     registers = [0] * 0x10000
     registers[0x15] = args.unit << 8 | 0x04
