@@ -146,10 +146,6 @@ void TFrmMain::designValues() {
   edMODBUSAddr.setMaxLength(12);
   edMODBUSAddr.setText("0001");
   edMODBUSAddr.setHint("当前地址");
-  rgpNewBaudMODBUS.setCaption("波特率");
-  rgpNewBaudMODBUS.setItems({"1200", "2400", "4800", "9600"});
-  rgpNewBaudMODBUS.setColumns(4);
-  rgpNewBaudMODBUS.setItemIndex(3);
   logMemo.setVisible(false);
 
   // Mode page.
