@@ -47,6 +47,12 @@ struct RunState {
   // acknowledgement from another accepted answer.
   int LastInternalAnswerCommand = -1;
 
+  // While a list pass serves one entry: the request frame sent to it and the
+  // entry's address in wire order. An answer to that request from another
+  // address (a late answer of an earlier entry) is not the entry's answer.
+  Bytes ListEntryRequest;
+  Bytes ListEntryAddress;
+
   // Digit-wheel model of the internal meters.
   int WheelCount = 4;
   int TubeCount = 5;
