@@ -51,6 +51,9 @@ void applyStoredPortIndex(TFrmMain& f, int storedIndex) {
 void openPortAtStartup(TFrmMain& f) {
   const std::string name = f.cbCommPort.text();
   try {
+    // A port opened earlier in the start-up (a choice made while a box was
+    // open) is closed before the port is named: a port is never renamed open.
+    f.KorvRS232.setConnected(false);
     f.KorvRS232.setPort(name);
     if (f.ckOpenCommportOnlyWhenTelecomm.checked()) return;
     f.KorvRS232.setConnected(true);

@@ -80,6 +80,56 @@ TEST_F(Link, ANewAdapterSelectsAndOpensItemZero) {
   EXPECT_TRUE(f.PnlMain.enabled());
 }
 
+// The settings file cannot be read: its box stays open for three seconds of
+// the start-up, with the refresh option off and a port named on the command
+// line ("SIM", outside the three families).
+class BoxDuringStartup : public Link {
+ protected:
+  void startWithBox(const std::function<void()>& whileOpen) {
+    st.port.ports = {"COM1", "COM5", "SIM"};
+    serialComm() = {{"\\Device\\Serial5", "COM5"}};
+    st.ini.failOpen = true;
+    f.beforeFirstOpen = [this] {
+      f.cbCommPort.setItemIndex(2);
+    };
+    bool shown = false;
+    st.dialogs.whileWarningOpen = [&, whileOpen] {
+      if (shown) return;
+      shown = true;
+      whileOpen();
+      st.loop.runFor(3000);
+      opensDuringBox = 0;
+      for (const auto& e : st.port.log) opensDuringBox += e.what == "open";
+    };
+    st.show();
+    ASSERT_TRUE(shown);
+  }
+  int opensDuringBox = -1;
+};
+
+TEST_F(BoxDuringStartup, NoRefreshRunsBeforeTheStartupHasDecided) {
+  startWithBox([] {});
+  EXPECT_EQ(opensDuringBox, 0);
+  EXPECT_EQ(f.cbCommPort.items(), (std::vector<std::string>{"COM1", "COM5", "SIM"}));
+  EXPECT_EQ(st.port.port(), "SIM");
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口SIM成功");
+  EXPECT_FALSE(f.Timer2.isEnabled());
+  st.loop.runFor(3000);
+  EXPECT_EQ(f.cbCommPort.items().size(), 3u);
+  EXPECT_EQ(st.port.renamesWhileOpen, 0);
+}
+
+TEST_F(BoxDuringStartup, APortChosenWhileTheBoxIsOpenIsClosedBeforeTheStartupNamesItsOwn) {
+  startWithBox([this] { choose(0); });
+  EXPECT_EQ(opensDuringBox, 1);
+  EXPECT_EQ(st.port.renamesWhileOpen, 0);
+  EXPECT_EQ(st.port.port(), "SIM");
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(whats(st.port), (std::vector<std::string>{"open", "close", "open"}));
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口SIM成功");
+}
+
 TEST_F(Link, RefreshOrdersByNumberThenFamilyAndOnlyKnowsThreeFamiliesUpToTen) {
   serialComm() = {{"\\Device\\VCP0", "acm0"},          {"\\Device\\Serial1", "s1"},
                   {"\\Device\\ProlificSerial0", "u0"}, {"\\Device\\Serial0", "s0"},

@@ -31,7 +31,10 @@ class ScriptedPort : public SerialPort {
   explicit ScriptedPort(VirtualLoop& loop) : loop_(loop) {}
 
   std::vector<std::string> listPorts() override;
-  void setPort(const std::string& name) override { name_ = name; }
+  void setPort(const std::string& name) override {
+    if (open_ && name != name_) ++renamesWhileOpen;
+    name_ = name;
+  }
   std::string port() const override { return name_; }
   void setBaudRate(int baud) override { settings_.baudRate = baud; }
   void setStopBits(int bits) override { settings_.stopBits = bits; }
@@ -55,6 +58,8 @@ class ScriptedPort : public SerialPort {
   bool failList = false;
   bool failOpen = false;
   bool failWrite = false;
+  // A real port named anew while open keeps the old device open.
+  int renamesWhileOpen = 0;
 
   struct Event {
     long long at;
