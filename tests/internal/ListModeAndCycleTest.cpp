@@ -150,6 +150,7 @@ struct LateAnswerCase {
   bool fifthAnswers;
   const char* count;
   const char* status;
+  friend void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LateAnswerInAListPass : public ::testing::TestWithParam<LateAnswerCase> {
