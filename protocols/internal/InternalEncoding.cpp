@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/StationError.h"
+#include "protocols/common/Codecs.h"
 
 namespace velmora {
 
@@ -42,21 +43,20 @@ WireWord encodeAddress(const std::string& text) {
 WireWord encodePassword(const std::string& text) {
   WireWord out{};
   for (std::size_t i = 0; i < 4; ++i) {
-    out[i] = static_cast<std::uint8_t>(hexPairValue(pairAt(text, 2 * i)) + 0x33);
+    out[i] = plus33(hexPairValue(pairAt(text, 2 * i)));
   }
   return out;
 }
 
 WireWord encodeReading(long long v) {
   // Eight BCD digits are all the meter holds; a larger count would lose its
-  // top digits.
-  if (v > 99999999) throw ConvertError(std::to_string(v));
+  // top digits, and a minus sign has no digit to stand for it.
+  if (v > 99999999 || v < 0) throw ConvertError(std::to_string(v));
   const long long g3 = v / 1000000;
   const long long g2 = (v - g3 * 1000000) / 10000;
   const long long g1 = (v - g3 * 1000000 - g2 * 10000) / 100;
   const long long g0 = v - g3 * 1000000 - g2 * 10000 - g1 * 100;
-  // Each group's decimal text read as hex is its BCD byte.
-  auto bcd = [](long long g) { return hexPairValue(std::to_string(g)); };
+  auto bcd = [](long long g) { return toBcd(static_cast<unsigned>(g)); };
   return {bcd(g0), bcd(g1), bcd(g2), bcd(g3)};
 }
 

@@ -4,24 +4,13 @@
 #include <cstring>
 
 #include "platform/GbkText.h"
+#include "protocols/common/Codecs.h"
 
 namespace velmora {
 
-namespace {
-
-const char kHexDigits[] = "0123456789ABCDEF";
-
-void appendHex(std::string& out, std::uint8_t b) {
-  out.push_back(kHexDigits[b >> 4]);
-  out.push_back(kHexDigits[b & 0x0F]);
-}
-
-}  // namespace
 
 std::string internalAddressText(const std::uint8_t* address4) {
-  std::string out;
-  for (int i = 3; i >= 0; --i) appendHex(out, address4[i]);
-  return out;
+  return addressText(address4, 4, ByteOrder::LastPairFirst);
 }
 
 std::string meterKindText(std::uint8_t typeByte) {
@@ -72,16 +61,10 @@ std::string meterStatusText(std::uint8_t status, bool selfTest) {
   return text;
 }
 
-std::string passwordAreaText(const std::uint8_t* bytes4) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) appendHex(out, bytes4[i]);
-  return out;
-}
+std::string passwordAreaText(const std::uint8_t* bytes4) { return addressText(bytes4, 4, ByteOrder::TextOrder); }
 
 std::string passwordText(const std::uint8_t* bytes4) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) appendHex(out, static_cast<std::uint8_t>(bytes4[i] - 0x33));
-  return out;
+  return addressText(minus33(Bytes(bytes4, bytes4 + 4)), ByteOrder::TextOrder);
 }
 
 std::string gbkText(const std::uint8_t* bytes, std::size_t size) {

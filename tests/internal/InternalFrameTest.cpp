@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/support/Hex.h"
 #include "protocols/internal/InternalCrc16.h"
 #include "protocols/internal/InternalFrame.h"
 #include "tests/support/StationFixture.h"
@@ -26,11 +27,7 @@ std::uint16_t remainderByDivision(const Bytes& message) {
   return static_cast<std::uint16_t>(r);
 }
 
-Bytes hex(const std::string& text) {
-  Bytes out;
-  EXPECT_TRUE(parseHexText(text, out)) << text;
-  return out;
-}
+Bytes hex(const std::string& text) { return velmora::test::hexBytes(text); }
 
 }  // namespace
 

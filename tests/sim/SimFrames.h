@@ -6,16 +6,14 @@
 #include <vector>
 
 #include "platform/Bytes.h"
-#include "sim/InternalWire.h"
+#include "sim/internal/InternalWire.h"
 #include "sim/SimDevice.h"
+#include "tests/support/Hex.h"
 
 namespace velmora::sim::test {
 
-inline Bytes hex(const std::string& text) {
-  Bytes out;
-  if (!parseHexText(text, out)) throw std::invalid_argument("bad hex in test: " + text);
-  return out;
-}
+using velmora::test::hexBytes;
+inline Bytes hex(const std::string& text) { return hexBytes(text); }
 
 // FE FE FE "BBBBS" address command data CRC "E".
 inline Bytes request(const std::string& address, std::uint8_t command, const Bytes& data = {}) {

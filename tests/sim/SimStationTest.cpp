@@ -4,47 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "model/FrmMain.h"
-#include "station/Station.h"
-#include "sim/SimulatorPortSwitch.h"
-#include "tests/support/Doubles.h"
-#include "tests/support/ScriptedPort.h"
-#include "tests/support/VirtualLoop.h"
+#include "tests/support/SimStation.h"
 
 namespace velmora::sim::test {
 namespace {
 
 using namespace velmora::test;
 
-// The station's platform with the simulator switch as its port. The real
-// side lists no port, so "SIM" is the first item and is opened at start-up.
-struct SimStation {
-  explicit SimStation(SimConfig config) {
-    auto real = std::make_unique<ScriptedPort>(loop);
-    real->ports.clear();
-    port = makeSimulatorSwitch(std::move(real), loop, std::move(config));
-    platform = std::make_unique<Platform>(
-        Platform{*port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"});
-    frm = makeStation(*platform);
-    frm->FormShow();
-  }
-  TFrmMain& f() { return *frm; }
-  SimPort& sim() { return static_cast<SimulatorPortSwitch&>(*port).simPort(); }
-
-  VirtualLoop loop;
-  std::unique_ptr<SerialPort> port;
-  RecordingDialogs dialogs;
-  FixedClock clock;
-  MemoryFileSystem files;
-  MemoryIniFactory ini;
-  MemoryRegistry registry;
-  std::unique_ptr<Platform> platform;
-  std::unique_ptr<TFrmMain> frm;
-};
-
 TEST(SimStation, ReadsTheDefaultMeterByBroadcast) {
   SimStation st(defaultSimConfig());
   ASSERT_EQ(st.f().cbCommPort.text(), "SIM");
-  ASSERT_TRUE(st.port->connected());
+  ASSERT_TRUE(st.port.connected());
   ASSERT_TRUE(st.f().ckBroadcast.checked());
   st.f().click(st.f().btnReadMeter);
   EXPECT_EQ(st.f().lblStatus.caption(), "读表成功");

@@ -1,9 +1,10 @@
 #pragma once
-// The whole station on virtual time: window model, scripted port, recorded
-// boxes, fixed clock, in-memory files and stores.
+// The whole station on virtual time: window model over a port double,
+// recorded boxes, fixed clock, in-memory files and stores.
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "model/FrmMain.h"
 #include "station/Station.h"
@@ -22,24 +23,46 @@ inline void setDecoder(TFrmMain& f, int protocol, std::function<void(TFrmMain&)>
   };
 }
 
-struct StationParts {
+// The doubles every station needs besides its port.
+struct StationDoubles {
   VirtualLoop loop;
-  ScriptedPort port{loop};
   RecordingDialogs dialogs;
   FixedClock clock;
   MemoryFileSystem files;
   MemoryIniFactory ini;
   MemoryRegistry registry;
+};
+
+// The doubles with a scripted port, for tests that assemble their own window.
+struct StationParts : StationDoubles {
+  ScriptedPort port{loop};
   Platform platform{port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"};
 };
 
-class Station : public StationParts {
+// The assembled station over a port double PortT, built from the virtual
+// loop and the given arguments.
+template <class PortT>
+class StationOn : public StationDoubles {
  public:
-  Station() : frm(makeStation(platform)) {}
+  template <class... Args>
+  explicit StationOn(Args&&... portArgs)
+      : ownedPort_(std::make_unique<PortT>(loop, std::forward<Args>(portArgs)...)),
+        port(*ownedPort_),
+        platform{port, loop, dialogs, clock, files, ini, registry, "/station/", "/station/velmora.ini"},
+        frm(makeStation(platform)) {}
   TFrmMain& f() { return *frm; }
   // Start-up as the window is shown.
   void show() { frm->FormShow(); }
+
+ private:
+  std::unique_ptr<PortT> ownedPort_;
+
+ public:
+  PortT& port;
+  Platform platform;
   std::unique_ptr<TFrmMain> frm;
 };
+
+using Station = StationOn<ScriptedPort>;
 
 }  // namespace velmora::test
