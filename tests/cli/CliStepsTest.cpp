@@ -188,6 +188,16 @@ TEST(CliSession, ValueOutsideTheItemsStopsTheStepsButStillShutsDown) {
   EXPECT_TRUE(st.f.state.Closing);
 }
 
+TEST(CliSession, AnItemMissingAtRunTimePrintsNothingForItsStep) {
+  // Memo3 and StatusBar1 are known names; the lines asked for are not there.
+  for (const std::string step : {"show:Memo3[1]", "show:StatusBar1[3]", "show:cklbMeterList[26]"}) {
+    CliStation st;
+    EXPECT_EQ(st.run({"show:cbxTest", step, "show:cbxTest"}), kExitUsage) << step;
+    EXPECT_EQ(st.lines(), (Lines{"cbxTest=0"})) << step;
+    EXPECT_NE(st.err.str().find("has no item"), std::string::npos) << step << st.err.str();
+  }
+}
+
 TEST(CliCommandLine, OptionsAndSteps) {
   CommandLine cl = parseCommandLine({"--port", "/dev/ttyUSB0", "show:cbxTest", "--yes", "--home", "/tmp/h", "tab:1"});
   EXPECT_EQ(cl.port, "/dev/ttyUSB0");
