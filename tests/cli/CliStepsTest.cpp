@@ -2,6 +2,7 @@
 // usage error, what each show prints, and how boxes come out.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 
 #include "model/FrmMain.h"
@@ -196,6 +197,24 @@ TEST(CliSession, AnItemMissingAtRunTimePrintsNothingForItsStep) {
     EXPECT_EQ(st.lines(), (Lines{"cbxTest=0"})) << step;
     EXPECT_NE(st.err.str().find("has no item"), std::string::npos) << step << st.err.str();
   }
+}
+
+TEST(CliSession, AStopSignalSkipsTheRemainingStepsAndTheShutDownStillWritesTheSettings) {
+  CliStation st;
+  int signal = 0;
+  // The signal comes during the wait.
+  const int status = runSession(
+      st.f, {"ckLogErrorMeterRead=1", "wait:5000", "show:ckLogErrorMeterRead", "click:btnReadMeter"},
+      [&](long long ms) {
+        st.loop.runFor(ms / 2);
+        signal = SIGTERM;
+      },
+      st.out, st.err, [&] { return signal; });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_TRUE(st.out.str().empty()) << st.out.str();
+  EXPECT_TRUE(st.port.writes().empty());
+  EXPECT_TRUE(st.f.state.Closing);
+  EXPECT_EQ(st.ini.disk["/station/velmora.ini"]["Comm"]["ckLogErrorMeterRead"], "1");
 }
 
 TEST(CliCommandLine, OptionsAndSteps) {
