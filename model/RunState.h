@@ -58,6 +58,10 @@ struct RunState {
   int TubeCount = 5;
   std::array<int, 6> WheelCodes{};
 
+  // The open port closed itself when its device went away; each exchange
+  // tries to open it again until it is back or another port is chosen.
+  bool PortLost = false;
+
   // Set by the shut-down: no further exchange starts and nothing reopens the port.
   bool Closing = false;
 };

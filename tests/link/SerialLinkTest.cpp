@@ -9,6 +9,8 @@
 #include "engine/SerialLink.h"
 #include "store/KorvRegini.h"
 #include "store/SerialDeviceRegistry.h"
+#include "protocols/internal/InternalDecoder.h"
+#include "tests/internal/CommandTestSupport.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
 
@@ -440,5 +442,70 @@ TEST_F(Policies, APortLostWhileInUseWaitsOutItsTimeoutAndFails) {
   EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
   EXPECT_EQ(f.state.Frm01Counts.Total, 1);
 }
+
+// ---- A port lost while kept open -------------------------------------------
+
+// The converter is pulled out while the port is open, and plugged in again.
+struct LostPortCase {
+  const char* name;
+  const char* openCloseEachTime;  // ckOpenCloseCommportWhenRead
+  friend void PrintTo(const LostPortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LostPort : public Link, public ::testing::WithParamInterface<LostPortCase> {
+ protected:
+  void SetUp() override {
+    store("ckOpenCloseCommportWhenRead", GetParam().openCloseEachTime);
+    st.show();
+    setDecoder(f, kInternal, DecodeInternalAnswer);
+    f.ckBroadcast.setChecked(true);
+    ASSERT_TRUE(st.port.connected());
+  }
+  void read(bool answered) {
+    if (answered) st.port.answerNext(replyAfter(meterAnswer({0x01, 0x00, 0x00, 0x00}, 'R', Bytes(10, 0x00)), 60));
+    f.click(f.btnReadMeter);
+  }
+};
+
+TEST_P(LostPort, IsAnnouncedTriedAgainAtEachExchangeAndReadAgainWhenBack) {
+  // Lost during an exchange: the wait runs out, the loss stays on the status bar.
+  st.loop.schedule(st.loop.nowMs() + 200, [this] { st.port.lose(); });
+  read(false);
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
+  EXPECT_EQ(f.lblCount.caption(), "1/0");
+
+  // Lost between exchanges: lblStatus names the port at once.
+  st.port.comeBack();
+  read(true);
+  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+  st.port.lose();
+  EXPECT_EQ(f.lblStatus.caption(), "串口COM1丢失");
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
+
+  // While it is gone each exchange tries to open it and fails at once.
+  const std::size_t written = st.port.writes().size();
+  const long long before = st.loop.nowMs();
+  read(false);
+  read(false);
+  EXPECT_EQ(st.port.writes().size(), written);
+  EXPECT_EQ(st.loop.nowMs(), before);
+  EXPECT_EQ(f.lblStatus.caption(), "失败");
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
+  EXPECT_EQ(f.lblCount.caption(), "4/1");
+
+  // Back: the next exchange opens it, says so and reads.
+  st.port.comeBack();
+  read(true);
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(st.port.writes().size(), written + 1);
+  EXPECT_EQ(f.statusPanels[0], "打开串口COM1成功");
+  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+  EXPECT_EQ(f.lblCount.caption(), "5/2");
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LostPort,
+                         ::testing::Values(LostPortCase{"KeptOpen", "0"}, LostPortCase{"ReopenedEachTime", "1"}),
+                         [](const ::testing::TestParamInfo<LostPortCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -51,6 +51,10 @@ class ScriptedPort : public SerialPort {
   void answerNext(ScriptedReply reply) { replies_.push_back(std::move(reply)); }
   // Every write is answered by the function (used when replies_ is empty).
   std::function<std::vector<ScriptedReply>(const Bytes& written)> responder;
+  // The device goes away while the port is open: the port closes itself
+  // and says so, and cannot be opened until the device returns.
+  void lose();
+  void comeBack() { gone_ = false; }
   // Bytes arriving at an absolute virtual time, whatever was written.
   void arriveAt(long long atMs, Bytes bytes, int pieces = 1);
 
@@ -76,6 +80,7 @@ class ScriptedPort : public SerialPort {
   std::string name_ = "COM1";
   LineSettings settings_;
   bool open_ = false;
+  bool gone_ = false;
   std::deque<ScriptedReply> replies_;
   Bytes rx_;
 };
