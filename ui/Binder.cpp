@@ -516,13 +516,23 @@ Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(w
     }
     bindings_.push_back(std::move(binding));
   }
-  timer_.setInterval(30);
-  connect(&timer_, &QTimer::timeout, this, &Binder::refresh);
-  timer_.start();
+  // A burst of changes gives one redraw, once the handler that made them
+  // returns to the event loop; nothing wakes the window while nothing changes.
+  setModelChangeListener([this] {
+    if (redrawQueued_) return;
+    redrawQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          redrawQueued_ = false;
+          refresh();
+        },
+        Qt::QueuedConnection);
+  });
   refresh();
 }
 
-Binder::~Binder() = default;
+Binder::~Binder() { setModelChangeListener(nullptr); }
 
 void Binder::bindMenus(QWidget* window) {
   for (Control* c : f_.controls()) {
