@@ -490,6 +490,9 @@ QTabWidget* tabWidgetOf(QWidget* page) {
   return nullptr;
 }
 
+// The window whose binder hears the model's change notices (the latest).
+Binder* g_listening = nullptr;
+
 }  // namespace
 
 Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(window), drawnRevision_(modelRevision() - 1) {
@@ -518,6 +521,7 @@ Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(w
   }
   // A burst of changes gives one redraw, once the handler that made them
   // returns to the event loop; nothing wakes the window while nothing changes.
+  g_listening = this;
   setModelChangeListener([this] {
     if (redrawQueued_) return;
     redrawQueued_ = true;
@@ -532,7 +536,11 @@ Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(w
   refresh();
 }
 
-Binder::~Binder() { setModelChangeListener(nullptr); }
+Binder::~Binder() {
+  if (g_listening != this) return;
+  setModelChangeListener(nullptr);
+  g_listening = nullptr;
+}
 
 void Binder::bindMenus(QWidget* window) {
   for (Control* c : f_.controls()) {
