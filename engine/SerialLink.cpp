@@ -57,12 +57,10 @@ bool reopenLostPort(TFrmMain& f) {
   if (!s.PortLost || s.Closing || f.ckOpenCloseCommportWhenRead.checked() || f.ckOpenCommportOnlyWhenTelecomm.checked()) {
     return true;
   }
-  const std::string name = f.KorvRS232.port();
   try {
     f.KorvRS232.setConnected(true);
   } catch (const std::exception&) {
-    f.statusPanels[0] = lostText(name);
-    touchModel();
+    // Still gone: the status keeps saying so.
     return false;
   }
   noteLostPortBack(f);
