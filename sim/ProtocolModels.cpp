@@ -4,12 +4,16 @@
 #include <cctype>
 
 #include "sim/SimConfigText.h"
+#include "sim/frm01/Frm01Meter.h"
 
 namespace velmora::sim {
 
 const std::vector<ProtocolModel>& protocolModels() {
   static const std::vector<ProtocolModel> models{
       {"internal", parseMeterSpec, "internal:ADDR8[,KEY..]   an internal-protocol meter (the word may be left out)"},
+      {"frm01", parseFrm01MeterSpec,
+       "frm01:ADDR4[,KEY..]      an FRM01 meter: reading=N status=HHHH valve=open|closed, the fault keys\n"
+       "                           silent badcopy noise[=HEX..] split=N splitgap=MS turnaround=MS, echo"},
   };
   return models;
 }
