@@ -35,7 +35,10 @@ TFrmMain::TFrmMain(Platform& p)
       DelaySend(registry_, "DelaySend", p.loop, 50, false),
       DelayTimer1(registry_, "DelayTimer1", p.loop, 1000, false),
       TestTime(registry_, "TestTime", p.loop, 1500, false),
-      Timer2(registry_, "Timer2", p.loop, 1000, true) {
+      // Start-up switches the port-list check on once the settings have
+      // decided; a box shown earlier in the start-up runs the event loop,
+      // and a refresh then would replace the list and open another port.
+      Timer2(registry_, "Timer2", p.loop, 1000, false) {
   indexControls();
   designValues();
 

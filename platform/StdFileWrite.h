@@ -15,5 +15,8 @@ bool writeAllAndSync(const std::filesystem::path& path, const std::string& conte
 bool replaceWith(const std::filesystem::path& temp, const std::filesystem::path& target);
 // Keeps the temporary names of two processes apart.
 unsigned long processId();
+// Whether a process with this number runs now (one that is not ours to
+// signal or open counts as running).
+bool processIsRunning(unsigned long pid);
 
 }  // namespace velmora::filewrite

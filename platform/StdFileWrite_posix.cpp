@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,5 +53,9 @@ bool replaceWith(const fs::path& temp, const fs::path& target) {
 }
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
+
+bool processIsRunning(unsigned long pid) {
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 }  // namespace velmora::filewrite

@@ -36,4 +36,13 @@ bool replaceWith(const fs::path& temp, const fs::path& target) {
 
 unsigned long processId() { return GetCurrentProcessId(); }
 
+bool processIsRunning(unsigned long pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
 }  // namespace velmora::filewrite

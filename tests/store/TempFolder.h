@@ -21,6 +21,12 @@
 
 namespace velmora::test {
 
+// Test paths are UTF-8, as the station's are (Windows would read a narrow
+// path in its ANSI code page).
+inline std::filesystem::path utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
 class TempFolder {
  public:
 #ifdef _WIN32
@@ -41,7 +47,7 @@ class TempFolder {
   }
   ~TempFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(std::u8string(reinterpret_cast<const char8_t*>(path_.data()), path_.size()), ec);
+    std::filesystem::remove_all(utf8Path(path_), ec);
   }
 #else
   TempFolder() {
@@ -71,12 +77,12 @@ class TempFolder {
 };
 
 inline void writeText(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  std::filesystem::create_directories(utf8Path(path).parent_path());
+  std::ofstream(utf8Path(path), std::ios::binary | std::ios::trunc) << text;
 }
 
 inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(utf8Path(path), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
