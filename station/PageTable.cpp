@@ -1,4 +1,5 @@
 #include "model/FrmMain.h"
+#include "protocols/dlt645/Dlt645Page.h"
 #include "protocols/internal/InternalPage.h"
 #include "station/Station.h"
 
@@ -27,11 +28,7 @@ ProtocolPage passivePage(int tab, int protocol, Control& page, Control& status, 
 void registerProtocolPages(TFrmMain& f) {
   RunState& s = f.state;
   f.pages.push_back(internalPage(f));
-  f.pages.push_back(passivePage(1, kDlt645, f.ts645, f.lblTxzt, &s.Dlt645Counts, "Dlt645Counts", &f.lblCount645, f.edtDz));
-  StoredSetting identifier{"Di01", "DuDi01", StoredSetting::Kind::RadioIndex, &f.rgpXy, nullptr, "2"};
-  identifier.readAfter = "Mtype";
-  identifier.writeAfter = "Mtype";
-  f.pages.back().settings.push_back(identifier);
+  f.pages.push_back(dlt645Page(f));
   f.pages.push_back(passivePage(2, kCjt188, f.ts188, f.lblTxzt188, &s.Cjt188Counts, "Cjt188Counts", &f.lblCount188,
                                 f.edtDz188));
   f.pages.push_back(passivePage(3, kFrm01, f.tsKLM, f.lblKLMtxzt, &s.Frm01Counts, "Frm01Counts", &f.lblCountklm,
