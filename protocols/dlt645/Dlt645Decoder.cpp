@@ -179,8 +179,10 @@ Dlt645Display decode645Frame(const std::uint8_t* frame, std::size_t frameLength,
   }
   if (control == 0x8C) {
     d.meterAddress = address;
-    // Without its feature byte the answer says neither yes nor no.
-    if (data.is(10, {0xFF})) {
+    // The refusal FFH comes unshifted from some meters and with the 33H
+    // offset of every data byte (32H) from others; no rate's feature byte
+    // looks like either. Without the byte the answer says neither yes nor no.
+    if (data.is(10, {0xFF}) || data.is(10, {0x32})) {
       d.style = Dlt645Display::Style::Denied;
       d.status = "否认速率请求";
     } else if (data.holds(10)) {

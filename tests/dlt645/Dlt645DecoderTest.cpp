@@ -159,6 +159,9 @@ TEST(Dlt645Rows, RateChangeSwitchesToTheRateThatWasSent) {
   EXPECT_EQ(decode(accepted, false, std::nullopt), read("速率请求成功"));
   EXPECT_EQ(decode(meterFrame(0x8C, "FF"), false, 2),
             (Fields{{"style", "denied"}, {"lblTxzt", "否认速率请求"}, {"edtDz", kAddr}}));
+  // FFH with the 33H offset of every data byte is the same refusal.
+  EXPECT_EQ(decode(meterFrame(0x8C, "32"), false, 2),
+            (Fields{{"style", "denied"}, {"lblTxzt", "否认速率请求"}, {"edtDz", kAddr}}));
   // Without the feature byte the answer says neither yes nor no.
   EXPECT_EQ(decode(meterFrame(0x8C, ""), false, 2), (Fields{{"edtDz", kAddr}}));
 }
