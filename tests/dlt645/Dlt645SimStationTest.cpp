@@ -121,4 +121,21 @@ TEST_F(Page645OnSim, NodeAnswersOnlyAtItsFramingAndTheMeterAfterwards) {
   EXPECT_FALSE(st.sim().bus().find<sim::Dlt645Node>()->open());
 }
 
+TEST(Page645OnTheStationsSimPort, DefaultLineHoldsA645MeterAndNodeBesideTheWaterMeter) {
+  SimStation st(sim::defaultSimConfig());
+  TFrmMain& f = st.f();
+  Dlt645Controls& p = f.pageControls<Dlt645Controls>();
+  f.click(f.btnReadMeter);
+  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+
+  f.selectPageByOperator(1);
+  f.edtDz.setText("000000000001");
+  f.click(p.btnDb);
+  EXPECT_EQ(f.lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(p.edtDs.text(), "1234");
+  p.edJAddress645.setText("000010000009");
+  f.click(p.BitOpenZJ0C645);
+  EXPECT_EQ(f.lblTxzt.caption(), "写操作成功");
+}
+
 }  // namespace velmora::test
