@@ -58,6 +58,9 @@ TEST_F(Commands645, IdentifierChoiceSetsTheReadButtonsFace) {
       {2, "读表9010", "控制码01 标识编码9010"}, {3, "读表2007", "控制码11 标识编码20070"},
       {4, "读表216", "控制码11 标识编码216"},   {-1, "读表9010", "控制码01 标识编码9010"},
   };
+  // The stored choice (9010 when nothing is stored) was applied at start-up.
+  EXPECT_EQ(p().btnDb.caption(), "读表9010");
+  EXPECT_EQ(p().btnDb.hint(), "控制码01 标识编码9010");
   for (const Case& c : cases) {
     p().rgpXy.setItemIndex(c.index);
     f().click(p().rgpXy);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Transaction.h"
+#include "platform/StationError.h"
 #include "protocols/dlt645/Dlt645Decoder.h"
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "tests/dlt645/Dlt645Station.h"
@@ -152,4 +153,21 @@ TEST_F(Receive645, ValveAndReadingRowsOnOneFrame) {
   EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
   EXPECT_EQ(p().edtDs.text(), "0.01");
   EXPECT_EQ(f().lblCount645.caption(), "1/1");
+}
+
+TEST_F(Receive645, AnswerWhoseShowingFailsIsUsedUpAndShownOnce) {
+  // The rate answer switches the port through rgpBaud's click; a port that
+  // refuses the rate raises inside the received-data event.
+  f().state.SentFrame = hexBytes("68 01 00 00 00 00 00 68 0C 01 54 32 16");
+  f().rgpBaud.onClick = [](Control*) { throw PortError("rate refused by the port"); };
+  f().state.RecvBuf = meterFrame(0x8C, "54");
+  // As the port's received-data event runs: through the window's dispatch.
+  auto event = [this] { f().dispatch([this] { KorvRS232RxChar(f(), 0); }); };
+  event();
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_TRUE(f().state.RecvBuf.empty());
+  ASSERT_EQ(defaultErrorBoxes().size(), 1u);
+  // The next event finds nothing left to show again.
+  event();
+  EXPECT_EQ(defaultErrorBoxes().size(), 1u);
 }
