@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "sim/dlt645/Dlt645Meter.h"
+#include "sim/frm01/Frm01Meter.h"
 
 namespace velmora::sim {
 
@@ -24,6 +25,12 @@ SimConfig defaultSimConfig() {
   config.devices.emplace_back(ModelDeviceConfig{"645", [dlt645] { return std::make_unique<Dlt645Meter>(dlt645); }});
   Dlt645NodeConfig node;
   config.devices.emplace_back(ModelDeviceConfig{"645node", [node] { return std::make_unique<Dlt645Node>(node); }});
+  // An FRM01 meter on the same line: it ignores the internal frames, and the
+  // internal meter ignores its.
+  Frm01MeterConfig frm01;
+  frm01.address = "0001";
+  frm01.reading = 1234;
+  config.devices.emplace_back(ModelDeviceConfig{"frm01", [frm01] { return std::make_unique<Frm01Meter>(frm01); }});
   return config;
 }
 
