@@ -1,5 +1,6 @@
 #include "protocols/dlt645/Dlt645Decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -23,7 +24,7 @@ std::string hex2(std::uint8_t b) { return {kDigits[b >> 4], kDigits[b & 0x0F]}; 
 // The data field of one accepted frame.
 class DataField {
  public:
-  DataField(const std::uint8_t* frame) : frame_(frame), length_(frame[kLengthAt]) {}
+  explicit DataField(const std::uint8_t* frame) : frame_(frame), length_(frame[kLengthAt]) {}
 
   std::size_t length() const { return length_; }
   // Offsets first..last, all inside the data field.

@@ -1,5 +1,7 @@
 #include "sim/dlt645/Dlt645Meter.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <memory>
 #include <sstream>
