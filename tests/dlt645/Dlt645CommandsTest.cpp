@@ -440,3 +440,23 @@ TEST_F(Commands645, AutomaticTickReadsWithTheReadButton) {
   EXPECT_TRUE(st.dialogs.boxes.empty());
   EXPECT_EQ(f().lblCount645.caption(), std::to_string(sent.size()) + "/" + std::to_string(sent.size()));
 }
+
+TEST(NodePassword645, ComesFromTheSettingsFileAndGoesBackAtExit) {
+  Station st;
+  const std::string file = "/station/velmora.ini";
+  st.ini.disk[file]["Di01"]["NodePassword645"] = "11223344";
+  st.show();
+  if (!st.port.connected()) st.port.setConnected(true);
+  TFrmMain& f = st.f();
+  Dlt645Controls& p = f.pageControls<Dlt645Controls>();
+  p.edJAddress645.setText("000010000009");
+  f.click(p.BitOpenZJ0C645);
+  ASSERT_EQ(st.port.writes().size(), 1u);
+  const Bytes sent = st.port.writes()[0];
+  // FE FE FE, 68, address, 68, 04, 06, C03B, then the node password plus 33H.
+  EXPECT_EQ(Bytes(sent.end() - 6, sent.end() - 2), hexBytes("44 55 66 77"));
+
+  p.nodePassword = "00000001";
+  f.FormClose();
+  EXPECT_EQ(st.ini.disk[file]["Di01"]["NodePassword645"], "00000001");
+}
