@@ -2,6 +2,7 @@
 #include "protocols/dlt645/Dlt645Page.h"
 #include "protocols/frm01/Frm01Page.h"
 #include "protocols/internal/InternalPage.h"
+#include "protocols/modbus/ModbusPage.h"
 #include "station/Station.h"
 
 namespace velmora {
@@ -33,12 +34,7 @@ void registerProtocolPages(TFrmMain& f) {
   f.pages.push_back(passivePage(2, kCjt188, f.ts188, f.lblTxzt188, &s.Cjt188Counts, "Cjt188Counts", &f.lblCount188,
                                 f.edtDz188));
   f.pages.push_back(frm01Page(f));
-  f.pages.push_back(passivePage(4, kModbus, f.tsMODBUS, f.lblTxztMODBUS, nullptr, "", nullptr, f.edMODBUSAddr));
-  StoredSetting baud{"Comm", "rgpNewBaudMODBUS", StoredSetting::Kind::RadioIndex, &f.rgpNewBaudMODBUS, nullptr, "3"};
-  baud.writeWhenMissing = false;
-  baud.readAfter = "Baudrate";
-  baud.writeAfter = "rgLBTestMode";
-  f.pages.back().settings.push_back(baud);
+  f.pages.push_back(modbusPage(f));
 }
 
 }  // namespace velmora
