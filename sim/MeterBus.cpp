@@ -14,6 +14,7 @@ SimDevice& MeterBus::add(std::unique_ptr<SimDevice> device) {
 std::vector<std::pair<std::size_t, SimReply>> MeterBus::hear(std::uint8_t byte) {
   std::vector<std::pair<std::size_t, SimReply>> replies;
   for (std::size_t i = 0; i < devices_.size(); ++i) {
+    if (!(devices_[i]->framing() == lineFraming)) continue;
     if (auto reply = devices_[i]->hear(byte)) replies.emplace_back(i, std::move(*reply));
   }
   return replies;

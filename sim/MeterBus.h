@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/LineFraming.h"
 #include "sim/SimDevice.h"
 
 namespace velmora::sim {
@@ -45,8 +46,9 @@ class MeterBus {
     return nullptr;
   }
 
-  // One byte from the station reaches every device; the answers it completes,
-  // in bus order, each with its device's index.
+  // One byte from the station reaches every device whose framing is the
+  // line's; the answers it completes, in bus order, each with its device's
+  // index.
   std::vector<std::pair<std::size_t, SimReply>> hear(std::uint8_t byte);
   void lineIdle();
 
@@ -55,6 +57,8 @@ class MeterBus {
   void applyBroadcastRule(std::vector<PlacedReply>& replies, int baud, int bitsPerChar) const;
 
   BroadcastRule broadcastRule = BroadcastRule::Collide;
+  // How the station frames its characters now.
+  LineFraming lineFraming;
 
  private:
   std::vector<std::unique_ptr<SimDevice>> devices_;

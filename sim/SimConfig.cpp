@@ -1,5 +1,7 @@
 #include "sim/SimConfig.h"
 
+#include <stdexcept>
+
 namespace velmora::sim {
 
 SimConfig defaultSimConfig() {
@@ -19,6 +21,10 @@ std::unique_ptr<SimDevice> makeDevice(const SimDeviceConfig& config) {
   struct Maker {
     std::unique_ptr<SimDevice> operator()(const InternalMeterConfig& c) const { return std::make_unique<InternalMeter>(c); }
     std::unique_ptr<SimDevice> operator()(const TestRigNodeConfig& c) const { return std::make_unique<TestRigNode>(c); }
+    std::unique_ptr<SimDevice> operator()(const ModelDeviceConfig& c) const {
+      if (!c.make) throw std::invalid_argument("no factory for a " + c.protocol + " device");
+      return c.make();
+    }
   };
   return std::visit(Maker{}, config);
 }

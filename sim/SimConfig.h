@@ -1,19 +1,27 @@
 #pragma once
 // What a simulated line holds: its devices in bus order, the broadcast rule,
 // the converter's echo, and the speed the pty or serial runner paces at.
-// Models of further protocols add their config type to SimDeviceConfig.
+#include <functional>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
-#include "sim/InternalMeter.h"
+#include "sim/internal/InternalMeter.h"
+#include "sim/LineFraming.h"
 #include "sim/MeterBus.h"
 #include "sim/SimLine.h"
-#include "sim/TestRigNode.h"
+#include "sim/internal/TestRigNode.h"
 
 namespace velmora::sim {
 
-using SimDeviceConfig = std::variant<InternalMeterConfig, TestRigNodeConfig>;
+// A device of any other protocol model, made by that model's own factory.
+struct ModelDeviceConfig {
+  std::string protocol;  // its word in the protocol-model table
+  std::function<std::unique_ptr<SimDevice>()> make;
+};
+
+using SimDeviceConfig = std::variant<InternalMeterConfig, TestRigNodeConfig, ModelDeviceConfig>;
 
 struct SimConfig {
   std::vector<SimDeviceConfig> devices;
@@ -22,6 +30,8 @@ struct SimConfig {
   // The runner's line speed. The in-process port uses the speed the station
   // sets on it instead.
   int baud = 2400;
+  // The runner's line framing; the in-process port uses the station's.
+  LineFraming framing;
   // A driver hands received bytes over this long after the first of them
   // arrived, with everything that came in meanwhile.
   int deliveryLatencyMs = 3;

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "sim/InternalWire.h"
+#include "sim/ProtocolModels.h"
+#include "sim/internal/InternalWire.h"
 
 namespace velmora::sim {
 
@@ -240,6 +241,10 @@ bool parseLineSetting(const std::string& setting, SimConfig& config, std::string
     }
   } else if (it.key == "echo") {
     config.line.echo = !it.hasValue || lower(it.value) == "on" || it.value == "1";
+  } else if (it.key == "framing") {
+    const auto framing = LineFraming::parse(it.value);
+    if (!framing) return (error = "framing wants data bits, N/E/O and stop bits, e.g. 8E1: " + it.value), false;
+    config.framing = *framing;
   } else if (it.key == "latency") {
     if (!number(it.value, config.deliveryLatencyMs) || config.deliveryLatencyMs < 0) {
       return (error = "latency wants milliseconds: " + it.value), false;
@@ -262,7 +267,7 @@ bool parseConfigText(const std::string& text, const InternalMeterConfig& base, S
     std::string rest = word.size() < line.size() ? trim(line.substr(word.size())) : std::string();
     bool ok = false;
     if (word == "meter") {
-      ok = parseMeterSpec(rest, base, config, error);
+      ok = parseDeviceSpec(rest, base, config, error);
     } else if (word == "node") {
       ok = parseNodeSpec(rest, config, error);
     } else if (addressFromText(line.substr(0, line.find(',')))) {

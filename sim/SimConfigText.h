@@ -2,10 +2,13 @@
 // The simulator's configuration as text, shared by the command line and the
 // configuration file of velmora-sim:
 //
-//   meter  ADDR[,KEY[=VALUE]]...   an internal-protocol meter (the word
-//                                  "meter" may be left out in a file)
+//   meter  [WORD:]ADDR[,KEY[=VALUE]]...  a meter of the protocol model WORD
+//                                  (internal when left out; see
+//                                  ProtocolModels.h); "meter" may be left
+//                                  out in a file for an internal meter
 //   node   ADDR[,KEY[=VALUE]]...   a test-rig node
-//   baud=N  broadcast=collide|first|turn  echo  latency=MS   line settings
+//   baud=N  framing=8N2|8E1|..  broadcast=collide|first|turn  echo
+//   latency=MS                     line settings
 //
 // Meter keys: type=HH reading=N status=HH password=HHHHHHHH valve
 // valve=open|closed novalve wheels=4|5|6 positions=P/P/.. codes=HH/HH/..

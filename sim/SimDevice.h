@@ -2,14 +2,14 @@
 // A simulated device on the serial line, seen from its own side: it hears the
 // line byte by byte, as a meter's UART hands bytes to its firmware, and once a
 // whole request addressed to it has arrived it produces its answer. Each
-// protocol's model (internal meters, test-rig nodes, and later DL/T 645,
-// CJ/T 188, FRM01 and Modbus devices) implements this one interface, so the
-// bus, the line timing and the ports never know a protocol.
+// protocol's model implements this one interface, so the bus, the line
+// timing and the ports never know a protocol.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/Bytes.h"
+#include "sim/LineFraming.h"
 
 namespace velmora::sim {
 
@@ -46,6 +46,10 @@ class SimDevice {
   virtual void lineIdle() = 0;
   // A short name for logs, e.g. "meter 00000001".
   virtual std::string name() const = 0;
+  // The framing the device's UART is set to; it hears nothing sent at
+  // another. The station's protocol pages run 8 data bits, no parity and
+  // two stop bits.
+  virtual LineFraming framing() const { return {}; }
 };
 
 // Wraps an answer in the generic faults: noise in front, pieces, turnaround.

@@ -32,6 +32,8 @@ void SimPort::setConnected(bool open) {
 void SimPort::write(const Bytes& frame) {
   if (!open_) throw PortError("Write to closed port " + name_);
   const int bits = bitsPerCharacter(settings_.dataBits, settings_.parity != Parity::None, settings_.stopBits);
+  // The meters hear the characters as the station frames them now.
+  line_.bus().lineFraming = {settings_.dataBits, settings_.parity == Parity::Even ? 'E' : 'N', settings_.stopBits};
   Transmission t = line_.transmit(frame, loop_.nowMs() * 1000, settings_.baudRate, bits);
   answers_.insert(answers_.end(), t.replies.begin(), t.replies.end());
   inFlight_.insert(inFlight_.end(), t.bytes.begin(), t.bytes.end());

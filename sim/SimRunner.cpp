@@ -135,6 +135,7 @@ class Server {
   Server(const RunnerOptions& options, Endpoint& endpoint)
       : options_(options), e_(endpoint), line_(bus_, options.config.line), baud_(options.config.baud) {
     populateBus(bus_, options.config);
+    bus_.lineFraming = options.config.framing;
     charUs_ = charactersTimeUs(1, baud_);
     idleUs_ = charactersTimeUs(7, baud_) / 2;
   }
@@ -242,7 +243,7 @@ class Server {
     const long long startUs = e_.pty ? now : now - charactersTimeUs(chunk.size(), baud_);
     rxLog_.insert(rxLog_.end(), chunk.begin(), chunk.end());
     rxLastUs_ = now;
-    Transmission t = line_.transmit(chunk, startUs, baud_);
+    Transmission t = line_.transmit(chunk, startUs, baud_, options_.config.framing.bitsPerCharacter());
     if (!t.replies.empty()) flushRxLog();
     for (const PlacedReply& r : t.replies) {
       const long long afterMs = (r.startUs - t.requestEndUs) / 1000;

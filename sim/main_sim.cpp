@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "sim/ProtocolModels.h"
 #include "sim/SimConfigText.h"
 #include "sim/SimRunner.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: velmora-sim [--device PATH] [--baud N] [--wheels 4|5|6] [--meter SPEC]... [--node SPEC]...\n"
-    "                   [--config FILE] [--broadcast collide|first|turn] [--echo] [--quiet]\n"
+    "usage: velmora-sim [--device PATH] [--baud N] [--framing 8N2|8E1|..] [--wheels 4|5|6]\n"
+    "                   [--meter [WORD:]SPEC]... [--node SPEC]... [--config FILE]\n"
+    "                   [--broadcast collide|first|turn] [--echo] [--quiet]\n"
     "\n"
     "Serves simulated meters on a new pty (printed as \"port: PATH\" on the first line) or on\n"
-    "the serial port PATH, pacing its answers at N baud (default 2400, 8N2). Without meters,\n"
+    "the serial port PATH, pacing its answers at N baud (default 2400) and framing (default\n"
+    "8N2; a meter hears only requests at its own framing). Without meters,\n"
     "nodes or a file: one water meter 00000001 with four wheels and a valve.\n"
     "\n"
     "SPEC is ADDR[,KEY[=VALUE]]... with the keys\n"
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     const std::string* v = nullptr;
     bool ok = true;
     if (a == "--help" || a == "-h") {
-      std::printf("%s", kUsage);
+      std::printf("%s\nProtocol models (--meter WORD:SPEC):\n%s", kUsage, velmora::sim::protocolModelHelp().c_str());
       return 0;
     } else if (a == "--device" || a == "--serial") {
       if (!(v = value(i))) return 2;
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
       if (!(v = value(i))) return 2;
     } else if (a == "--meter") {
       if (!(v = value(i))) return 2;
-      ok = parseMeterSpec(*v, base, options.config, error);
+      ok = parseDeviceSpec(*v, base, options.config, error);
     } else if (a == "--node") {
       if (!(v = value(i))) return 2;
       ok = parseNodeSpec(*v, options.config, error);
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
     } else if (a == "--broadcast") {
       if (!(v = value(i))) return 2;
       ok = parseLineSetting("broadcast=" + *v, options.config, error);
+    } else if (a == "--framing") {
+      if (!(v = value(i))) return 2;
+      ok = parseLineSetting("framing=" + *v, options.config, error);
     } else if (a == "--echo") {
       options.config.line.echo = true;
     } else if (a == "--quiet") {

@@ -3,10 +3,10 @@
 
 #include <random>
 
-#include "sim/InternalMeter.h"
+#include "sim/internal/InternalMeter.h"
 #include "sim/LineTiming.h"
 #include "sim/SimLine.h"
-#include "sim/TestRigNode.h"
+#include "sim/internal/TestRigNode.h"
 #include "tests/sim/SimFrames.h"
 
 namespace velmora::sim::test {
@@ -215,6 +215,46 @@ TEST(SimLineRobustness, LineGarbageNeverUpsetsTheDevices) {
   const InternalMeter& meter = *bus.find<InternalMeter>();
   const Transmission t = line.transmit(request(addressText(meter.address()), cmd::Read), clock + 1000000, 9600);
   EXPECT_EQ(t.replies.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora::sim::test
+
+namespace velmora::sim::test {
+namespace {
+
+// A meter whose UART runs one stop bit with even parity, as a test-rig node
+// of the 645 page does.
+class EvenParityMeter : public InternalMeter {
+ public:
+  using InternalMeter::InternalMeter;
+  LineFraming framing() const override { return {8, 'E', 1}; }
+};
+
+TEST(LineFraming, ADeviceHearsOnlyRequestsAtItsOwnFraming) {
+  MeterBus bus;
+  bus.add(std::make_unique<EvenParityMeter>(meterAt("00000001", 11)));
+  bus.add(std::make_unique<InternalMeter>(meterAt("00000002", 22)));
+  SimLine line{bus};
+  const Bytes read1 = request("00000001", cmd::Read);
+  const Bytes read2 = request("00000002", cmd::Read);
+
+  // The station's pages run 8N2: the even-parity meter understands nothing.
+  EXPECT_TRUE(line.transmit(read1, 1000000, 2400).replies.empty());
+  EXPECT_EQ(line.transmit(read2, 2000000, 2400).replies.size(), 1u);
+
+  bus.lineFraming = {8, 'E', 1};
+  const Transmission t = line.transmit(read1, 3000000, 2400, 11);
+  ASSERT_EQ(t.replies.size(), 1u);
+  EXPECT_EQ(t.replies[0].source, 0u);
+  EXPECT_TRUE(line.transmit(read2, 4000000, 2400, 11).replies.empty());
+}
+
+TEST(LineFraming, TextsAreParsedAndRefused) {
+  EXPECT_EQ(LineFraming::parse("8e1"), (LineFraming{8, 'E', 1}));
+  EXPECT_EQ(LineFraming::parse("8N2")->bitsPerCharacter(), 11);
+  EXPECT_EQ(LineFraming::parse("7O1")->bitsPerCharacter(), 10);
+  for (const char* bad : {"", "8X1", "9N1", "8N3", "8N", "8N1 "}) EXPECT_FALSE(LineFraming::parse(bad)) << bad;
 }
 
 }  // namespace

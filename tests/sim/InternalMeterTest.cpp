@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/GbkText.h"
-#include "sim/InternalMeter.h"
-#include "sim/TestRigNode.h"
+#include "sim/internal/InternalMeter.h"
+#include "sim/internal/TestRigNode.h"
 #include "tests/sim/SimFrames.h"
 
 namespace velmora::sim::test {

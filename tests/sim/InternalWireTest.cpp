@@ -1,7 +1,7 @@
 // The meters' side of the internal frame: CRC, addresses, the receiver.
 #include <gtest/gtest.h>
 
-#include "sim/InternalWire.h"
+#include "sim/internal/InternalWire.h"
 #include "tests/sim/SimFrames.h"
 
 namespace velmora::sim::test {

@@ -97,3 +97,27 @@ TEST(SimConfigText, FileWithMetersNodesAndLineSettings) {
 
 }  // namespace
 }  // namespace velmora::sim::test
+
+namespace velmora::sim::test {
+namespace {
+
+TEST(SimConfigText, ProtocolWordsAndFraming) {
+  SimConfig c;
+  std::string error;
+  ASSERT_TRUE(parseConfigText("meter internal:00000007,reading=5\nmeter 00000008\nframing=8E1 baud=9600\n",
+                              InternalMeterConfig{}, c, error))
+      << error;
+  ASSERT_EQ(c.devices.size(), 2u);
+  EXPECT_EQ(meterIn(c, 0).address, "00000007");
+  EXPECT_EQ(meterIn(c, 0).reading, 5u);
+  EXPECT_EQ(meterIn(c, 1).address, "00000008");
+  EXPECT_EQ(c.framing, (LineFraming{8, 'E', 1}));
+  EXPECT_EQ(c.baud, 9600);
+
+  EXPECT_FALSE(parseConfigText("meter nosuch:00000001\n", InternalMeterConfig{}, c, error));
+  EXPECT_NE(error.find("unknown protocol nosuch"), std::string::npos) << error;
+  EXPECT_FALSE(parseLineSetting("framing=8Q1", c, error));
+}
+
+}  // namespace
+}  // namespace velmora::sim::test

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Bytes.h"
-#include "sim/InternalWire.h"
+#include "sim/internal/InternalWire.h"
 #include "sim/SimDevice.h"
 #include "tests/support/Hex.h"
 

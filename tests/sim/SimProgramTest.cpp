@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "sim/InternalWire.h"
+#include "sim/internal/InternalWire.h"
 #include "tests/sim/ChildProcess.h"
 #include "tests/sim/SimFrames.h"
 

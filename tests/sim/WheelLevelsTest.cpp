@@ -2,8 +2,8 @@
 // read back, by the station's threshold rule, as the codes of those positions.
 #include <gtest/gtest.h>
 
-#include "sim/InternalMeter.h"
-#include "sim/WheelLevels.h"
+#include "sim/internal/InternalMeter.h"
+#include "sim/internal/WheelLevels.h"
 #include "tests/sim/SimFrames.h"
 
 namespace velmora::sim::test {

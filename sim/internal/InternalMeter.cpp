@@ -1,4 +1,4 @@
-#include "sim/InternalMeter.h"
+#include "sim/internal/InternalMeter.h"
 
 #include <stdexcept>
 

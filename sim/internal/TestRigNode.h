@@ -4,7 +4,7 @@
 // ("I"). Meter commands are not for it and go unanswered.
 #include <string>
 
-#include "sim/InternalWire.h"
+#include "sim/internal/InternalWire.h"
 #include "sim/SimDevice.h"
 
 namespace velmora::sim {

@@ -1,4 +1,4 @@
-#include "sim/WheelLevels.h"
+#include "sim/internal/WheelLevels.h"
 
 #include <cmath>
 

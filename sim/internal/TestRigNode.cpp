@@ -1,4 +1,4 @@
-#include "sim/TestRigNode.h"
+#include "sim/internal/TestRigNode.h"
 
 #include <stdexcept>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/InternalWire.h"
+#include "sim/internal/InternalWire.h"
 #include "sim/SimDevice.h"
-#include "sim/WheelLevels.h"
+#include "sim/internal/WheelLevels.h"
 
 namespace velmora::sim {
 

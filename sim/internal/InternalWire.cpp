@@ -1,4 +1,4 @@
-#include "sim/InternalWire.h"
+#include "sim/internal/InternalWire.h"
 
 namespace velmora::sim {
 
