@@ -4,12 +4,14 @@
 #include <cctype>
 
 #include "sim/SimConfigText.h"
+#include "sim/cjt188/Cjt188MeterSpec.h"
 
 namespace velmora::sim {
 
 const std::vector<ProtocolModel>& protocolModels() {
   static const std::vector<ProtocolModel> models{
       {"internal", parseMeterSpec, "internal:ADDR8[,KEY..]   an internal-protocol meter (the word may be left out)"},
+      {"188", parseCjt188MeterSpec, kCjt188MeterHelp},
   };
   return models;
 }
