@@ -1,4 +1,5 @@
 #include "model/FrmMain.h"
+#include "protocols/cjt188/Cjt188Page.h"
 #include "protocols/internal/InternalPage.h"
 #include "station/Station.h"
 
@@ -32,8 +33,7 @@ void registerProtocolPages(TFrmMain& f) {
   identifier.readAfter = "Mtype";
   identifier.writeAfter = "Mtype";
   f.pages.back().settings.push_back(identifier);
-  f.pages.push_back(passivePage(2, kCjt188, f.ts188, f.lblTxzt188, &s.Cjt188Counts, "Cjt188Counts", &f.lblCount188,
-                                f.edtDz188));
+  f.pages.push_back(cjt188Page(f));
   f.pages.push_back(passivePage(3, kFrm01, f.tsKLM, f.lblKLMtxzt, &s.Frm01Counts, "Frm01Counts", &f.lblCountklm,
                                 f.edtKLMbdz));
   f.pages.push_back(passivePage(4, kModbus, f.tsMODBUS, f.lblTxztMODBUS, nullptr, "", nullptr, f.edMODBUSAddr));
