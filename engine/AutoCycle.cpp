@@ -8,7 +8,6 @@ void installAutoCycle(TFrmMain& f) {
   f.cbxTest.onClick = [&f](Control*) { cbxTestClick(f); };
   f.setTime.onChange = [&f](Control*) { setTimeChange(f); };
   f.TestTime.timer().onTimer = [&f] { f.dispatch([&f] { TestTimeTimer(f); }); };
-  f.ckAssignSelectedMeterList.onClick = [&f](Control*) { ckAssignSelectedMeterListClick(f); };
 }
 
 void cbxTestClick(TFrmMain& f) {
@@ -38,14 +37,6 @@ void TestTimeTimer(TFrmMain& f) {
   const ProtocolPage* page = f.pageForTab(f.activePage());
   if (!page) page = f.pageForProtocol(kInternal);
   if (page && page->tickCommand) page->tickCommand();
-}
-
-void ckAssignSelectedMeterListClick(TFrmMain& f) { updateListModeCaptions(f); }
-
-void updateListModeCaptions(TFrmMain& f) {
-  const bool list = f.ckAssignSelectedMeterList.checked();
-  f.btnReadMeter.setCaption(list ? "多表读表" : "读表");
-  f.btnMeterTest.setCaption(list ? "多表自检" : "表自检");
 }
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #pragma once
-// Automatic mode: the tick that repeats the active page's read (or the
-// internal self-test), the period and time-out from setTime, the list-mode
-// captions.
+// Automatic mode: the tick that repeats the shown page's read (the command
+// its page-table entry names), the period and time-out from setTime.
 namespace velmora {
 
 class TFrmMain;
@@ -10,8 +9,5 @@ void installAutoCycle(TFrmMain& f);
 void cbxTestClick(TFrmMain& f);
 void setTimeChange(TFrmMain& f);
 void TestTimeTimer(TFrmMain& f);
-void ckAssignSelectedMeterListClick(TFrmMain& f);
-// The read and self-test captions that the list mode selects.
-void updateListModeCaptions(TFrmMain& f);
 
 }  // namespace velmora

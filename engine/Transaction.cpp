@@ -30,84 +30,100 @@ void waitWhileEnabled(TFrmMain& f, TimerControl& timer) {
   while (timer.isEnabled()) f.platform.loop.processEvents();
 }
 
-void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame) {
-  RunState& s = f.state;
+namespace {
 
-  // 1.
+// A new exchange begins: nothing received so far counts for it.
+void forgetEarlierAnswers(RunState& s) {
   s.RecvBuf.clear();
   s.AnswerOk = false;
+}
+
+// The policy that reopens the port for every exchange (and leaves it closed
+// when the port is open only around the exchange). false: the port failed.
+bool reopenForEachExchange(TFrmMain& f) {
+  if (!f.ckOpenCloseCommportWhenRead.checked()) return true;
+  try {
+    f.KorvRS232.setConnected(false);
+    if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) f.KorvRS232.setConnected(true);
+  } catch (const std::exception&) {
+    failWithoutWaiting(f);
+    return false;
+  }
+  return true;
+}
+
+void settle(TFrmMain& f) {
+  f.DelaySend.setTimerEnabled(true);
+  waitWhileEnabled(f, f.DelaySend);
+}
+
+// The policy that opens the port only around the exchange. false: the port
+// failed and the routine ends quietly; a routine that reports the failure
+// has the error thrown on.
+bool openForTheExchange(TFrmMain& f, const RoutineSpec& spec) {
+  if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) return true;
+  try {
+    f.KorvRS232.setConnected(true);
+  } catch (const std::exception&) {
+    failWithoutWaiting(f);
+    if (spec.openFailureIsQuiet) return false;
+    throw;
+  }
+  return true;
+}
+
+// One write of the whole request, when the port is open. false: the write
+// failed and the routine ends there.
+bool writeRequest(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire) {
+  if (!f.KorvRS232.connected()) return true;
+  try {
+    f.KorvRS232.write(wire);
+  } catch (const std::exception&) {
+    if (spec.writeFailureEndsRoutine) {
+      failWithoutWaiting(f);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame) {
+  RunState& s = f.state;
+  forgetEarlierAnswers(s);
 
   // After the shut-down no exchange starts and the port stays closed; the
   // caller sees no answer rather than the one of its previous exchange.
   if (s.Closing) return;
-
-  // 2.
-  if (f.ckOpenCloseCommportWhenRead.checked()) {
-    try {
-      f.KorvRS232.setConnected(false);
-      if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) f.KorvRS232.setConnected(true);
-    } catch (const std::exception&) {
-      failWithoutWaiting(f);
-      return;
-    }
-  }
+  if (!reopenForEachExchange(f)) return;
 
   if (spec.settleBeforeStatus) {
-    f.DelaySend.setTimerEnabled(true);
-    waitWhileEnabled(f, f.DelaySend);
+    settle(f);
     if (s.Closing) return;
     // What arrived before the write answered an earlier request: it neither
     // mixes with this request's answer nor stands for its outcome.
-    s.RecvBuf.clear();
-    s.AnswerOk = false;
+    forgetEarlierAnswers(s);
   }
 
-  // 3.
   for (Control* label : spec.statusLabels) label->setCaption(kInProgress);
-
-  // 4. and 5.
   s.SentFrame = sentFrame;
   f.edtS.setText(hexText(wire));
   if (spec.clearReceived) f.edtR.setText("");
 
-  // 6.
-  if (f.ckOpenCommportOnlyWhenTelecomm.checked()) {
-    try {
-      f.KorvRS232.setConnected(true);
-    } catch (const std::exception&) {
-      failWithoutWaiting(f);
-      if (spec.openFailureIsQuiet) return;
-      throw;
-    }
-  }
+  if (!openForTheExchange(f, spec)) return;
+  if (!writeRequest(f, spec, wire)) return;
+  if (!spec.settleBeforeStatus) settle(f);
 
-  // 7.
-  if (f.KorvRS232.connected()) {
-    try {
-      f.KorvRS232.write(wire);
-    } catch (const std::exception&) {
-      if (spec.writeFailureEndsRoutine) {
-        failWithoutWaiting(f);
-        return;
-      }
-    }
-  }
-
-  // 8.
-  if (!spec.settleBeforeStatus) {
-    f.DelaySend.setTimerEnabled(true);
-    waitWhileEnabled(f, f.DelaySend);
-  }
-
-  // 9. An answer accepted during the settle wait after the write already
-  // ended the exchange.
+  // An answer accepted during the settle wait after the write already ended
+  // the exchange.
   if (!s.AnswerOk) {
     f.DelayTimer1.setTimerEnabled(true);
     waitWhileEnabled(f, f.DelayTimer1);
   }
 
-  // 10. The box as it is now: unchecked during the wait, its click has
-  // reopened the port for good, and the port stays open.
+  // The box as it is now: unchecked during the wait, its click has reopened
+  // the port for good, and the port stays open.
   if (f.ckOpenCommportOnlyWhenTelecomm.checked() && !s.Closing) f.KorvRS232.setConnected(false);
 }
 

@@ -50,9 +50,10 @@ std::string monitorAddress(const TFrmMain& f, int protocol);
 void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix);
 
 // Decoder contract, shared by every decoder.
-// Step 1: a copy of RecvBuf without the first occurrence of SentFrame.
+// A copy of RecvBuf without the first occurrence of SentFrame (the echo of
+// the request on a two-wire line).
 Bytes decoderWorkCopy(const TFrmMain& f);
-// Step 4, first part: edtR shows the answer (with "FE FE FE " in front when
+// The acceptance of an answer: edtR shows the answer (with "FE FE FE " in front when
 // the decoder uses PreambleSeen and it is set, which then clears it),
 // DelayTimer1 is disabled and AnswerOk set.
 void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag);

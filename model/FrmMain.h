@@ -149,8 +149,8 @@ class TFrmMain {
   VELMORA_CONTROL(lblw, Label, &tsLB);
   VELMORA_CONTROL(lblsw, Label, &tsLB);
 
-  // The other protocol pages: status, counter and the address boxes the
-  // shell reads; their commands arrive with their protocols.
+  // The other protocol pages: status, counter and the address boxes that
+  // the engine and the other pages' send routines name.
   VELMORA_CONTROL(lblTxzt, Label, &ts645);
   VELMORA_CONTROL(lblCount645, Label, &ts645);
   VELMORA_CONTROL(edtDz, Edit, &ts645);

@@ -25,6 +25,7 @@
 #include <QValidator>
 
 #include "model/FrmMain.h"
+#include "model/OperatorActions.h"
 #include "ui/TestGridDelegate.h"
 
 namespace velmora {
@@ -138,8 +139,7 @@ struct LabelBinding : Binding {
 struct EditBinding : Binding {
   EditBinding(Binder& b, TFrmMain& f, Control& c, QLineEdit* edit) : Binding(b, f, c, edit), edit(edit) {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [this](const QString& text) {
-      this->c.setText(text.toStdString());
-      if (this->c.onChange) this->f.dispatch([this] { this->c.onChange(&this->c); });
+      operatorAction::type(this->f, this->c, text.toStdString());
       inputDone();
     });
   }
@@ -161,7 +161,7 @@ struct EditBinding : Binding {
 struct ButtonBinding : Binding {
   ButtonBinding(Binder& b, TFrmMain& f, Control& c, QPushButton* button) : Binding(b, f, c, button), button(button) {
     QObject::connect(button, &QPushButton::clicked, button, [this] {
-      this->f.click(this->c);
+      operatorAction::click(this->f, this->c);
       inputDone();
     });
   }
@@ -176,8 +176,7 @@ struct ButtonBinding : Binding {
 struct CheckBoxBinding : Binding {
   CheckBoxBinding(Binder& b, TFrmMain& f, Control& c, QCheckBox* box) : Binding(b, f, c, box), box(box) {
     QObject::connect(box, &QCheckBox::clicked, box, [this](bool checked) {
-      this->c.setChecked(checked);
-      this->f.click(this->c);
+      operatorAction::setChecked(this->f, this->c, checked);
       inputDone();
     });
   }
@@ -212,10 +211,7 @@ struct RadioGroupBinding : Binding {
       auto* r = new QRadioButton(qs(c.items()[static_cast<std::size_t>(i)]), group);
       grid->addWidget(r, i % rows, i / rows);
       QObject::connect(r, &QRadioButton::clicked, r, [this, i] {
-        if (this->c.itemIndex() != i) {
-          this->c.setItemIndex(i);
-          this->f.click(this->c);
-        }
+        operatorAction::choose(this->f, this->c, i);
         inputDone();
       });
       buttons.push_back(r);
@@ -253,8 +249,7 @@ struct ComboBinding : Binding {
   ComboBinding(Binder& b, TFrmMain& f, Control& c, QComboBox* combo) : Binding(b, f, c, combo), combo(combo) {
     // The list closes up after the operator's choice, whichever item it was.
     QObject::connect(combo, &QComboBox::activated, combo, [this](int index) {
-      this->c.setItemIndex(index);
-      this->f.click(this->c);
+      operatorAction::choose(this->f, this->c, index);
       inputDone();
     });
   }
@@ -278,7 +273,7 @@ struct ListBinding : Binding {
   ListBinding(Binder& b, TFrmMain& f, Control& c, QListWidget* list, bool checkable)
       : Binding(b, f, c, list), list(list), checkable(checkable) {
     QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
-      this->c.setItemIndex(row);
+      if (!operatorAction::choose(this->f, this->c, row)) this->c.setItemIndex(-1);
       inputDone();
     });
     if (checkable) {
@@ -286,8 +281,7 @@ struct ListBinding : Binding {
         const int row = this->list->row(item);
         const bool on = item->checkState() == Qt::Checked;
         if (this->c.itemChecked(row) == on) return;
-        this->c.setItemChecked(row, on);
-        if (this->c.onClick) this->f.click(this->c);
+        operatorAction::setItemChecked(this->f, this->c, row, on);
         inputDone();
       });
     }
@@ -326,9 +320,7 @@ struct ListBinding : Binding {
 struct SpinBinding : Binding {
   SpinBinding(Binder& b, TFrmMain& f, Control& c, QSpinBox* spin) : Binding(b, f, c, spin), spin(spin) {
     QObject::connect(spin, &QSpinBox::valueChanged, spin, [this](int value) {
-      const int before = this->c.value();
-      this->c.setValue(value);
-      if (this->c.value() != before && this->c.onChange) this->f.dispatch([this] { this->c.onChange(&this->c); });
+      operatorAction::setValue(this->f, this->c, value);
       inputDone();
     });
   }
@@ -411,7 +403,7 @@ struct PageControlBinding : Binding {
   PageControlBinding(Binder& b, TFrmMain& f, Control& c, QTabWidget* tabs) : Binding(b, f, c, tabs), tabs(tabs) {
     QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this](int index) {
       if (index < 0) return;
-      this->f.selectPageByOperator(index);
+      operatorAction::choosePage(this->f, index);
       inputDone();
     });
   }
@@ -478,7 +470,7 @@ struct MenuItemBinding : Binding {
     QObject::connect(
         action, &QAction::triggered, action,
         [this] {
-          this->f.click(this->c);
+          operatorAction::click(this->f, this->c);
           inputDone();
         },
         Qt::QueuedConnection);

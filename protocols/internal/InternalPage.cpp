@@ -7,7 +7,64 @@
 
 namespace velmora {
 
+namespace {
+
+// The page's captions, limits and first values as the window opens.
+void designValues(TFrmMain& f) {
+  f.edtAddress.setMaxLength(8);
+  f.edtAddress.setText("00000000");
+  f.ckBroadcast.setCaption("广播地址");
+  f.ckBroadcast.setChecked(true);
+  f.edtPassword.setMaxLength(8);
+  f.edtPassword.setText("02454545");
+  f.edtValue.setMaxLength(8);
+  f.edtValue.setText("0");
+  f.edJAddress.setMaxLength(8);
+  f.edJAddress.setText("FFFFFFFF");
+  for (Control* value : {&f.lblValue, &f.lblMType, &f.lblMStatus, &f.lblPassword, &f.lblLValue}) {
+    value->setBg(colors::MoneyGreen);
+  }
+  f.btnReadMeter.setCaption("读表");
+  f.btnMeterTest.setCaption("表自检");
+  f.btnO.setCaption("阀门打开");
+  f.btnC.setCaption("阀门关闭");
+  f.btnSetAddress.setCaption("地址设置");
+  f.btnSetPassword.setCaption("密码设置");
+  f.btnSetValue.setCaption("读数设置");
+  f.btnReadVersion.setCaption("读版本");
+  f.BitOpenZJ0C.setCaption("节点打开");
+  f.BitCloseZJ0C.setCaption("节点关闭");
+  f.btnSetJAddress.setCaption("设置节点地址");
+  f.Memo2.setPopupMenu(&f.PopupMenu2);
+  f.itReadSoftVersion.setCaption("读版本");
+  f.itReadExtendSoftVersion.setCaption("读扩展版本");
+  f.N4.setCaption("-");
+  f.itReadSoftCopyRight.setCaption("读英文版权");
+  f.itReadHZCopyRight.setCaption("读中文版权");
+  f.N1.setCaption("模式设置");
+  // The wheel-mode command is offered as the right-click menu of the
+  // internal page and of its test grid.
+  f.tsLB.setPopupMenu(&f.PopupMenu1);
+  f.gdTest.setPopupMenu(&f.PopupMenu1);
+  f.gdTest.setColCount(6);
+  f.gdTest.setRowCount(5);
+  f.gdTest.setColWidth(50);
+  f.lbCode.setCaption("编码");
+  for (Control* code : {&f.lblg, &f.lbls, &f.lblb, &f.lblq, &f.lblw, &f.lblsw}) code->setCaption("0x00");
+}
+
+}  // namespace
+
+void updateListModeCaptions(TFrmMain& f) {
+  const bool list = f.ckAssignSelectedMeterList.checked();
+  f.btnReadMeter.setCaption(list ? "多表读表" : "读表");
+  f.btnMeterTest.setCaption(list ? "多表自检" : "表自检");
+}
+
+void ckAssignSelectedMeterListClick(TFrmMain& f) { updateListModeCaptions(f); }
+
 ProtocolPage internalPage(TFrmMain& f) {
+  designValues(f);
   using Command = void (*)(TFrmMain&, Control*);
   auto wire = [&f](Control& c, Command command) { c.onClick = [&f, command](Control* sender) { command(f, sender); }; };
 
@@ -33,6 +90,7 @@ ProtocolPage internalPage(TFrmMain& f) {
   wire(f.ckBroadcast, ckBroadcastClick);
   wire(f.rgpFa, rgpFaClick);
   f.rgpType.onClick = [&f](Control*) { rgpTypeClick(f); };
+  f.ckAssignSelectedMeterList.onClick = [&f](Control*) { ckAssignSelectedMeterListClick(f); };
 
   ProtocolPage page;
   page.tab = 0;

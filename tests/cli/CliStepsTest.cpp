@@ -219,3 +219,9 @@ TEST(CliCommandLine, ThePortIsChosenBeforeTheFirstOpening) {
   ASSERT_FALSE(listed.port.log.empty());
   EXPECT_EQ(listed.port.log.front().what, "open");
 }
+
+TEST(CliSession, AReadOnlyBoxIsRefusedAsAtTheWindow) {
+  CliStation st;
+  ASSERT_EQ(st.run({"tab:3", "edtKLMbdz=1234", "show:edtKLMbdz"}), kExitOk) << st.err.str();
+  EXPECT_EQ(st.lines(), (Lines{"refused: edtKLMbdz", "edtKLMbdz=0000"}));
+}

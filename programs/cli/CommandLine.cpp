@@ -1,0 +1,48 @@
+#include "programs/cli/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velmora::cli {
+
+const char* usageText() {
+  return "usage: velmora-cli [--port NAME] [--home DIR] [--yes] [--sim] STEP...\n"
+         "steps: NAME=VALUE  NAME[i]=0|1  click:NAME  tab:N  wait:MS\n"
+         "       show:NAME  show:NAME.PROP  show:NAME[i]  show:@STATE\n";
+}
+
+bool namesSimulator(const std::string& port) {
+  std::string p = port;
+  std::transform(p.begin(), p.end(), p.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return p == "sim";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* option) {
+      if (i + 1 >= args.size()) throw UsageError(std::string("option ") + option + " needs a value");
+      return args[++i];
+    };
+    if (a == "--port") {
+      cl.port = value("--port");
+      if (namesSimulator(*cl.port)) cl.sim = true;
+    } else if (a == "--home") {
+      cl.home = value("--home");
+    } else if (a == "--yes") {
+      cl.yes = true;
+    } else if (a == "--sim") {
+      cl.sim = true;
+    } else if (a == "--help" || a == "-h") {
+      cl.help = true;
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      throw UsageError("unknown option: " + a);
+    } else {
+      cl.steps.push_back(a);
+    }
+  }
+  return cl;
+}
+
+}  // namespace velmora::cli
