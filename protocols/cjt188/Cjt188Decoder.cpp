@@ -1,5 +1,7 @@
 #include "protocols/cjt188/Cjt188Decoder.h"
 
+#include <cstring>
+
 #include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/cjt188/Cjt188Controls.h"
@@ -168,8 +170,18 @@ std::string cjt188AnswerAddress(const std::uint8_t* frame) {
   return addressText(frame + at::Address, kCjt188AddressSize, ByteOrder::LastPairFirst);
 }
 
+namespace {
+
+// Removing the echo brings no 68H that RecvBuf lacks: without one, neither
+// an answer nor the preamble marker can stand in the work copy.
+bool holdsStartByte(const RunState& s) {
+  return std::memchr(s.RecvBuf.data(), 0x68, s.RecvBuf.size()) != nullptr;
+}
+
+}  // namespace
+
 void Decode188Answer(TFrmMain& f) {
-  static const DecoderRules rules{kPreambleMarker, true, nullptr, nullptr};
+  static const DecoderRules rules{kPreambleMarker, true, nullptr, holdsStartByte};
   runDecoder(
       f, rules, [](const Bytes& work) { return locate188Answer(work); },
       [&f](const AnswerFrame& frame) { showAnswer(f, frame); });
