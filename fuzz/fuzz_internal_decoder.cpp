@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
   velmora::test::Station st;
   TFrmMain& f = st.f();
-  f.decoders[kInternal] = DecodeInternalAnswer;
+  velmora::test::setDecoder(f, kInternal, DecodeInternalAnswer);
   f.state.ActiveProtocol = kInternal;
   st.port.setConnected(true);
 

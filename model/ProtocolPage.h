@@ -50,6 +50,9 @@ struct ProtocolPage {
   bool countsTimeoutsOnlyWhenTallying = false;
   // The address the traffic monitor's lines name.
   Control* addressBox = nullptr;
+  // The page's valve buttons, which the valve option of the left panel
+  // ("阀功能") enables and disables with the internal page's.
+  std::vector<Control*> valveButtons;
   // What the automatic tick runs on this page, as a click without a sender.
   std::function<void()> tickCommand;
   // The receive decoder of the page's protocol.

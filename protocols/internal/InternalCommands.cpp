@@ -293,12 +293,8 @@ void ckBroadcastClick(TFrmMain& f, Control*) { f.edtAddress.setText("FFFFFFFF");
 
 void rgpFaClick(TFrmMain& f, Control*) {
   const bool valve = selectedOr(f.rgpFa, kFaDefault) == 1;
-  f.btnO.setEnabled(valve);
-  f.btnC.setEnabled(valve);
-  // The other pages' valve buttons exist once their pages are built.
-  for (const char* name : {"btnFk", "btnFg", "btnFK1", "btnFG1", "btnFK2", "btnFG2", "btnFk188", "btnFg188",
-                           "btnFk188JD", "btnFg188JD"}) {
-    if (Control* c = f.find(name)) c->setEnabled(valve);
+  for (const ProtocolPage& page : f.pages) {
+    for (Control* button : page.valveButtons) button->setEnabled(valve);
   }
 }
 

@@ -102,6 +102,7 @@ ProtocolPage internalPage(TFrmMain& f) {
   page.countLabel = &f.lblCount;
   page.countsTimeoutsOnlyWhenTallying = true;
   page.addressBox = &f.edtAddress;
+  page.valveButtons = {&f.btnO, &f.btnC};
   // The automatic tick reads or self-tests as rgLBTestMode says.
   page.tickCommand = [&f] {
     Control& command = f.rgLBTestMode.itemIndex() == 1 ? f.btnMeterTest : f.btnReadMeter;
