@@ -17,7 +17,7 @@ Cjt188Controls::Cjt188Controls(TFrmMain& f, std::vector<Control*>& registry) : r
   ckPasswordMode.setCaption("密文开关阀模式");
   ckPasswordMode.setHint("密文开关阀模式");
   edPassword188.setMaxLength(16);
-  edPassword188.setText(defaultKey);
+  edPassword188.setText(kCjt188DefaultKey);
   ckShowExtend188Data.setCaption("显示扩展188数据内容");
 
   struct Command {

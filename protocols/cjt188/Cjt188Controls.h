@@ -8,7 +8,8 @@
 
 namespace velmora {
 
-// The key the cipher box starts with, unless the settings file names another.
+// The key the cipher box starts with, unless the settings file names another
+// (section "Cjt188", key "DefaultKey", never written by the station).
 inline constexpr const char* kCjt188DefaultKey = "5A3C5A3C5A3C5A3C";
 
 #define VELMORA_PAGE_CONTROL(name, kind, parent) Control name{registry_, #name, ControlKind::kind, parent}
@@ -60,8 +61,6 @@ class Cjt188Controls : public PageControls {
   VELMORA_PAGE_CONTROL(lblDs188Dong, Label, &pnl188ExtendData);
   VELMORA_PAGE_CONTROL(lblDateTime188, Label, &pnl188ExtendData);
 
-  // The default key as read from the settings file; the edit box starts with it.
-  std::string defaultKey = kCjt188DefaultKey;
   // Control code of the last answer the decoder accepted (-1: none since the
   // address write began), so the write can tell its own acknowledgement.
   int lastAnswerControl = -1;

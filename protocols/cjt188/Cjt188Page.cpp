@@ -35,10 +35,17 @@ ProtocolPage cjt188Page(TFrmMain& f) {
   page.countsName = "Cjt188Counts";
   page.countLabel = &f.lblCount188;
   page.addressBox = &f.edtDz188;
+  page.valveButtons = {&c.btnFk188, &c.btnFg188, &c.btnFk188JD, &c.btnFg188JD};
   page.tickCommand = [&c] {
     if (c.btnDs188.onClick) c.btnDs188.onClick(nullptr);
   };
   page.decode = [&f] { Decode188Answer(f); };
+  // A site may set another default key in the file; the typed key is never saved.
+  StoredSetting key{"Cjt188", "DefaultKey", StoredSetting::Kind::Text, &c.edPassword188, nullptr, kCjt188DefaultKey};
+  key.writeWhenMissing = false;
+  key.writeAtShutdown = false;
+  key.onlyWhenPresent = true;
+  page.settings.push_back(key);
   return page;
 }
 

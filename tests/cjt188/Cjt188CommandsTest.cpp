@@ -268,6 +268,26 @@ TEST_F(Cjt188Cipher, AnExchangeThatEndsByAnErrorEnablesTheButtonAgain) {
   EXPECT_TRUE(st.c().btnFk188JD.enabled());
 }
 
+TEST(Cjt188DefaultKey, ComesFromTheSettingsFileWhenPresentAndIsNeverWritten) {
+  {
+    Station st;
+    st.show();
+    st.f().pageControls<Cjt188Controls>().edPassword188.setText("0011223344556677");
+    st.f().FormClose();
+    EXPECT_EQ(st.f().pageControls<Cjt188Controls>().edPassword188.text(), "0011223344556677");
+    for (const auto& [file, sections] : st.ini.disk) {
+      EXPECT_FALSE(sections.count("Cjt188")) << file;
+      for (const auto& [section, keys] : sections) {
+        for (const auto& [key, value] : keys) EXPECT_EQ(value.find("0011223344"), std::string::npos) << key;
+      }
+    }
+  }
+  Station st;
+  st.ini.disk["/station/velmora.ini"]["Cjt188"]["DefaultKey"] = "A1B2C3D4E5F60718";
+  st.show();
+  EXPECT_EQ(st.f().pageControls<Cjt188Controls>().edPassword188.text(), "A1B2C3D4E5F60718");
+}
+
 // The address write and its history line.
 class Cjt188AddressHistory : public ::testing::Test {
  protected:
