@@ -5,12 +5,19 @@
 
 #include "sim/SimConfigText.h"
 #include "sim/cjt188/Cjt188MeterSpec.h"
+#include "sim/dlt645/Dlt645Meter.h"
 
 namespace velmora::sim {
 
 const std::vector<ProtocolModel>& protocolModels() {
   static const std::vector<ProtocolModel> models{
       {"internal", parseMeterSpec, "internal:ADDR8[,KEY..]   an internal-protocol meter (the word may be left out)"},
+      {"645", parseDlt645MeterSpec,
+       "645:ADDR12[,KEY..]       a DL/T 645 meter; keys reading=N.NN device=HEX12 password=HEX8 runstatus=HH\n"
+       "                           valvestatus=HH hardware=HH interference=N y0=HH novalve refusebaud[=raw]\n"
+       "                           nobroadcast preamble and the fault keys"},
+      {"645node", parseDlt645NodeSpec,
+       "645node:ADDR12[,KEY..]   a 645 node of the test rig at 8E1; keys password=HEX8 (default 00000000) open"},
       {"188", parseCjt188MeterSpec, kCjt188MeterHelp},
   };
   return models;

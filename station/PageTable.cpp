@@ -1,5 +1,6 @@
 #include "model/FrmMain.h"
 #include "protocols/cjt188/Cjt188Page.h"
+#include "protocols/dlt645/Dlt645Page.h"
 #include "protocols/internal/InternalPage.h"
 #include "station/Station.h"
 
@@ -28,11 +29,7 @@ ProtocolPage passivePage(int tab, int protocol, Control& page, Control& status, 
 void registerProtocolPages(TFrmMain& f) {
   RunState& s = f.state;
   f.pages.push_back(internalPage(f));
-  f.pages.push_back(passivePage(1, kDlt645, f.ts645, f.lblTxzt, &s.Dlt645Counts, "Dlt645Counts", &f.lblCount645, f.edtDz));
-  StoredSetting identifier{"Di01", "DuDi01", StoredSetting::Kind::RadioIndex, &f.rgpXy, nullptr, "2"};
-  identifier.readAfter = "Mtype";
-  identifier.writeAfter = "Mtype";
-  f.pages.back().settings.push_back(identifier);
+  f.pages.push_back(dlt645Page(f));
   f.pages.push_back(cjt188Page(f));
   f.pages.push_back(passivePage(3, kFrm01, f.tsKLM, f.lblKLMtxzt, &s.Frm01Counts, "Frm01Counts", &f.lblCountklm,
                                 f.edtKLMbdz));

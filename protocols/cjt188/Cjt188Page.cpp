@@ -4,6 +4,7 @@
 #include "protocols/cjt188/Cjt188Commands.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Decoder.h"
+#include "protocols/dlt645/Dlt645Commands.h"
 
 namespace velmora {
 
@@ -23,6 +24,10 @@ ProtocolPage cjt188Page(TFrmMain& f) {
   wire(c.btnFg188JD, btnFg188JDClick);
   wire(c.btnSetupDateTime188, btnSetupDateTime188Click);
   wire(c.btnA188, btnA188Click);
+  // Both groups run the 645 page's selection handler, which only concerns
+  // that page; the requests here read the selections when they are built.
+  c.rgpMType.onClick = [&f](Control*) { rgpXyClick(f); };
+  c.rg188type.onClick = [&f](Control*) { rgpXyClick(f); };
   // The check box toggles before its click handler runs.
   wire(c.ckShowExtend188Data, ckShowExtend188DataClick);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sim/SimConfigText.h"
 #include "sim/cjt188/Cjt188Meter.h"
 
 namespace velmora::sim {
@@ -48,6 +49,9 @@ bool hundredths(const std::string& text, std::uint32_t& out) {
 
 bool key(const std::string& k, const std::string& v, bool hasValue, Cjt188MeterConfig& m, SimConfig& config,
          std::string& error) {
+  bool handled = false;
+  if (!parseFaultKey(k, v, hasValue, m.faults, config, error, handled)) return false;
+  if (handled) return true;
   auto fail = [&](const std::string& what) { return (error = what + ": " + v), false; };
   if (k == "type") {
     unsigned t = 0;
@@ -80,24 +84,6 @@ bool key(const std::string& k, const std::string& v, bool hasValue, Cjt188MeterC
     const auto framing = LineFraming::parse(v);
     if (!framing) return fail("framing wants data bits, N/E/O and stop bits, e.g. 8E1");
     m.framing = *framing;
-  } else if (k == "silent") {
-    m.faults.silent = true;
-  } else if (k == "badcs" || k == "badcrc") {
-    m.faults.badCheck = true;
-  } else if (k == "noise") {
-    m.faults.noise = {0x00, 0x68, 0xFF};
-    if (hasValue) {
-      m.faults.noise.clear();
-      if (!parseHexText(v, m.faults.noise) || m.faults.noise.empty()) return fail("noise wants hex bytes");
-    }
-  } else if (k == "split") {
-    if (!number(v, m.faults.pieces) || m.faults.pieces < 1) return fail("split wants a piece count");
-  } else if (k == "splitgap") {
-    if (!number(v, m.faults.pieceGapMs) || m.faults.pieceGapMs < 0) return fail("splitgap wants milliseconds");
-  } else if (k == "turnaround") {
-    if (!number(v, m.faults.turnaroundMs) || m.faults.turnaroundMs < 0) return fail("turnaround wants milliseconds");
-  } else if (k == "echo") {
-    config.line.echo = true;
   } else {
     error = "unknown 188 meter key: " + k;
     return false;

@@ -9,15 +9,14 @@ namespace velmora::sim {
 
 // Keys: type=10|30|40 (or any hex byte), flow=M3 and settle=M3 (up to two
 // decimals), layout=09|0A|16, clock=YYYYMMDDhhmmss, closed, lowbattery,
-// magnet, order=901F|1F90, key=HEX16, nopreamble, framing=8N2|8E1|..; the
-// faults silent, badcs, noise[=HEX..], split=N, splitgap=MS, turnaround=MS;
-// echo turns on the line's converter echo.
+// magnet, order=901F|1F90, key=HEX16, nopreamble, framing=8N2|8E1|..; and
+// the fault keys every model knows (silent, badcrc, noise, split, ...).
 bool parseCjt188MeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config,
                           std::string& error);
 
 inline constexpr const char* kCjt188MeterHelp =
     "188:ADDR14[,KEY..]         a CJ/T 188 meter: type=10|30|40 flow=M3 settle=M3 layout=09|0A|16\n"
     "                             clock=YYYYMMDDhhmmss closed lowbattery magnet order=901F|1F90 key=HEX16\n"
-    "                             nopreamble framing=8E1 silent badcs noise[=HEX] split=N splitgap=MS turnaround=MS";
+    "                             nopreamble framing=8E1 and the fault keys";
 
 }  // namespace velmora::sim

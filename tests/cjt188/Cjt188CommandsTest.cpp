@@ -2,6 +2,7 @@
 // and asks first, and what it does after the exchange.
 #include <gtest/gtest.h>
 
+#include "protocols/dlt645/Dlt645Controls.h"
 #include "tests/cjt188/Cjt188Station.h"
 
 using namespace velmora;
@@ -266,6 +267,19 @@ TEST_F(Cjt188Cipher, AnExchangeThatEndsByAnErrorEnablesTheButtonAgain) {
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
   EXPECT_EQ(st.dialogs.boxes[0].title, kAppTitle);
   EXPECT_TRUE(st.c().btnFk188JD.enabled());
+}
+
+TEST(Cjt188Commands, TheSelectionsRunThe645PagesSelectionHandler) {
+  Cjt188Station st;
+  Control& btnDb = st.f().pageControls<Dlt645Controls>().btnDb;
+  const std::string caption = btnDb.caption();
+  for (Control* group : {&st.c().rgpMType, &st.c().rg188type}) {
+    btnDb.setCaption("stale");
+    group->setItemIndex(1);
+    st.f().click(*group);
+    EXPECT_EQ(btnDb.caption(), caption) << group->name();
+  }
+  EXPECT_TRUE(st.port.writes().empty());
 }
 
 TEST(Cjt188DefaultKey, ComesFromTheSettingsFileWhenPresentAndIsNeverWritten) {
