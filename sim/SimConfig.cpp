@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "sim/frm01/Frm01Meter.h"
+
 namespace velmora::sim {
 
 SimConfig defaultSimConfig() {
@@ -14,6 +16,12 @@ SimConfig defaultSimConfig() {
   meter.wheelCount = 4;
   meter.answersBroadcast = true;
   config.devices.emplace_back(meter);
+  // An FRM01 meter on the same line: it ignores the internal frames, and the
+  // internal meter ignores its.
+  Frm01MeterConfig frm01;
+  frm01.address = "0001";
+  frm01.reading = 1234;
+  config.devices.emplace_back(ModelDeviceConfig{"frm01", [frm01] { return std::make_unique<Frm01Meter>(frm01); }});
   return config;
 }
 

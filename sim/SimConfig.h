@@ -38,7 +38,7 @@ struct SimConfig {
 };
 
 // One internal-protocol water meter, address 00000001, four wheels, a valve,
-// answering broadcasts.
+// answering broadcasts; and one FRM01 meter 0001 reading 1234.
 SimConfig defaultSimConfig();
 
 // Throws std::invalid_argument for a device config its model refuses.

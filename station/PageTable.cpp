@@ -1,6 +1,7 @@
 #include "model/FrmMain.h"
 #include "protocols/cjt188/Cjt188Page.h"
 #include "protocols/dlt645/Dlt645Page.h"
+#include "protocols/frm01/Frm01Page.h"
 #include "protocols/internal/InternalPage.h"
 #include "station/Station.h"
 
@@ -31,8 +32,7 @@ void registerProtocolPages(TFrmMain& f) {
   f.pages.push_back(internalPage(f));
   f.pages.push_back(dlt645Page(f));
   f.pages.push_back(cjt188Page(f));
-  f.pages.push_back(passivePage(3, kFrm01, f.tsKLM, f.lblKLMtxzt, &s.Frm01Counts, "Frm01Counts", &f.lblCountklm,
-                                f.edtKLMbdz));
+  f.pages.push_back(frm01Page(f));
   f.pages.push_back(passivePage(4, kModbus, f.tsMODBUS, f.lblTxztMODBUS, nullptr, "", nullptr, f.edMODBUSAddr));
   StoredSetting baud{"Comm", "rgpNewBaudMODBUS", StoredSetting::Kind::RadioIndex, &f.rgpNewBaudMODBUS, nullptr, "3"};
   baud.writeWhenMissing = false;

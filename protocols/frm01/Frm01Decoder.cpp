@@ -1,0 +1,89 @@
+#include "protocols/frm01/Frm01Decoder.h"
+
+#include <algorithm>
+
+#include "engine/DecoderContract.h"
+#include "engine/Transaction.h"
+#include "model/FrmMain.h"
+#include "protocols/common/Codecs.h"
+#include "protocols/frm01/Frm01Controls.h"
+#include "protocols/frm01/Frm01Frame.h"
+
+namespace velmora {
+
+Frm01Location locateFrm01Answer(const std::uint8_t* work, std::size_t size) {
+  Frm01Location at;
+  const std::uint8_t* end = work + size;
+  const std::uint8_t* start = std::find(work, end, kFrm01Start);
+  if (start == end || static_cast<std::size_t>(end - start) < kFrm01AnswerLength) return at;
+  const std::uint8_t* block = start + 1;
+  if (!std::equal(block, block + kFrm01Block, block + kFrm01Block)) return at;
+  at.accepted = true;
+  at.start = static_cast<std::size_t>(start - work);
+  return at;
+}
+
+Bytes frm01WorkCopy(const Bytes& received, const Bytes& sent) {
+  Bytes work = received;
+  const std::size_t echo = findBytes(work, sent);
+  if (echo == npos) return work;
+  const auto firstStart = std::find(work.begin(), work.end(), kFrm01Start);
+  if (echo < static_cast<std::size_t>(firstStart - work.begin())) {
+    work.erase(work.begin() + static_cast<std::ptrdiff_t>(echo),
+               work.begin() + static_cast<std::ptrdiff_t>(echo + sent.size()));
+  }
+  return work;
+}
+
+namespace {
+
+const char* successText(std::uint8_t code) {
+  switch (code) {
+    case frm01_code::ReadAddress: return "读表地址成功";
+    case frm01_code::ChangeAddress: return "改表地址成功";
+    case frm01_code::SetAddress: return "设表地址成功";
+    case frm01_code::ValveOpen: return "阀门打开成功";
+    case frm01_code::ValveClose: return "阀门关闭成功";
+    case frm01_code::ReadData: return "读表数据成功";
+    case frm01_code::SetAlarm: return "设置报警成功";
+    default: return nullptr;
+  }
+}
+
+void showAnswer(TFrmMain& f, const std::uint8_t* block) {
+  Frm01Controls& c = f.pageControls<Frm01Controls>();
+  // Lets a command tell its own acknowledgement from another answer.
+  c.lastAnswerCode = block[0];
+  const char* text = successText(block[0]);
+  // An unknown code ends the exchange as answered and changes nothing else.
+  if (!text) return;
+  f.edtKLMbdz.setText(addressText(block + 1, 2, ByteOrder::TextOrder));
+  if (block[0] == frm01_code::ReadData) {
+    c.lblKLMds.setCaption(addressText(block + 5, 2, ByteOrder::TextOrder));
+    f.state.Frm01Counts.countAnswered();
+    f.lblCountklm.setCaption(f.state.Frm01Counts.text());
+  }
+  showSuccess(f.lblKLMtxzt, text);
+}
+
+}  // namespace
+
+void DecodeFrm01Answer(TFrmMain& f) {
+  static const DecoderRules rules{
+      {}, false, [](const RunState& s) { return frm01WorkCopy(s.RecvBuf, s.SentFrame); },
+      // Without a BBH anywhere no answer can stand in the work copy.
+      [](const RunState& s) { return std::find(s.RecvBuf.begin(), s.RecvBuf.end(), kFrm01Start) != s.RecvBuf.end(); }};
+  runDecoder(
+      f, rules,
+      [](const Bytes& work) {
+        // edtR shows the whole work copy, noise and trailing bytes included.
+        return locateFrm01Answer(work.data(), work.size()).accepted ? AnswerMatch::accepted(0, work.size())
+                                                                    : AnswerMatch::needMore();
+      },
+      [&f](const AnswerFrame& frame) {
+        const Frm01Location at = locateFrm01Answer(frame.data, frame.size);
+        showAnswer(f, frame.data + at.start + 1);
+      });
+}
+
+}  // namespace velmora

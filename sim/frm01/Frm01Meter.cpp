@@ -1,0 +1,227 @@
+#include "sim/frm01/Frm01Meter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "sim/SimConfig.h"
+
+namespace velmora::sim {
+
+namespace {
+
+constexpr std::uint8_t kStart = 0xBB;
+constexpr std::uint8_t kReadAddress = 0xAA;
+constexpr std::uint8_t kReadData = 0xDD;
+constexpr std::uint8_t kSetAddress = 0xEE;
+constexpr std::uint8_t kChangeAddress = 0xCC;
+constexpr std::uint8_t kValveOpen = 0xAE;
+constexpr std::uint8_t kValveClose = 0xEA;
+constexpr std::uint8_t kSetAlarm = 0xCD;
+
+// The block length a command code announces; 0 for a code the meter does not know.
+std::size_t blockLength(std::uint8_t code) {
+  switch (code) {
+    case kReadAddress: case kReadData: case kSetAddress: case kChangeAddress: return 7;
+    case kValveOpen: case kValveClose: case kSetAlarm: return 8;
+    default: return 0;
+  }
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::array<std::uint8_t, 2>> addressOf(const std::string& text) {
+  if (text.size() != 4) return std::nullopt;
+  std::array<std::uint8_t, 2> out{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const int hi = hexValue(text[2 * i]);
+    const int lo = hexValue(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return out;
+}
+
+std::uint8_t bcd(unsigned v) { return static_cast<std::uint8_t>((v / 10 % 10) << 4 | v % 10); }
+
+const char kDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+Frm01Meter::Frm01Meter(Frm01MeterConfig config) : config_(std::move(config)) {
+  const auto address = addressOf(config_.address);
+  if (!address) throw std::invalid_argument("an FRM01 meter address is 4 hex digits: " + config_.address);
+  if (config_.reading > 9999) throw std::invalid_argument("an FRM01 reading is 0 to 9999");
+  address_ = *address;
+  reading_ = {bcd(config_.reading / 100), bcd(config_.reading % 100)};
+  valveClosed_ = config_.valveClosed;
+}
+
+std::string Frm01Meter::name() const {
+  std::string text = "frm01 meter ";
+  for (std::uint8_t b : address_) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
+}
+
+std::uint8_t Frm01Meter::status1() const {
+  return static_cast<std::uint8_t>((config_.status1 & 0xFC) | (valveClosed_ ? 0x01 : 0) | (alarmSet_ ? 0x02 : 0));
+}
+
+std::optional<SimReply> Frm01Meter::hear(std::uint8_t byte) {
+  heard_.push_back(byte);
+  const std::size_t block = blockLength(heard_[0]);
+  if (block == 0) {
+    // Not the start of a request: wait for a byte that can be one.
+    heard_.clear();
+    return std::nullopt;
+  }
+  if (heard_.size() < 2 * block) return std::nullopt;
+  const Bytes request = heard_;
+  heard_.clear();
+  if (!std::equal(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(block),
+                  request.begin() + static_cast<std::ptrdiff_t>(block))) {
+    return std::nullopt;
+  }
+  const Bytes first(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(block));
+  // Whether the request names this meter or any meter, before it may move.
+  const bool toAny = first[0] == kReadAddress || first[0] == kSetAddress ||
+                     (first[0] == kReadData && first[1] == 0 && first[2] == 0);
+  const std::optional<Bytes> answerBytes = execute(first);
+  if (!answerBytes || config_.faults.silent) return std::nullopt;
+  return makeReply(config_.faults, *answerBytes, request, name(), toAny);
+}
+
+Bytes Frm01Meter::answer(std::uint8_t code, std::uint8_t a1, std::uint8_t a2, std::uint8_t x4, std::uint8_t x5,
+                         std::uint8_t x6, std::uint8_t x7) const {
+  const Bytes block{code, a1, a2, x4, x5, x6, x7};
+  Bytes out{kStart};
+  out.insert(out.end(), block.begin(), block.end());
+  out.insert(out.end(), block.begin(), block.end());
+  if (config_.faults.badCheck) out.back() ^= 0x01;
+  return out;
+}
+
+std::optional<Bytes> Frm01Meter::execute(const Bytes& block) {
+  const bool mine = block[1] == address_[0] && block[2] == address_[1];
+  switch (block[0]) {
+    case kReadAddress:
+      return answer(kReadAddress, address_[0], address_[1]);
+    case kReadData:
+      if (!mine && !(block[1] == 0 && block[2] == 0)) return std::nullopt;
+      return answer(kReadData, address_[0], address_[1], status1(), config_.status2, reading_[0], reading_[1]);
+    case kSetAddress:
+      address_ = {block[1], block[2]};
+      return answer(kSetAddress, address_[0], address_[1]);
+    case kChangeAddress:
+      if (!mine) return std::nullopt;
+      address_ = {block[3], block[4]};
+      return answer(kChangeAddress, address_[0], address_[1]);
+    case kValveOpen:
+    case kValveClose:
+      if (!mine) return std::nullopt;
+      valveClosed_ = block[0] == kValveClose;
+      return answer(block[0], address_[0], address_[1]);
+    case kSetAlarm:
+      if (!mine) return std::nullopt;
+      alarmSet_ = true;
+      return answer(kSetAlarm, address_[0], address_[1]);
+    default:
+      return std::nullopt;
+  }
+}
+
+namespace {
+
+std::string trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+template <class T>
+bool number(const std::string& text, T& out, int base = 10) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out, base);
+  return ec == std::errc() && ptr == end;
+}
+
+bool hexBytes(const std::string& text, Bytes& out) {
+  std::string digits;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if (hexValue(c) < 0) return false;
+    digits += c;
+  }
+  if (digits.empty() || digits.size() % 2) return false;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(hexValue(digits[i]) << 4 | hexValue(digits[i + 1])));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseFrm01MeterSpec(const std::string& spec, const InternalMeterConfig&, SimConfig& config, std::string& error) {
+  std::vector<std::string> parts;
+  std::istringstream in(spec);
+  for (std::string part; std::getline(in, part, ',');) parts.push_back(trim(part));
+  if (parts.empty() || !addressOf(parts[0])) return (error = "an FRM01 meter starts with its 4-digit address: " + spec), false;
+  Frm01MeterConfig m;
+  m.address = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    const auto eq = parts[i].find('=');
+    std::string key = trim(parts[i].substr(0, eq));
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool hasValue = eq != std::string::npos;
+    const std::string value = hasValue ? trim(parts[i].substr(eq + 1)) : std::string();
+    if (key == "reading") {
+      if (!number(value, m.reading) || m.reading > 9999) return (error = "reading wants 0 to 9999: " + value), false;
+    } else if (key == "status") {
+      unsigned v = 0;
+      if (value.size() != 4 || !number(value, v, 16)) return (error = "status wants 4 hex digits: " + value), false;
+      m.status1 = static_cast<std::uint8_t>(v >> 8);
+      m.status2 = static_cast<std::uint8_t>(v & 0xFF);
+    } else if (key == "valve") {
+      if (value != "open" && value != "closed") return (error = "valve wants open or closed: " + value), false;
+      m.valveClosed = value == "closed";
+    } else if (key == "silent") {
+      m.faults.silent = true;
+    } else if (key == "badcopy" || key == "badcrc") {
+      m.faults.badCheck = true;
+    } else if (key == "noise") {
+      m.faults.noise = {0x00, 0xFF, 0x13};
+      if (hasValue) {
+        m.faults.noise.clear();
+        if (!hexBytes(value, m.faults.noise)) return (error = "noise wants hex bytes: " + value), false;
+      }
+    } else if (key == "split") {
+      if (!number(value, m.faults.pieces) || m.faults.pieces < 1) return (error = "split wants a piece count: " + value), false;
+    } else if (key == "splitgap") {
+      if (!number(value, m.faults.pieceGapMs) || m.faults.pieceGapMs < 0) return (error = "splitgap wants milliseconds: " + value), false;
+    } else if (key == "turnaround") {
+      if (!number(value, m.faults.turnaroundMs) || m.faults.turnaroundMs < 0) return (error = "turnaround wants milliseconds: " + value), false;
+    } else if (key == "echo") {
+      config.line.echo = true;
+    } else {
+      return (error = "unknown FRM01 meter key: " + key), false;
+    }
+  }
+  config.devices.emplace_back(ModelDeviceConfig{"frm01", [m] { return std::make_unique<Frm01Meter>(m); }});
+  return true;
+}
+
+}  // namespace velmora::sim
