@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/StationError.h"
 #include "protocols/common/Codecs.h"
@@ -131,6 +132,9 @@ Bytes cjt188NewModeValveRequest(std::uint8_t type, const Cjt188Address& address,
 Bytes cjt188EncipheredValveRequest(const Bytes& plainRequest, const Cjt188Key& key) {
   // 68H, T, A0..A6, C: the part that stays readable.
   constexpr std::size_t kHead = 10;
+  if (plainRequest.size() <= kHead + 1 || plainRequest.size() > kHead + 1 + key.size() - 1) {
+    throw std::logic_error("not a plain valve request");
+  }
   Bytes block(plainRequest.begin() + kHead + 1, plainRequest.end());
   block.push_back(0x80);
   block.resize(key.size(), 0x00);
