@@ -1,6 +1,6 @@
 #include "protocols/cjt188/Cjt188Decoder.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "engine/Transaction.h"
 #include "model/FrmMain.h"
@@ -175,7 +175,7 @@ namespace {
 // Removing the echo brings no 68H that RecvBuf lacks: without one, neither
 // an answer nor the preamble marker can stand in the work copy.
 bool holdsStartByte(const RunState& s) {
-  return std::memchr(s.RecvBuf.data(), 0x68, s.RecvBuf.size()) != nullptr;
+  return std::find(s.RecvBuf.begin(), s.RecvBuf.end(), 0x68) != s.RecvBuf.end();
 }
 
 }  // namespace

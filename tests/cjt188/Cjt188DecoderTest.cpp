@@ -82,6 +82,18 @@ TEST(Cjt188GoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
   }
 }
 
+TEST(Cjt188Answers, AnEmptyBufferOrOneWithoutA68ChangesNothing) {
+  Cjt188Station st;
+  for (const Bytes& received : {Bytes{}, hexBytes("FE FE FE 16 00"), hexBytes("FE FE FE 68")}) {
+    st.f().state.RecvBuf = received;
+    st.f().state.PreambleSeen = false;
+    Decode188Answer(st.f());
+    EXPECT_EQ(st.f().state.RecvBuf, received);
+    EXPECT_FALSE(st.f().state.AnswerOk);
+    EXPECT_EQ(st.f().state.PreambleSeen, received.size() == 4) << hexText(received);
+  }
+}
+
 TEST(Cjt188Answers, SplitAnswerIsAcceptedOnThePieceThatCompletesIt) {
   Cjt188Station st;
   int events = 0;
