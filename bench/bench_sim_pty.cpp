@@ -5,6 +5,10 @@
 //
 //   bench_sim_pty [--sim PATH] [--cli PATH] [--rounds N]
 //
+// N (default 21, raised to the next odd count of at least 3) read exchanges,
+// N/5 list passes (odd, at least 3), three station sessions of each kind; the
+// median printed is the middle run.
+//
 // The programs default to the ones beside this executable. Floors:
 //   direct: request + answer bytes at 11 bits per byte + turnaround (10 ms)
 //   station: the same + the 50 ms settle time before each request
@@ -27,6 +31,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "bench/SampleStats.h"
 
 extern char** environ;
 
@@ -204,15 +210,9 @@ struct SimServer {
   }
 };
 
-struct Stats {
-  double min = 0, median = 0, max = 0;
-};
-
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return {};
-  return {v.front(), v[v.size() / 2], v.back()};
-}
+using velmora::bench::oddRuns;
+using velmora::bench::stats;
+using velmora::bench::Stats;
 
 void report(const char* what, int baud, const Stats& s, double floor) {
   std::printf("%-34s %5d baud  min %8.1f  median %8.1f  max %8.1f ms   floor %8.1f ms   median/floor %.2f\n", what,
@@ -240,11 +240,11 @@ double cliRun(const std::string& cli, const std::string& port, const std::string
 int main(int argc, char** argv) {
   std::string sim = besideMe("velmora-sim");
   std::string cli = besideMe("velmora-cli");
-  int rounds = 20;
+  int rounds = 21;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--sim")) sim = argv[i + 1];
     if (!std::strcmp(argv[i], "--cli")) cli = argv[i + 1];
-    if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(2, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
   }
   if (access(sim.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "bench_sim_pty: no velmora-sim at %s\n", sim.c_str());
@@ -254,6 +254,8 @@ int main(int argc, char** argv) {
   char homeTemplate[] = "/tmp/velmora_bench_XXXXXX";
   const std::string homeRoot = mkdtemp(homeTemplate) ? homeTemplate : "/tmp";
   int sessions = 0;
+  // Odd counts of runs: each median is one measured run.
+  rounds = oddRuns(std::max(3, rounds));
 
   std::printf("velmora-sim: %s\nvelmora-cli: %s\n", sim.c_str(), haveCli ? cli.c_str() : "(not found: station figures skipped)");
 
@@ -281,7 +283,7 @@ int main(int argc, char** argv) {
     SimServer bus;
     if (!bus.start(sim, baud, kListMeters) || !bus.openPty()) return 1;
     std::vector<double> passes;
-    for (int r = 0; r < std::max(2, rounds / 5); ++r) {
+    for (int r = 0; r < oddRuns(std::max(3, rounds / 5)); ++r) {
       const auto t0 = Clock::now();
       for (int m = 1; m <= kListMeters; ++m) {
         if (!bus.exchange(readRequest(m), kReadAnswerBytes)) return 1;
@@ -320,7 +322,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> list{"rgpBaud=" + baudIndex, "ckAssignSelectedMeterList=1"};
     for (int m = 1; m <= kListMeters; ++m) list.push_back("cklbMeterList[" + std::to_string(m) + "]=1");
     std::vector<double> perPass;
-    for (int r = 0; r < 2; ++r) {
+    for (int r = 0; r < 3; ++r) {
       auto steps = list;
       steps.push_back("click:btnReadMeter");
       const double t1 = cliRun(cli, bus.path, homeRoot + "/" + std::to_string(++sessions), steps);

@@ -16,6 +16,16 @@ const char* const kSerialComm = "SERIALCOMM";
 
 std::string openedText(const std::string& name, bool ok) { return "打开串口" + name + (ok ? "成功" : "失败"); }
 
+std::string lostText(const std::string& name) { return "串口" + name + "丢失"; }
+
+// A port event for lblStatus and the status bar, which keeps it while the
+// exchanges overwrite lblStatus.
+void showPortEvent(TFrmMain& f, const std::string& text) {
+  f.lblStatus.setCaption(text);
+  f.statusPanels[0] = text;
+  touchModel();
+}
+
 // After the shut-down nothing opens the port again.
 bool mayOpen(const TFrmMain& f) { return !f.ckOpenCommportOnlyWhenTelecomm.checked() && !f.state.Closing; }
 
@@ -31,6 +41,36 @@ void installSerialLink(TFrmMain& f) {
   wire(f.ckOpenCommportOnlyWhenTelecomm, ckOpenCommportOnlyWhenTelecommClick);
   wire(f.ckCheckCommportListEverySecond, ckCheckCommportListEverySecondClick);
   f.Timer2.timer().onTimer = [&f] { f.dispatch([&f] { Timer2Timer(f); }); };
+  f.KorvRS232.onLost = [&f] { f.dispatch([&f] { KorvRS232Lost(f); }); };
+}
+
+void KorvRS232Lost(TFrmMain& f) {
+  if (f.state.Closing) return;
+  f.state.PortLost = true;
+  showPortEvent(f, lostText(f.KorvRS232.port()));
+  showStatusOnEveryPage(f);
+}
+
+bool reopenLostPort(TFrmMain& f) {
+  RunState& s = f.state;
+  // The policies open the port for the exchange themselves.
+  if (!s.PortLost || s.Closing || f.ckOpenCloseCommportWhenRead.checked() || f.ckOpenCommportOnlyWhenTelecomm.checked()) {
+    return true;
+  }
+  try {
+    f.KorvRS232.setConnected(true);
+  } catch (const std::exception&) {
+    // Still gone: the status keeps saying so.
+    return false;
+  }
+  noteLostPortBack(f);
+  return true;
+}
+
+void noteLostPortBack(TFrmMain& f) {
+  if (!f.state.PortLost || !f.KorvRS232.connected()) return;
+  f.state.PortLost = false;
+  showPortEvent(f, openedText(f.KorvRS232.port(), true));
 }
 
 void fillPortListAtStartup(TFrmMain& f) {
@@ -51,6 +91,9 @@ void applyStoredPortIndex(TFrmMain& f, int storedIndex) {
 void openPortAtStartup(TFrmMain& f) {
   const std::string name = f.cbCommPort.text();
   try {
+    // A port opened earlier in the start-up (a choice made while a box was
+    // open) is closed before the port is named: a port is never renamed open.
+    f.KorvRS232.setConnected(false);
     f.KorvRS232.setPort(name);
     if (f.ckOpenCommportOnlyWhenTelecomm.checked()) return;
     f.KorvRS232.setConnected(true);
@@ -104,6 +147,8 @@ void Timer2Timer(TFrmMain& f) {
 
 void cbCommPortCloseUp(TFrmMain& f) {
   const std::string name = f.cbCommPort.text();
+  // Another choice ends the wait for the lost port.
+  f.state.PortLost = false;
   try {
     f.KorvRS232.setConnected(false);
     f.KorvRS232.setPort(name);

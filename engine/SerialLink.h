@@ -28,6 +28,15 @@ void cbxEvenClick(TFrmMain& f);
 void ckOpenCommportOnlyWhenTelecommClick(TFrmMain& f);
 void ckCheckCommportListEverySecondClick(TFrmMain& f);
 
+// The port closed itself when its device went away: lblStatus and the status
+// bar say so, naming it.
+void KorvRS232Lost(TFrmMain& f);
+// Before an exchange, with the port kept open: a lost port is opened again,
+// and the status says whether it is back. false: it is still gone.
+bool reopenLostPort(TFrmMain& f);
+// A lost port that an opening around the exchange brought back.
+void noteLostPortBack(TFrmMain& f);
+
 // The registry names the refresh looks up, in its order.
 inline constexpr const char* kSerialFamilies[] = {"\\Device\\Serial", "\\Device\\ProlificSerial", "\\Device\\VCP"};
 inline constexpr int kSerialNumbers = 11;  // 0 to 10

@@ -1,6 +1,7 @@
 #include "engine/Transaction.h"
 
 #include "engine/DecoderContract.h"
+#include "engine/SerialLink.h"
 #include "model/FrmMain.h"
 #include "platform/StationError.h"
 
@@ -96,7 +97,12 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
   // After the shut-down no exchange starts and the port stays closed; the
   // caller sees no answer rather than the one of its previous exchange.
   if (s.Closing) return;
+  if (!reopenLostPort(f)) {
+    failWithoutWaiting(f);
+    return;
+  }
   if (!reopenForEachExchange(f)) return;
+  noteLostPortBack(f);
 
   if (spec.settleBeforeStatus) {
     settle(f);
@@ -112,6 +118,7 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
   if (spec.clearReceived) f.edtR.setText("");
 
   if (!openForTheExchange(f, spec)) return;
+  noteLostPortBack(f);
   if (!writeRequest(f, spec, wire)) return;
   if (!spec.settleBeforeStatus) settle(f);
 

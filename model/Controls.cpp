@@ -6,10 +6,15 @@ namespace velmora {
 
 namespace {
 std::uint64_t g_revision = 0;
+std::function<void()> g_changeListener;
 }
 
 std::uint64_t modelRevision() { return g_revision; }
-void touchModel() { ++g_revision; }
+void touchModel() {
+  ++g_revision;
+  if (g_changeListener) g_changeListener();
+}
+void setModelChangeListener(std::function<void()> listener) { g_changeListener = std::move(listener); }
 
 const char* kindName(ControlKind kind) {
   switch (kind) {

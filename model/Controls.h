@@ -40,6 +40,9 @@ using Handler = std::function<void(Control* sender)>;
 // something changed.
 std::uint64_t modelRevision();
 void touchModel();
+// The view's change notice: called at every change, on the thread that made
+// it; it should only note that a redraw is due. Empty: no listener.
+void setModelChangeListener(std::function<void()> listener);
 
 class Control {
  public:

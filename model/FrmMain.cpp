@@ -35,7 +35,10 @@ TFrmMain::TFrmMain(Platform& p)
       DelaySend(registry_, "DelaySend", p.loop, 50, false),
       DelayTimer1(registry_, "DelayTimer1", p.loop, 1000, false),
       TestTime(registry_, "TestTime", p.loop, 1500, false),
-      Timer2(registry_, "Timer2", p.loop, 1000, true) {
+      // Start-up switches the port-list check on once the settings have
+      // decided; a box shown earlier in the start-up runs the event loop,
+      // and a refresh then would replace the list and open another port.
+      Timer2(registry_, "Timer2", p.loop, 1000, false) {
   indexControls();
   designValues();
 
@@ -142,10 +145,6 @@ void TFrmMain::designValues() {
   edMODBUSAddr.setMaxLength(12);
   edMODBUSAddr.setText("0001");
   edMODBUSAddr.setHint("当前地址");
-  rgpNewBaudMODBUS.setCaption("波特率");
-  rgpNewBaudMODBUS.setItems({"1200", "2400", "4800", "9600"});
-  rgpNewBaudMODBUS.setColumns(4);
-  rgpNewBaudMODBUS.setItemIndex(3);
   logMemo.setVisible(false);
 
   // Mode page.

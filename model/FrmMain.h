@@ -166,7 +166,6 @@ class TFrmMain {
   VELMORA_CONTROL(lblTxztMODBUS, Label, &tsMODBUS);
   VELMORA_CONTROL(lblCountMODBUS, Label, &tsMODBUS);
   VELMORA_CONTROL(edMODBUSAddr, Edit, &tsMODBUS);
-  VELMORA_CONTROL(rgpNewBaudMODBUS, RadioGroup, &tsMODBUS);
   VELMORA_CONTROL(logMemo, Memo, &tsMODBUS);
 
   // Mode page.

@@ -47,10 +47,20 @@ struct RunState {
   // acknowledgement from another accepted answer.
   int LastInternalAnswerCommand = -1;
 
+  // While a list pass serves one entry: the request frame sent to it and the
+  // entry's address in wire order. An answer to that request from another
+  // address (a late answer of an earlier entry) is not the entry's answer.
+  Bytes ListEntryRequest;
+  Bytes ListEntryAddress;
+
   // Digit-wheel model of the internal meters.
   int WheelCount = 4;
   int TubeCount = 5;
   std::array<int, 6> WheelCodes{};
+
+  // The open port closed itself when its device went away; each exchange
+  // tries to open it again until it is back or another port is chosen.
+  bool PortLost = false;
 
   // Set by the shut-down: no further exchange starts and nothing reopens the port.
   bool Closing = false;

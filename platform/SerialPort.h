@@ -52,6 +52,9 @@ class SerialPort {
   // Received-data event with the number of bytes waiting; delivered on the
   // user-interface thread, also while a send routine waits.
   std::function<void(int count)> onRxChar;
+  // The port closed itself because its device went away (an adapter pulled
+  // out, a pty whose far end closed); delivered on the user-interface thread.
+  std::function<void()> onLost;
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "platform/StdFileSystem.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -77,6 +79,35 @@ bool writeAllAndSync(const fs::path& path, const std::string& content) {
 void syncFolder(const fs::path&) {}
 #endif
 
+// The writer's process number when name is one of tempNameFor's names
+// ("<target>.tmp<pid>_<serial>"), else -1.
+long tempWriterOf(const std::string& name) {
+  const std::size_t at = name.rfind(".tmp");
+  if (at == std::string::npos || at == 0) return -1;
+  const std::string rest = name.substr(at + 4);
+  const std::size_t bar = rest.find('_');
+  if (bar == std::string::npos || bar == 0 || bar + 1 == rest.size()) return -1;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (i != bar && !std::isdigit(static_cast<unsigned char>(rest[i]))) return -1;
+  }
+  try {
+    return std::stol(rest.substr(0, bar));
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+// Another program that still runs may be between its write and its rename.
+bool anotherLiveProgram(long pid) {
+#ifdef _WIN32
+  (void)pid;
+  return false;
+#else
+  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
 }  // namespace
 
 bool StdFileSystem::exists(const std::string& path) const {
@@ -118,6 +149,30 @@ bool StdFileSystem::writeFileAtomic(const std::string& path, const std::string& 
   }
   syncFolder(target.parent_path());
   return true;
+}
+
+std::vector<std::string> StdFileSystem::listFiles(const std::string& folder) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    const std::u8string name = it->path().filename().u8string();
+    names.emplace_back(reinterpret_cast<const char*>(name.data()), name.size());
+  }
+  return names;
+}
+
+int StdFileSystem::removeStaleTemporaryFiles(const std::string& folder) {
+  int removed = 0;
+  const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : listFiles(folder)) {
+    const long writer = tempWriterOf(name);
+    if (writer < 0 || anotherLiveProgram(writer)) continue;
+    std::error_code ec;
+    if (fs::remove(toPath(dir + name), ec)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace velmora

@@ -10,6 +10,8 @@ class StdFileSystem : public FileSystem {
   bool makeDirs(const std::string& path) override;
   std::optional<std::string> readFile(const std::string& path) const override;
   bool writeFileAtomic(const std::string& path, const std::string& content) override;
+  std::vector<std::string> listFiles(const std::string& folder) const override;
+  int removeStaleTemporaryFiles(const std::string& folder) override;
 };
 
 }  // namespace velmora

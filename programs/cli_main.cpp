@@ -10,17 +10,24 @@
 #include "programs/cli/CliSteps.h"
 #include "programs/cli/EntryOptions.h"
 #include "ui/adapters/RealPlatform.h"
+#include "ui/adapters/StopSignals.h"
 
 using namespace velmora;
 
 namespace {
 
+QEventLoop* g_waiting = nullptr;
+
 // Lets the station run for a while: timers, the automatic cycle, answers.
-// A transaction still waiting when the time is up ends first.
+// A transaction still waiting when the time is up ends first. A stop signal
+// ends the wait at once.
 void runEventLoop(long long ms) {
+  if (StopSignals::received()) return;
   QEventLoop loop;
   QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  g_waiting = &loop;
   loop.exec();
+  g_waiting = nullptr;
 }
 
 }  // namespace
@@ -45,5 +52,12 @@ int main(int argc, char** argv) {
   auto station = makeStation(parts.platform());
   TFrmMain& f = *station;
   cli::choosePortBeforeFirstOpen(f, options.port);
-  return cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr);
+  // SIGINT, SIGTERM, SIGHUP: the settings are written by the shut-down at
+  // once (a step waiting for an answer sees the station closing), the
+  // remaining steps are skipped, and the status tells which signal it was.
+  StopSignals stop([&f](int) {
+    f.FormClose();
+    if (g_waiting) g_waiting->quit();
+  });
+  return cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr, [] { return StopSignals::received(); });
 }

@@ -10,6 +10,7 @@
 #include "ui/MainWindow.h"
 #include "ui/QtDialogs.h"
 #include "ui/adapters/RealPlatform.h"
+#include "ui/adapters/StopSignals.h"
 
 using namespace velmora;
 
@@ -36,7 +37,18 @@ int main(int argc, char** argv) {
   MainWindow window(f);
   dialogs.setParent(&window);
   cli::choosePortBeforeFirstOpen(f, options.port);
+  // SIGINT, SIGTERM, SIGHUP close the window as the operator would: the
+  // shut-down writes the settings, and the status tells which signal it was.
+  StopSignals stop([&window](int signal) {
+    window.close();
+    QCoreApplication::exit(StopSignals::exitStatus(signal));
+  });
   f.FormShow();
+  // A signal during the start-up (while one of its boxes was open).
+  if (const int signal = StopSignals::received()) {
+    f.FormClose();
+    return StopSignals::exitStatus(signal);
+  }
   window.binder().refresh();
   window.showCentered();
   const int status = app.exec();

@@ -7,6 +7,7 @@
 #include "sim/cjt188/Cjt188MeterSpec.h"
 #include "sim/dlt645/Dlt645Meter.h"
 #include "sim/frm01/Frm01Meter.h"
+#include "sim/modbus/ModbusSlaveSpec.h"
 
 namespace velmora::sim {
 
@@ -23,6 +24,9 @@ const std::vector<ProtocolModel>& protocolModels() {
       {"frm01", parseFrm01MeterSpec,
        "frm01:ADDR4[,KEY..]      an FRM01 meter: reading=N status=HHHH valve=open|closed, the fault keys\n"
        "                           silent badcopy noise[=HEX..] split=N splitgap=MS turnaround=MS, echo"},
+      {"modbus", parseModbusDeviceSpec,
+       "modbus:ADDR[,KEY..]      a Modbus RTU slave, ADDR 1-247: value=N bcd=N at=HHHH reg=HHHH:VVVV\n"
+       "                           input=HHHH:VVVV float=F baud=N ackold silent badcrc noise split=N"},
   };
   return models;
 }

@@ -25,9 +25,16 @@ SimulatorPortSwitch::SimulatorPortSwitch(std::unique_ptr<SerialPort> real, std::
   };
   if (real_) real_->onRxChar = forward;
   sim_->onRxChar = forward;
+  // A real device that goes away is reported as the switch's loss.
+  if (real_) {
+    real_->onLost = [this] {
+      if (onLost) onLost();
+    };
+  }
 }
 
 SimulatorPortSwitch::~SimulatorPortSwitch() {
+  if (real_) real_->onLost = nullptr;
   if (real_) real_->onRxChar = nullptr;
   sim_->onRxChar = nullptr;
 }

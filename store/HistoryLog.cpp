@@ -1,5 +1,6 @@
 #include "store/HistoryLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -67,6 +68,24 @@ void HistoryLog::skipToFreeNumber() {
   }
 }
 
+int HistoryLog::highestNumberOfDay() const {
+  const std::string head = HistoryDay_ + "_";
+  const std::string tail = ".txt";
+  int highest = -1;
+  for (const std::string& name : files_.listFiles(HistoryDir_)) {
+    if (name.size() <= head.size() + tail.size() || name.rfind(head, 0) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+      continue;
+    }
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "_01" is not the name this log gives file 1.
+    if (digits.size() > 1 && digits[0] == '0') continue;
+    highest = std::max(highest, std::stoi(digits));
+  }
+  return highest;
+}
+
 void HistoryLog::prepare(const std::string& appDir) {
   AppDir_ = appDir;
   const LocalDateTime now = clock_.now();
@@ -75,21 +94,27 @@ void HistoryLog::prepare(const std::string& appDir) {
     HistoryDir_ = AppDir_ + "HistoryDaily/" + std::to_string(now.year) + "/" + twoDigits(now.month) + "/";
   }
   HistoryDay_ = historyDayOf(now);
-  if (HistoryFileName_.rfind(HistoryDay_, 0) != 0) HistorySeq_ = 0;
-  setFileName();
+  // A save killed between its temporary file and the rename left the
+  // temporary file; nothing else ever removes it.
+  files_.removeStaleTemporaryFiles(HistoryDir_);
 
+  // The day's highest-numbered file is continued while it has room; a full
+  // one (or one that cannot be loaded) is kept and the next number begins.
+  HistorySeq_ = std::max(0, highestNumberOfDay());
+  setFileName();
   ownedPath_.clear();
   const std::string path = currentPath();
   if (!files_.exists(path)) return;
   std::string text;
   const auto raw = files_.readFile(path);
-  if (raw && gbkToUtf8(*raw, text)) {
+  if (raw && gbkToUtf8(*raw, text) && splitLines(text).size() <= kMaxLinesBeforeRotation) {
     logMemo_.setLines(splitLines(text));
     ownedPath_ = path;
-  } else {
-    // Not ours to overwrite: the first save moves on to a free number.
-    logMemo_.clearLines();
+    return;
   }
+  logMemo_.clearLines();
+  ++HistorySeq_;
+  setFileName();
 }
 
 void HistoryLog::AppendHistory(const std::string& text) {

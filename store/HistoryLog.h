@@ -44,7 +44,8 @@ class HistoryLog {
  public:
   HistoryLog(FileSystem& files, Clock& clock, HistoryLines& logMemo);
 
-  // Start-up: folders, the day's file name, the day's file 0 loaded.
+  // Start-up: folders, stale temporary files removed, the day's
+  // highest-numbered file loaded when it has room, else the next number.
   void prepare(const std::string& appDir);
   // Appends one numbered, time-stamped line carrying text and saves the file.
   void AppendHistory(const std::string& text);
@@ -63,6 +64,8 @@ class HistoryLog {
   bool enterMonthFolder(const LocalDateTime& now);
   void setFileName();
   std::string currentPath() const { return HistoryDir_ + HistoryFileName_; }
+  // The highest number of today's files in the month folder, -1 for none.
+  int highestNumberOfDay() const;
   // Moves HistorySeq on while the file of that number already exists.
   void skipToFreeNumber();
 

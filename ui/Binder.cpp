@@ -490,6 +490,9 @@ QTabWidget* tabWidgetOf(QWidget* page) {
   return nullptr;
 }
 
+// The window whose binder hears the model's change notices (the latest).
+Binder* g_listening = nullptr;
+
 }  // namespace
 
 Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(window), drawnRevision_(modelRevision() - 1) {
@@ -516,13 +519,28 @@ Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(w
     }
     bindings_.push_back(std::move(binding));
   }
-  timer_.setInterval(30);
-  connect(&timer_, &QTimer::timeout, this, &Binder::refresh);
-  timer_.start();
+  // A burst of changes gives one redraw, once the handler that made them
+  // returns to the event loop; nothing wakes the window while nothing changes.
+  g_listening = this;
+  setModelChangeListener([this] {
+    if (redrawQueued_) return;
+    redrawQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          redrawQueued_ = false;
+          refresh();
+        },
+        Qt::QueuedConnection);
+  });
   refresh();
 }
 
-Binder::~Binder() = default;
+Binder::~Binder() {
+  if (g_listening != this) return;
+  setModelChangeListener(nullptr);
+  g_listening = nullptr;
+}
 
 void Binder::bindMenus(QWidget* window) {
   for (Control* c : f_.controls()) {

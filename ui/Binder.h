@@ -3,7 +3,6 @@
 // object name, draws the widgets from the model whenever it changed, and
 // hands the operator's input to the model's handlers as an operator's action.
 #include <QObject>
-#include <QTimer>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,8 +23,8 @@ class Binder : public QObject {
   Binder(TFrmMain& f, QWidget* window);
   ~Binder() override;
 
-  // Draws what changed since the last draw; runs every 30 ms and after each
-  // input it forwarded.
+  // Draws what changed since the last draw; runs once the event loop is
+  // reached after the model's change notices, and after each input it forwarded.
   void refresh();
 
   // The object that shows the control (a widget, a menu or a menu action).
@@ -51,7 +50,7 @@ class Binder : public QObject {
   std::vector<std::string> unbound_;
   std::uint64_t drawnRevision_;
   std::uint64_t servedFocus_ = 0;
-  QTimer timer_;
+  bool redrawQueued_ = false;
 };
 
 }  // namespace velmora

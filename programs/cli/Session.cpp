@@ -13,7 +13,8 @@ void PrintingDialogs::print(const std::string& title, const std::string& text) {
 }
 
 int runSession(TFrmMain& f, const std::vector<std::string>& steps, const CliSteps::Wait& wait, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, const std::function<int()>& stopSignal) {
+  const auto stopped = [&stopSignal] { return stopSignal ? stopSignal() : 0; };
   CliSteps runner(f, wait, out);
   std::vector<Step> parsed;
   try {
@@ -25,13 +26,17 @@ int runSession(TFrmMain& f, const std::vector<std::string>& steps, const CliStep
   int status = kExitOk;
   f.FormShow();
   try {
-    for (const Step& step : parsed) runner.run(step);
+    for (const Step& step : parsed) {
+      if (stopped()) break;
+      runner.run(step);
+    }
   } catch (const UsageError& e) {
     err << "velmora-cli: " << e.what() << '\n';
     status = kExitUsage;
   }
   f.FormClose();
   out.flush();
+  if (const int signal = stopped()) status = 128 + signal;
   return status;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The runner's session: its message boxes as printed lines, and the whole
 // run from start-up through every step to shut-down.
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ class PrintingDialogs : public Dialogs {
 
 // The whole session: start-up, every step in order, shut-down. Steps are all
 // checked before the start-up; an error goes to err. Returns the exit status.
+// stopSignal gives the signal that asked the program to stop (0: none); it
+// is asked before each step, the remaining steps are skipped, the shut-down
+// runs as always and the status is 128 + the signal's number.
 int runSession(TFrmMain& f, const std::vector<std::string>& steps, const CliSteps::Wait& wait, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, const std::function<int()>& stopSignal = {});
 
 }  // namespace velmora::cli

@@ -180,14 +180,24 @@ void CliSteps::run(const Step& s) {
     case Step::Kind::Wait:
       if (wait_) wait_(s.ms);
       break;
+    // The value is taken before anything is printed: a missing item or an
+    // unknown name is a usage error, not half a line followed by one.
     case Step::Kind::Show: show(control(s.name)); break;
-    case Step::Kind::ShowItem:
-      out_ << s.name << '[' << s.index << "]=" << item(control(s.name), s.index) << '\n';
+    case Step::Kind::ShowItem: {
+      const std::string value = item(control(s.name), s.index);
+      out_ << s.name << '[' << s.index << "]=" << value << '\n';
       break;
-    case Step::Kind::ShowProperty:
-      out_ << s.name << '.' << s.property << '=' << property(control(s.name), s.property) << '\n';
+    }
+    case Step::Kind::ShowProperty: {
+      const std::string value = property(control(s.name), s.property);
+      out_ << s.name << '.' << s.property << '=' << value << '\n';
       break;
-    case Step::Kind::ShowState: out_ << '@' << s.name << '=' << runState(s.name) << '\n'; break;
+    }
+    case Step::Kind::ShowState: {
+      const std::string value = runState(s.name);
+      out_ << '@' << s.name << '=' << value << '\n';
+      break;
+    }
   }
   out_.flush();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "model/FrmMain.h"
 #include "protocols/internal/InternalEncoding.h"
@@ -73,6 +74,36 @@ int baudRateOf(const Control& rgpBaud) {
   return kBaudRates[static_cast<std::size_t>(selectedOr(rgpBaud, kBaudDefault))];
 }
 
+// The list entry being served, for the length of its exchange; an enclosing
+// entry is given back when a nested pass ends inside its wait.
+class ListEntryScope {
+ public:
+  ListEntryScope(RunState& s, const Bytes& payload, const WireWord& address)
+      : s_(s), request_(std::move(s.ListEntryRequest)), address_(std::move(s.ListEntryAddress)) {
+    s_.ListEntryRequest = buildInternalFrame(payload);
+    s_.ListEntryAddress.assign(address.begin(), address.end());
+  }
+  ~ListEntryScope() {
+    s_.ListEntryRequest = std::move(request_);
+    s_.ListEntryAddress = std::move(address_);
+  }
+  ListEntryScope(const ListEntryScope&) = delete;
+  ListEntryScope& operator=(const ListEntryScope&) = delete;
+
+ private:
+  RunState& s_;
+  Bytes request_;
+  Bytes address_;
+};
+
+// A list entry that is no meter number stops the pass with the toolkit's
+// box; the automatic cycle stops with it, or every tick would raise the
+// same box again.
+void stopAutomaticCycle(TFrmMain& f) {
+  f.cbxTest.setChecked(false);
+  f.TestTime.setTimerEnabled(false);
+}
+
 // The read and the self-test: one meter, or each checked entry of the list.
 void readOrSelfTest(TFrmMain& f, Control* sender, std::uint8_t command, const char* listQuestion) {
   RunState& s = f.state;
@@ -94,7 +125,16 @@ void readOrSelfTest(TFrmMain& f, Control* sender, std::uint8_t command, const ch
     std::string address = items[static_cast<std::size_t>(i)];
     if (address.size() < 8) address.insert(0, 8 - address.size(), '0');
     f.edtAddress.setText(address);
-    SendInternalFrame(f, payloadOf(encodeAddress(address), command));
+    WireWord wire;
+    try {
+      wire = encodeAddress(address);
+    } catch (const std::exception&) {
+      stopAutomaticCycle(f);
+      throw;
+    }
+    const Bytes payload = payloadOf(wire, command);
+    ListEntryScope entry(s, payload, wire);
+    SendInternalFrame(f, payload);
   }
 }
 

@@ -210,6 +210,15 @@ bool workMayHoldHeader(const RunState& s) {
   return findSeq(join.data(), join.data() + join.size(), kHeader) != nullptr;
 }
 
+// During a list pass the request to the entry being served is answered only
+// by that entry's address; a late answer of an earlier entry is not counted
+// for it. Other exchanges (single meter, broadcast, a command nested in the
+// wait) take the answering meter's address.
+bool answersListEntry(const RunState& s, const std::uint8_t* frame) {
+  if (s.ListEntryAddress.empty() || s.SentFrame != s.ListEntryRequest) return true;
+  return std::equal(s.ListEntryAddress.begin(), s.ListEntryAddress.end(), frame + kAddress);
+}
+
 }  // namespace
 
 void DecodeInternalAnswer(TFrmMain& f) {
@@ -221,7 +230,9 @@ void DecodeInternalAnswer(TFrmMain& f) {
       [&s](const Bytes& work) {
         const InternalLocation at = locateInternalAnswer(work.data(), work.size(), s.WheelCount, s.TubeCount);
         switch (at.match) {
-          case InternalMatch::Accepted: return AnswerMatch::accepted(at.start, at.length, at.keepsReceived);
+          case InternalMatch::Accepted:
+            if (!answersListEntry(s, work.data() + at.start)) return AnswerMatch::drop();
+            return AnswerMatch::accepted(at.start, at.length, at.keepsReceived);
           case InternalMatch::Dropped: return AnswerMatch::drop();
           case InternalMatch::NeedMore:
           case InternalMatch::UnknownCommand: break;

@@ -2,13 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
 #include <mutex>
 #include <set>
+#include <vector>
 
+#include "platform/GbkText.h"
 #include "platform/StationError.h"
 
 namespace velmora {
@@ -43,6 +49,104 @@ bool firstFormatReport(const std::string& path) {
   return g_formatReported.insert(path).second;
 }
 
+// A line of the file whose bytes are neither UTF-8 nor GBK: QSettings would
+// read and save it with replacement characters, so its bytes are put back
+// after each save.
+struct RawLine {
+  QByteArray section;
+  QByteArray key;
+  QByteArray bytes;
+};
+
+// What the file holds once a Windows editor's habits are undone: without a
+// UTF-8 byte-order mark, and with lines in the ANSI code page (GBK) as UTF-8.
+struct PreparedText {
+  QByteArray text;
+  bool changed = false;
+  std::vector<RawLine> raw;
+};
+
+bool isUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  (void)QString(decoder(bytes));
+  return !decoder.hasError();
+}
+
+// The section a header line opens, or nothing when the line is no header.
+std::optional<QByteArray> sectionOf(const QByteArray& line) {
+  const QByteArray t = line.trimmed();
+  if (!t.startsWith('[')) return std::nullopt;
+  const qsizetype end = t.indexOf(']');
+  if (end < 0) return std::nullopt;
+  return t.mid(1, end - 1).trimmed();
+}
+
+QByteArray keyOf(const QByteArray& line) {
+  const qsizetype eq = line.indexOf('=');
+  return eq < 0 ? QByteArray() : line.left(eq).trimmed();
+}
+
+PreparedText prepare(const QByteArray& file) {
+  PreparedText out;
+  QByteArray bytes = file;
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    bytes.remove(0, 3);
+    out.changed = true;
+  }
+  QByteArray section;
+  for (const QByteArray& line : bytes.split('\n')) {
+    QByteArray kept = line;
+    if (const auto s = sectionOf(line)) section = *s;
+    if (!isUtf8(line)) {
+      std::string utf8;
+      if (gbkToUtf8(line.toStdString(), utf8)) {
+        kept = QByteArray::fromStdString(utf8);
+        out.changed = true;
+      } else if (!keyOf(line).isEmpty()) {
+        out.raw.push_back({section, keyOf(line), line});
+      }
+    }
+    out.text += kept;
+    out.text += '\n';
+  }
+  out.text.chop(1);
+  return out;
+}
+
+// Puts the bytes of the raw lines back over what QSettings saved for their
+// keys; false when the file could not be rewritten.
+bool restoreRawLines(const std::string& path, const std::vector<RawLine>& raw) {
+  QFile in(QString::fromStdString(path));
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const QByteArray saved = in.readAll();
+  in.close();
+  QByteArray out;
+  QByteArray section;
+  bool replaced = false;
+  const QList<QByteArray> lines = saved.split('\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QByteArray line = lines[i];
+    if (const auto s = sectionOf(line)) section = *s;
+    const QByteArray key = keyOf(line);
+    for (const RawLine& r : raw) {
+      if (!key.isEmpty() && key.compare(r.key, Qt::CaseInsensitive) == 0 &&
+          section.compare(r.section, Qt::CaseInsensitive) == 0) {
+        line = r.bytes;
+        if (line.endsWith('\r')) line.chop(1);
+        replaced = true;
+        break;
+      }
+    }
+    out += line;
+    if (i + 1 < lines.size()) out += '\n';
+  }
+  if (!replaced) return true;
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(out);
+  return file.commit();
+}
+
 class QSettingsIniFile : public IniFile {
  public:
   explicit QSettingsIniFile(const std::string& path)
@@ -54,6 +158,12 @@ class QSettingsIniFile : public IniFile {
       throw StationError("The settings file " + path_ + " cannot be read (access denied).");
     }
     formatProblem_ = settings_.status() == QSettings::FormatError;
+
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    PreparedText prepared = prepare(file.readAll());
+    raw_ = std::move(prepared.raw);
+    if (prepared.changed) takeValuesFrom(prepared.text);
   }
 
   std::optional<std::string> read(const std::string& section, const std::string& key) override {
@@ -67,6 +177,11 @@ class QSettingsIniFile : public IniFile {
   }
 
   void write(const std::string& section, const std::string& key, const std::string& value) override {
+    // A value the station writes replaces whatever bytes the file held.
+    std::erase_if(raw_, [&](const RawLine& r) {
+      return r.section.compare(QByteArray::fromStdString(section), Qt::CaseInsensitive) == 0 &&
+             r.key.compare(QByteArray::fromStdString(key), Qt::CaseInsensitive) == 0;
+    });
     QString k = resolve(section, key);
     if (k.isEmpty()) k = sectionSpelling(section) + QLatin1Char('/') + QString::fromStdString(key);
     settings_.setValue(k, QString::fromStdString(value));
@@ -86,7 +201,17 @@ class QSettingsIniFile : public IniFile {
                          "The settings in use were not saved; the file was left as it was.");
     }
     dirty_ = false;
-    if ((formatProblem_ || status == QSettings::FormatError) && firstFormatReport(path_)) {
+    const bool rewritten = identityOf(path_) != before;
+    if (rewritten && !raw_.empty() && !restoreRawLines(path_, raw_)) {
+      throw StationError("The settings file " + path_ +
+                         " was saved, but the values that are neither UTF-8 nor GBK text could not be put back.");
+    }
+    if (!raw_.empty() && firstFormatReport(path_ + "\n" + "raw")) {
+      throw StationError("The settings file " + path_ + " holds values that are neither UTF-8 nor GBK text (" +
+                         rawKeys() + "). They show with replacement characters; their bytes in the file are kept as they were.");
+    }
+    const bool misread = status == QSettings::FormatError && !prepared_;
+    if ((formatProblem_ || misread) && firstFormatReport(path_)) {
       throw StationError("The settings file " + path_ +
                          " holds lines that are not settings, or text that is not UTF-8. "
                          "Those lines were ignored and are left out whenever the file is saved.");
@@ -94,6 +219,30 @@ class QSettingsIniFile : public IniFile {
   }
 
  private:
+  // QSettings read the file as it stands; the values it misread are taken
+  // again from the prepared text, read through a private copy.
+  void takeValuesFrom(const QByteArray& text) {
+    QTemporaryFile copy;
+    if (!copy.open()) return;
+    copy.write(text);
+    copy.close();
+    QSettings prepared(copy.fileName(), QSettings::IniFormat);
+    const QStringList keys = prepared.allKeys();
+    // QSettings' own status still tells of the mark or the misread bytes.
+    formatProblem_ = prepared.status() == QSettings::FormatError;
+    prepared_ = true;
+    for (const QString& k : keys) settings_.setValue(k, prepared.value(k));
+  }
+
+  std::string rawKeys() const {
+    std::string out;
+    for (const RawLine& r : raw_) {
+      if (!out.empty()) out += ", ";
+      out += "[" + r.section.toStdString() + "] " + r.key.toStdString();
+    }
+    return out;
+  }
+
   // The stored spelling of section/key: as given when present, else the
   // first one equal without regard to case (a Windows INI reader ignores
   // case), else empty.
@@ -135,6 +284,8 @@ class QSettingsIniFile : public IniFile {
   QSettings settings_;
   bool formatProblem_ = false;
   bool dirty_ = false;
+  std::vector<RawLine> raw_;
+  bool prepared_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // usage error, what each show prints, and how boxes come out.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 
 #include "model/FrmMain.h"
@@ -186,6 +187,34 @@ TEST(CliSession, ValueOutsideTheItemsStopsTheStepsButStillShutsDown) {
   EXPECT_EQ(st.lines(), (Lines{"cbxTest=0"}));
   EXPECT_NE(st.err.str().find("rgpBaud"), std::string::npos);
   EXPECT_TRUE(st.f.state.Closing);
+}
+
+TEST(CliSession, AnItemMissingAtRunTimePrintsNothingForItsStep) {
+  // Memo3 and StatusBar1 are known names; the lines asked for are not there.
+  for (const std::string step : {"show:Memo3[1]", "show:StatusBar1[3]", "show:cklbMeterList[26]"}) {
+    CliStation st;
+    EXPECT_EQ(st.run({"show:cbxTest", step, "show:cbxTest"}), kExitUsage) << step;
+    EXPECT_EQ(st.lines(), (Lines{"cbxTest=0"})) << step;
+    EXPECT_NE(st.err.str().find("has no item"), std::string::npos) << step << st.err.str();
+  }
+}
+
+TEST(CliSession, AStopSignalSkipsTheRemainingStepsAndTheShutDownStillWritesTheSettings) {
+  CliStation st;
+  int signal = 0;
+  // The signal comes during the wait.
+  const int status = runSession(
+      st.f, {"ckLogErrorMeterRead=1", "wait:5000", "show:ckLogErrorMeterRead", "click:btnReadMeter"},
+      [&](long long ms) {
+        st.loop.runFor(ms / 2);
+        signal = SIGTERM;
+      },
+      st.out, st.err, [&] { return signal; });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_TRUE(st.out.str().empty()) << st.out.str();
+  EXPECT_TRUE(st.port.writes().empty());
+  EXPECT_TRUE(st.f.state.Closing);
+  EXPECT_EQ(st.ini.disk["/station/velmora.ini"]["Comm"]["ckLogErrorMeterRead"], "1");
 }
 
 TEST(CliCommandLine, OptionsAndSteps) {

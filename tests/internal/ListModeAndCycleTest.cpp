@@ -114,9 +114,93 @@ TEST_F(ListMode, TicksWhileTheErrorBoxIsOpenRaiseNoFurtherBox) {
   EXPECT_EQ(st.errorBoxes().size(), 1u);
   EXPECT_EQ(seen, std::vector<std::string>{"00000001"});
   EXPECT_FALSE(f().state.CommandBusy);
-  // Once answered, the next tick tries the pass again.
+  // Once answered, the cycle stays stopped: no further pass, no further box.
   st.loop.runFor(2000);
-  EXPECT_EQ(st.errorBoxes().size(), 2u);
+  EXPECT_EQ(st.errorBoxes().size(), 1u);
+}
+
+TEST_F(ListMode, BadEntryStopsTheAutomaticCycleAndLeavesTheStationUsable) {
+  st.setMeterList({{1, "0000000G"}}, {0, 1, 2});
+  f().setTime.setValue(2);
+  f().cbxTest.setChecked(true);
+  f().click(f().cbxTest);
+  st.loop.runFor(10000);
+
+  EXPECT_EQ(st.errorBoxes().size(), 1u);
+  EXPECT_EQ(seen, std::vector<std::string>{"00000001"});
+  EXPECT_FALSE(f().cbxTest.checked());
+  EXPECT_FALSE(f().TestTime.isEnabled());
+  EXPECT_FALSE(f().state.CommandBusy);
+
+  // A manual read of one meter goes out at once.
+  f().ckAssignSelectedMeterList.setChecked(false);
+  f().ckBroadcast.setChecked(false);
+  f().edtAddress.setText("00000007");
+  f().click(f().btnReadMeter);
+  EXPECT_EQ(st.payloads().back(), (Bytes{0x07, 0x00, 0x00, 0x00, 0x52}));
+  EXPECT_EQ(st.errorBoxes().size(), 1u);
+}
+
+namespace {
+
+// Meter 00000002 answers 200 ms after its time-out, inside the exchange
+// with 00000005, which answers (or not) on its own.
+struct LateAnswerCase {
+  const char* name;
+  bool fifthAnswers;
+  const char* count;
+  const char* status;
+  friend void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LateAnswerInAListPass : public ::testing::TestWithParam<LateAnswerCase> {
+ protected:
+  TFrmMain& f() { return st.f(); }
+  InternalStation st;
+};
+
+}  // namespace
+
+TEST_P(LateAnswerInAListPass, CountsOnlyTheServedEntrysOwnAnswer) {
+  const LateAnswerCase& c = GetParam();
+  f().ckAssignSelectedMeterList.setChecked(true);
+  f().setTime.setValue(2);
+  st.setMeterList({}, {1, 4});
+  int written = 0;
+  st.port.responder = [&](const Bytes&) {
+    ++written;
+    std::vector<ScriptedReply> replies;
+    const int timeout = f().DelayTimer1.interval();
+    if (written == 1) replies.push_back(replyAfter(meterAnswer({0x02, 0x00, 0x00, 0x00}, 0x52, kReadAnswerData), timeout + 200));
+    if (written == 2 && c.fifthAnswers) {
+      replies.push_back(replyAfter(meterAnswer({0x05, 0x00, 0x00, 0x00}, 0x52, kReadAnswerData), 400));
+    }
+    return replies;
+  };
+  btnReadMeterClick(f(), nullptr);
+
+  ASSERT_EQ(written, 2);
+  EXPECT_EQ(f().lblCount.caption(), c.count);
+  EXPECT_EQ(f().lblStatus.caption(), c.status);
+  EXPECT_EQ(f().edtAddress.text(), "00000005");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListMode, LateAnswerInAListPass,
+    ::testing::Values(LateAnswerCase{"SilentEntryStaysFailed", false, "2/0", "失败"},
+                      LateAnswerCase{"EntryAnswersAfterTheLateOne", true, "2/1", "读表成功"}),
+    [](const ::testing::TestParamInfo<LateAnswerCase>& i) { return std::string(i.param.name); });
+
+TEST(SingleMeterExchange, TakesTheAnsweringMetersAddress) {
+  InternalStation st;
+  TFrmMain& f = st.f();
+  f.ckBroadcast.setChecked(false);
+  f.edtAddress.setText("00000005");
+  st.port.answerNext(replyAfter(meterAnswer({0x02, 0x00, 0x00, 0x00}, 0x52, kReadAnswerData), 100));
+  f.click(f.btnReadMeter);
+  EXPECT_EQ(f.edtAddress.text(), "00000002");
+  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+  EXPECT_EQ(f.lblCount.caption(), "1/1");
 }
 
 TEST_F(ListMode, ClosingTheWindowEndsThePass) {

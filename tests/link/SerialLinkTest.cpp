@@ -9,6 +9,8 @@
 #include "engine/SerialLink.h"
 #include "store/KorvRegini.h"
 #include "store/SerialDeviceRegistry.h"
+#include "protocols/internal/InternalDecoder.h"
+#include "tests/internal/CommandTestSupport.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
 
@@ -78,6 +80,56 @@ TEST_F(Link, ANewAdapterSelectsAndOpensItemZero) {
   EXPECT_EQ(st.port.port(), "COM1");
   EXPECT_EQ(whats(st.port), (std::vector<std::string>{"close", "open"}));
   EXPECT_TRUE(f.PnlMain.enabled());
+}
+
+// The settings file cannot be read: its box stays open for three seconds of
+// the start-up, with the refresh option off and a port named on the command
+// line ("SIM", outside the three families).
+class BoxDuringStartup : public Link {
+ protected:
+  void startWithBox(const std::function<void()>& whileOpen) {
+    st.port.ports = {"COM1", "COM5", "SIM"};
+    serialComm() = {{"\\Device\\Serial5", "COM5"}};
+    st.ini.failOpen = true;
+    f.beforeFirstOpen = [this] {
+      f.cbCommPort.setItemIndex(2);
+    };
+    bool shown = false;
+    st.dialogs.whileWarningOpen = [&, whileOpen] {
+      if (shown) return;
+      shown = true;
+      whileOpen();
+      st.loop.runFor(3000);
+      opensDuringBox = 0;
+      for (const auto& e : st.port.log) opensDuringBox += e.what == "open";
+    };
+    st.show();
+    ASSERT_TRUE(shown);
+  }
+  int opensDuringBox = -1;
+};
+
+TEST_F(BoxDuringStartup, NoRefreshRunsBeforeTheStartupHasDecided) {
+  startWithBox([] {});
+  EXPECT_EQ(opensDuringBox, 0);
+  EXPECT_EQ(f.cbCommPort.items(), (std::vector<std::string>{"COM1", "COM5", "SIM"}));
+  EXPECT_EQ(st.port.port(), "SIM");
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口SIM成功");
+  EXPECT_FALSE(f.Timer2.isEnabled());
+  st.loop.runFor(3000);
+  EXPECT_EQ(f.cbCommPort.items().size(), 3u);
+  EXPECT_EQ(st.port.renamesWhileOpen, 0);
+}
+
+TEST_F(BoxDuringStartup, APortChosenWhileTheBoxIsOpenIsClosedBeforeTheStartupNamesItsOwn) {
+  startWithBox([this] { choose(0); });
+  EXPECT_EQ(opensDuringBox, 1);
+  EXPECT_EQ(st.port.renamesWhileOpen, 0);
+  EXPECT_EQ(st.port.port(), "SIM");
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(whats(st.port), (std::vector<std::string>{"open", "close", "open"}));
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口SIM成功");
 }
 
 TEST_F(Link, RefreshOrdersByNumberThenFamilyAndOnlyKnowsThreeFamiliesUpToTen) {
@@ -390,5 +442,70 @@ TEST_F(Policies, APortLostWhileInUseWaitsOutItsTimeoutAndFails) {
   EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
   EXPECT_EQ(f.state.Frm01Counts.Total, 1);
 }
+
+// ---- A port lost while kept open -------------------------------------------
+
+// The converter is pulled out while the port is open, and plugged in again.
+struct LostPortCase {
+  const char* name;
+  const char* openCloseEachTime;  // ckOpenCloseCommportWhenRead
+  friend void PrintTo(const LostPortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LostPort : public Link, public ::testing::WithParamInterface<LostPortCase> {
+ protected:
+  void SetUp() override {
+    store("ckOpenCloseCommportWhenRead", GetParam().openCloseEachTime);
+    st.show();
+    setDecoder(f, kInternal, DecodeInternalAnswer);
+    f.ckBroadcast.setChecked(true);
+    ASSERT_TRUE(st.port.connected());
+  }
+  void read(bool answered) {
+    if (answered) st.port.answerNext(replyAfter(meterAnswer({0x01, 0x00, 0x00, 0x00}, 'R', Bytes(10, 0x00)), 60));
+    f.click(f.btnReadMeter);
+  }
+};
+
+TEST_P(LostPort, IsAnnouncedTriedAgainAtEachExchangeAndReadAgainWhenBack) {
+  // Lost during an exchange: the wait runs out, the loss stays on the status bar.
+  st.loop.schedule(st.loop.nowMs() + 200, [this] { st.port.lose(); });
+  read(false);
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
+  EXPECT_EQ(f.lblCount.caption(), "1/0");
+
+  // Lost between exchanges: lblStatus names the port at once.
+  st.port.comeBack();
+  read(true);
+  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+  st.port.lose();
+  EXPECT_EQ(f.lblStatus.caption(), "串口COM1丢失");
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
+
+  // While it is gone each exchange tries to open it and fails at once.
+  const std::size_t written = st.port.writes().size();
+  const long long before = st.loop.nowMs();
+  read(false);
+  read(false);
+  EXPECT_EQ(st.port.writes().size(), written);
+  EXPECT_EQ(st.loop.nowMs(), before);
+  EXPECT_EQ(f.lblStatus.caption(), "失败");
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
+  EXPECT_EQ(f.lblCount.caption(), "4/1");
+
+  // Back: the next exchange opens it, says so and reads.
+  st.port.comeBack();
+  read(true);
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(st.port.writes().size(), written + 1);
+  EXPECT_EQ(f.statusPanels[0], "打开串口COM1成功");
+  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+  EXPECT_EQ(f.lblCount.caption(), "5/2");
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LostPort,
+                         ::testing::Values(LostPortCase{"KeptOpen", "0"}, LostPortCase{"ReopenedEachTime", "1"}),
+                         [](const ::testing::TestParamInfo<LostPortCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

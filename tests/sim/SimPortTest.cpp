@@ -199,6 +199,16 @@ TEST_F(PortSwitch, RoutesEverythingToTheChosenSide) {
   EXPECT_EQ(scripted->port(), "COM10");
 }
 
+TEST_F(PortSwitch, ARealPortThatGoesAwayIsReportedThroughTheSwitch) {
+  int losses = 0;
+  port->onLost = [&] { ++losses; };
+  port->setPort("COM2");
+  port->setConnected(true);
+  scripted->lose();
+  EXPECT_EQ(losses, 1);
+  EXPECT_FALSE(port->connected());
+}
+
 TEST(PortSwitchWithoutRealPort, OffersOnlySim) {
   VirtualLoop loop;
   auto port = makeSimulatorSwitch(nullptr, loop, defaultSimConfig());

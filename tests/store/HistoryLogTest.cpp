@@ -3,13 +3,19 @@
 // date changing under a running station, and files that must not be lost.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/GbkText.h"
+#include "platform/StdFileSystem.h"
 #include "store/HistoryLog.h"
+#include "tests/store/TempFolder.h"
 #include "tests/support/Doubles.h"
 
 using namespace velmora;
@@ -118,6 +124,89 @@ TEST_F(History, RestartOnTheSameDayContinuesTheNumbering) {
             (std::vector<std::string>{numbered(1, "00000001,00000002,1"), numbered(2, "00000002,00000003,2")}));
 }
 
+// The day's files an earlier run left, the restart, one line appended: the
+// line goes to the highest-numbered file with room, else to the next number.
+struct RestartCase {
+  const char* name;
+  std::map<int, int> linesOfFile;  // file number -> lines in it
+  int continued;                   // the file the new line goes to
+  int lineNumber;                  // that line's number in it
+  friend void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HistoryRestart : public History, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(HistoryRestart, ContinuesTheHighestFileWithRoomAndNeverPassesTheBound) {
+  const RestartCase& c = GetParam();
+  files.makeDirs(kMonth);
+  for (const auto& [seq, count] : c.linesOfFile) files.files[file(seq)] = dayFile(count, "earlier,run," + std::to_string(seq));
+  const auto before = files.files;
+
+  HistoryLog& h = start();
+  EXPECT_EQ(h.HistoryFileName(), kDay + "_" + std::to_string(c.continued) + ".txt");
+  h.AppendHistory("a,b,new");
+
+  const auto lines = linesOf(files.files[file(c.continued)]);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lineNumber));
+  EXPECT_EQ(lines.back(), numbered(c.lineNumber, "a,b,new"));
+  for (const auto& [path, content] : before) {
+    if (path != file(c.continued)) EXPECT_EQ(files.files[path], content) << path;
+  }
+  for (const auto& [path, content] : files.files) EXPECT_LE(linesOf(content).size(), 1001u) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, HistoryRestart,
+    ::testing::Values(RestartCase{"FileZeroWithRoom", {{0, 5}}, 0, 6},
+                      RestartCase{"FileZeroFull", {{0, 1001}}, 1, 1},
+                      RestartCase{"SecondFileWithRoom", {{0, 1001}, {1, 2}}, 1, 3},
+                      RestartCase{"BothFull", {{0, 1001}, {1, 1001}}, 2, 1},
+                      RestartCase{"GapBeforeTheHighest", {{0, 1001}, {3, 7}}, 3, 8},
+                      RestartCase{"FileZeroLastLineBeforeTheBound", {{0, 1000}}, 0, 1001}),
+    [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
+
+TEST_F(History, RestartsAfterAFullFileShareTheNextFile) {
+  files.makeDirs(kMonth);
+  files.files[file(0)] = dayFile(1001);
+  start().AppendHistory("a,b,1");
+  start().AppendHistory("a,b,2");
+  start().AppendHistory("a,b,3");
+  EXPECT_EQ(linesOf(files.files[file(0)]).size(), 1001u);
+  EXPECT_EQ(linesOf(files.files[file(1)]),
+            (std::vector<std::string>{numbered(1, "a,b,1"), numbered(2, "a,b,2"), numbered(3, "a,b,3")}));
+  EXPECT_FALSE(files.files.count(file(2)));
+}
+
+TEST(HistoryOnDisk, StartupRemovesTheTemporaryFileOfAKilledSave) {
+  TempFolder tmp;
+  StdFileSystem disk;
+  FixedClock clock;
+  const std::string month = tmp.path() + "/HistoryDaily/2026/12/";
+  const std::string day0 = month + kDay + "_0.txt";
+  ASSERT_TRUE(disk.makeDirs(month));
+  ASSERT_TRUE(disk.writeFileAtomic(day0, dayFile(2)));
+  // What a save killed before its rename leaves: the program is gone.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  int status = 0;
+  ::waitpid(gone, &status, 0);
+  const std::string stale = day0 + ".tmp" + std::to_string(gone) + "_0";
+  // A save of a program that still runs (process 1) is in its own hands.
+  const std::string live = month + kDay + "_5.txt.tmp1_3";
+  writeText(stale, dayFile(3));
+  writeText(live, "x");
+
+  VectorHistoryLines memo;
+  HistoryLog log(disk, clock, memo);
+  log.prepare(tmp.path() + "/");
+  EXPECT_FALSE(disk.exists(stale));
+  EXPECT_TRUE(disk.exists(live));
+  EXPECT_EQ(memo.lines().size(), 2u);
+  log.AppendHistory("a,b,c");
+  EXPECT_EQ(linesOf(*disk.readFile(day0)).size(), 3u);
+}
+
 TEST_F(History, FailedSaveKeepsTheLineForTheNextAppend) {
   HistoryLog& h = start();
   files.failWrites = true;
@@ -170,9 +259,10 @@ TEST_F(History, RotationAfterMidnightStartsTheNewDaysFileZero) {
 TEST_F(History, RotationOntoAnEarlierRunsFileMovesToTheNextFreeNumber) {
   files.makeDirs(kMonth);
   files.files[file(0)] = dayFile(1000);
+  HistoryLog& h = start();
+  // Another program's file of the next number, written while this run goes on.
   const std::string earlier = dayFile(5, "earlier,run,1");
   files.files[file(1)] = earlier;
-  HistoryLog& h = start();
   h.AppendHistory("a,b,1001");
   h.AppendHistory("a,b,new");
   EXPECT_EQ(files.files[file(1)], earlier);

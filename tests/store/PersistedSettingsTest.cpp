@@ -63,7 +63,7 @@ TEST(StartupSettings, AFreshStartCreatesEveryKeyWithItsValue) {
   EXPECT_EQ(f.cbCommPort.itemIndex(), 0);
   EXPECT_EQ(f.cbCommPort.text(), "COM1");
   EXPECT_EQ(f.rgpBaud.itemIndex(), 1);
-  EXPECT_EQ(f.rgpNewBaudMODBUS.itemIndex(), 3);
+  EXPECT_EQ(f.find("rgpNewBaudMODBUS")->itemIndex(), 3);
   EXPECT_TRUE(f.cbxEven.checked());
   EXPECT_FALSE(f.cbxEven.enabled());
   EXPECT_TRUE(f.ckOpenCloseCommportWhenRead.checked());
@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"PortNegative", "Comm", "PortIndex", "-2", nullptr,
                    [](Station& st) { EXPECT_EQ(st.f().cbCommPort.itemIndex(), -1); }},
         StoredCase{"ModbusBaudEmpty", "Comm", "rgpNewBaudMODBUS", "", "3",
-                   [](Station& st) { EXPECT_EQ(st.f().rgpNewBaudMODBUS.itemIndex(), 3); }},
+                   [](Station& st) { EXPECT_EQ(st.f().find("rgpNewBaudMODBUS")->itemIndex(), 3); }},
         StoredCase{"ModbusBaudHuge", "Comm", "rgpNewBaudMODBUS", "2147483647", nullptr,
-                   [](Station& st) { EXPECT_EQ(st.f().rgpNewBaudMODBUS.itemIndex(), 3); }},
+                   [](Station& st) { EXPECT_EQ(st.f().find("rgpNewBaudMODBUS")->itemIndex(), 3); }},
         StoredCase{"TestModeSelfTest", "Comm", "rgLBTestMode", "1", nullptr,
                    [](Station& st) { EXPECT_EQ(st.f().rgLBTestMode.itemIndex(), 1); }},
         StoredCase{"TypeBeyondTheLast", "Yj", "Mtype", "12", nullptr,
@@ -205,7 +205,7 @@ TEST(StartupSettings, ARadioClickRunsOnlyWhenTheStoredIndexDiffers) {
   int baudClicks = 0;
   int modbusClicks = 0;
   st.f().rgpBaud.onClick = [&](Control*) { ++baudClicks; };
-  st.f().rgpNewBaudMODBUS.onClick = [&](Control*) { ++modbusClicks; };
+  st.f().find("rgpNewBaudMODBUS")->onClick = [&](Control*) { ++modbusClicks; };
   st.ini.disk[kFile]["Comm"]["Baudrate"] = "1";          // the design index
   st.ini.disk[kFile]["Comm"]["rgpNewBaudMODBUS"] = "0";  // design index 3
   st.show();
@@ -215,7 +215,7 @@ TEST(StartupSettings, ARadioClickRunsOnlyWhenTheStoredIndexDiffers) {
 
 TEST(StartupSettings, AClickHandlerThatFailsIsShownAndReadingGoesOn) {
   Station st;
-  st.f().rgpNewBaudMODBUS.onClick = [](Control*) { throw StationError("handler failed"); };
+  st.f().find("rgpNewBaudMODBUS")->onClick = [](Control*) { throw StationError("handler failed"); };
   st.ini.disk[kFile]["Comm"]["rgpNewBaudMODBUS"] = "0";
   st.ini.disk[kFile]["Comm"]["Time"] = "4";
   st.show();
@@ -299,7 +299,7 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
     f.ckClearMemoWhenLog1000.setChecked(true);
     f.ckCheckCommportListEverySecond.setChecked(true);
     f.rgLBTestMode.setItemIndex(1);
-    f.rgpNewBaudMODBUS.setItemIndex(0);
+    f.find("rgpNewBaudMODBUS")->setItemIndex(0);
     f.setTime.setValue(7);
     f.rgpLen.setItemIndex(0);
     f.rgpFa.setItemIndex(1);
@@ -328,7 +328,7 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
   EXPECT_TRUE(f.ckCheckCommportListEverySecond.checked());
   EXPECT_TRUE(f.Timer2.isEnabled());
   EXPECT_EQ(f.rgLBTestMode.itemIndex(), 1);
-  EXPECT_EQ(f.rgpNewBaudMODBUS.itemIndex(), 0);
+  EXPECT_EQ(f.find("rgpNewBaudMODBUS")->itemIndex(), 0);
   EXPECT_EQ(f.setTime.value(), 7);
   EXPECT_EQ(f.rgpLen.itemIndex(), 0);
   EXPECT_EQ(f.rgpFa.itemIndex(), 1);

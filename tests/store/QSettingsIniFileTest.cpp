@@ -137,6 +137,65 @@ TEST_F(QtIni, LinesThatAreNotSettingsAreReportedOnceAndTheRestIsRead) {
   EXPECT_NO_THROW(again->flush());
 }
 
+// Files as other editors write them: a byte-order mark, ANSI (GBK) values,
+// bytes that are no text in either code.
+struct ForeignFileCase {
+  const char* name;
+  std::string content;
+  std::string expectedValue;   // of [MeterList] AssignSelected1 as read
+  std::string savedLine;       // that key's line in the file after a save
+  bool reported;               // one box says what was kept
+  friend void PrintTo(const ForeignFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QtIniForeignFile : public QtIni, public ::testing::WithParamInterface<ForeignFileCase> {};
+
+TEST_P(QtIniForeignFile, IsReadWithoutLossAndSavedWithoutReplacementCharacters) {
+  const ForeignFileCase& c = GetParam();
+  writeText(file, c.content);
+  auto ini = factory.open(file);
+  EXPECT_EQ(ini->read("Comm", "Time"), "5");
+  EXPECT_EQ(ini->read("MeterList", "AssignSelected1"), c.expectedValue);
+  ini->write("Comm", "Time", "6");
+  const std::string report = messageOf([&] { ini->flush(); });
+  EXPECT_EQ(!report.empty(), c.reported) << report;
+  if (c.reported) EXPECT_NE(report.find("AssignSelected1"), std::string::npos) << report;
+
+  const std::string saved = readText(file);
+  EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), std::string::npos);
+  EXPECT_NE(saved.find("\n" + c.savedLine + "\n"), std::string::npos) << saved;
+  EXPECT_EQ(factory.open(file)->read("Comm", "Time"), "6");
+
+  // A second save of the same file: the bytes stay, and nothing is said again.
+  auto again = factory.open(file);
+  again->write("Comm", "Time", "7");
+  EXPECT_NO_THROW(again->flush());
+  EXPECT_NE(readText(file).find("\n" + c.savedLine + "\n"), std::string::npos);
+  EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"velmora.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, QtIniForeignFile,
+    ::testing::Values(
+        ForeignFileCase{"ByteOrderMark", "\xEF\xBB\xBF[Comm]\r\nTime=5\r\n[MeterList]\r\nAssignSelected1=表一\r\n",
+                        "表一", "AssignSelected1=表一", false},
+        ForeignFileCase{"GbkValue", "[Comm]\nTime=5\n[MeterList]\nAssignSelected1=\xB1\xED\xD2\xBB\n", "表一",
+                        "AssignSelected1=表一", false},
+        ForeignFileCase{"MarkAndGbk", "\xEF\xBB\xBF[Comm]\nTime=5\n[MeterList]\nAssignSelected1=\xB1\xED\xD2\xBB\n",
+                        "表一", "AssignSelected1=表一", false},
+        ForeignFileCase{"NeitherUtf8NorGbk", "[Comm]\nTime=5\n[MeterList]\nAssignSelected1=\xFF\x80\xFF\n",
+                        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "AssignSelected1=\xFF\x80\xFF", true}),
+    [](const ::testing::TestParamInfo<ForeignFileCase>& i) { return std::string(i.param.name); });
+
+TEST_F(QtIni, AValueTheStationWritesReplacesBytesThatWereNoText) {
+  writeText(file, "[MeterList]\nAssignSelected1=\xFF\xFF\n");
+  auto ini = factory.open(file);
+  ini->write("MeterList", "AssignSelected1", "00000001");
+  EXPECT_NO_THROW(ini->flush());
+  EXPECT_EQ(readText(file).find("\xFF"), std::string::npos);
+  EXPECT_EQ(factory.open(file)->read("MeterList", "AssignSelected1"), "00000001");
+}
+
 class QtIniPermissions : public QtIni {
  protected:
   void makeReadOnly(const std::string& folder) {

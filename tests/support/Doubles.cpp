@@ -29,6 +29,25 @@ bool MemoryFileSystem::writeFileAtomic(const std::string& path, const std::strin
   return true;
 }
 
+std::vector<std::string> MemoryFileSystem::listFiles(const std::string& folder) const {
+  const std::string dir = trimSlash(folder) + "/";
+  std::vector<std::string> names;
+  for (const auto& [path, content] : files) {
+    if (path.rfind(dir, 0) == 0 && path.find('/', dir.size()) == std::string::npos) names.push_back(path.substr(dir.size()));
+  }
+  return names;
+}
+
+int MemoryFileSystem::removeStaleTemporaryFiles(const std::string& folder) {
+  int removed = 0;
+  for (const std::string& name : listFiles(folder)) {
+    if (name.find(".tmp") == std::string::npos) continue;
+    files.erase(trimSlash(folder) + "/" + name);
+    ++removed;
+  }
+  return removed;
+}
+
 namespace {
 
 class MemoryIni : public IniFile {

@@ -49,6 +49,9 @@ class MemoryFileSystem : public FileSystem {
   bool makeDirs(const std::string& path) override;
   std::optional<std::string> readFile(const std::string& path) const override;
   bool writeFileAtomic(const std::string& path, const std::string& content) override;
+  std::vector<std::string> listFiles(const std::string& folder) const override;
+  // Files whose name holds ".tmp" stand for an interrupted save's leftovers.
+  int removeStaleTemporaryFiles(const std::string& folder) override;
 
   std::map<std::string, std::string> files;
   std::set<std::string> dirs;

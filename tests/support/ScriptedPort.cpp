@@ -14,7 +14,7 @@ std::vector<std::string> ScriptedPort::listPorts() {
 void ScriptedPort::setConnected(bool open) {
   if (open == open_) return;
   if (open) {
-    if (failOpen || name_.empty() || std::find(ports.begin(), ports.end(), name_) == ports.end()) {
+    if (failOpen || gone_ || name_.empty() || std::find(ports.begin(), ports.end(), name_) == ports.end()) {
       throw PortError("Unable to open com port " + name_);
     }
     rx_.clear();
@@ -40,6 +40,15 @@ void ScriptedPort::write(const Bytes& frame) {
     bytes.insert(bytes.end(), r.bytes.begin(), r.bytes.end());
     deliver(loop_.nowMs() + r.delayMs, std::move(bytes), r.pieces, r.pieceGapMs);
   }
+}
+
+void ScriptedPort::lose() {
+  gone_ = true;
+  if (!open_) return;
+  open_ = false;
+  rx_.clear();
+  log.push_back({loop_.nowMs(), "lost", {}});
+  if (onLost) onLost();
 }
 
 void ScriptedPort::arriveAt(long long atMs, Bytes bytes, int pieces) { deliver(atMs, std::move(bytes), pieces, 2); }

@@ -31,7 +31,10 @@ class ScriptedPort : public SerialPort {
   explicit ScriptedPort(VirtualLoop& loop) : loop_(loop) {}
 
   std::vector<std::string> listPorts() override;
-  void setPort(const std::string& name) override { name_ = name; }
+  void setPort(const std::string& name) override {
+    if (open_ && name != name_) ++renamesWhileOpen;
+    name_ = name;
+  }
   std::string port() const override { return name_; }
   void setBaudRate(int baud) override { settings_.baudRate = baud; }
   void setStopBits(int bits) override { settings_.stopBits = bits; }
@@ -48,6 +51,10 @@ class ScriptedPort : public SerialPort {
   void answerNext(ScriptedReply reply) { replies_.push_back(std::move(reply)); }
   // Every write is answered by the function (used when replies_ is empty).
   std::function<std::vector<ScriptedReply>(const Bytes& written)> responder;
+  // The device goes away while the port is open: the port closes itself
+  // and says so, and cannot be opened until the device returns.
+  void lose();
+  void comeBack() { gone_ = false; }
   // Bytes arriving at an absolute virtual time, whatever was written.
   void arriveAt(long long atMs, Bytes bytes, int pieces = 1);
 
@@ -55,6 +62,8 @@ class ScriptedPort : public SerialPort {
   bool failList = false;
   bool failOpen = false;
   bool failWrite = false;
+  // A real port named anew while open keeps the old device open.
+  int renamesWhileOpen = 0;
 
   struct Event {
     long long at;
@@ -71,6 +80,7 @@ class ScriptedPort : public SerialPort {
   std::string name_ = "COM1";
   LineSettings settings_;
   bool open_ = false;
+  bool gone_ = false;
   std::deque<ScriptedReply> replies_;
   Bytes rx_;
 };

@@ -100,6 +100,15 @@ TEST_F(PtyTransaction, VanishedFarEndClosesThePort) {
   EXPECT_EQ(f.state.Frm01Counts.text(), "2/0");
 }
 
+TEST_F(PtyTransaction, TheAdapterReportsAVanishedFarEndAndTheStatusNamesThePort) {
+  TFrmMain& f = *st.frm;
+  f.ckOpenCloseCommportWhenRead.setChecked(false);
+  meter.hangUp();
+  SendFrm01Frame(f, kRequest);
+  EXPECT_FALSE(st.port.connected());
+  EXPECT_EQ(f.statusPanels[0], "串口" + meter.slavePath() + "丢失");
+}
+
 TEST_F(PtyTransaction, ReopeningForEachExchangeFailsAtOnceWhenTheLineIsGone) {
   TFrmMain& f = *st.frm;
   ASSERT_TRUE(f.ckOpenCloseCommportWhenRead.checked());

@@ -212,6 +212,30 @@ TEST_F(WindowFixture, MeterListItemsCanBeCheckedByTheOperator) {
   EXPECT_FALSE(f.cklbMeterList.itemChecked(2));
 }
 
+TEST_F(WindowFixture, AChangeMadeByAHandlerIsDrawnAsSoonAsTheLoopRunsAgain) {
+  TFrmMain& f = st.f();
+  window->binder().refresh();
+  auto* status = widget<QLabel>("lblStatus");
+  auto* count = widget<QLabel>("lblCount");
+  // A handler of the loop (a tick, an answer) changes the model in a burst.
+  QTimer::singleShot(0, [&] {
+    for (int i = 1; i <= 50; ++i) {
+      f.lblCount.setCaption(std::to_string(i) + "/0");
+      f.lblStatus.setCaption("进行中");
+    }
+    f.lblStatus.setCaption("失败");
+  });
+  QCoreApplication::processEvents();  // runs the handler
+  QCoreApplication::processEvents();  // and the redraw it left behind
+  EXPECT_EQ(status->text(), QStringLiteral("失败"));
+  EXPECT_EQ(count->text(), QStringLiteral("50/0"));
+
+  // A change outside any handler, with nothing else to run.
+  f.lblStatus.setCaption("读表成功");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(status->text(), QStringLiteral("读表成功"));
+}
+
 TEST_F(WindowFixture, FocusRequestSelectsTheEditText) {
   TFrmMain& f = st.f();
   window->show();

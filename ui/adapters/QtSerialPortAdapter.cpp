@@ -137,9 +137,19 @@ Bytes QtSerialPortAdapter::read(int count) {
 
 // An unplugged adapter or a pty whose far end is gone reports errors without
 // end; closing the port stops them, and the next exchange finds it closed.
+// The station learns of it after the signal has returned, so a loss found
+// inside a write does not run the station's handler within that write.
 void QtSerialPortAdapter::onError(QSerialPort::SerialPortError error) {
   if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
-    if (port_.isOpen()) port_.close();
+    if (!port_.isOpen()) return;
+    port_.close();
+    port_.clearError();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (onLost) onLost();
+        },
+        Qt::QueuedConnection);
   }
 }
 

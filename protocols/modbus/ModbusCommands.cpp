@@ -1,0 +1,75 @@
+#include "protocols/modbus/ModbusCommands.h"
+
+#include <string>
+
+#include "model/FrmMain.h"
+#include "protocols/modbus/ModbusControls.h"
+#include "protocols/modbus/ModbusFields.h"
+#include "protocols/modbus/ModbusFrame.h"
+#include "store/HistoryLog.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint8_t kReadHolding = 0x03;
+constexpr std::uint8_t kWriteMultiple = 0x10;
+// The register that holds a meter's address (high byte) and baud code.
+constexpr std::uint8_t kSettingsRegisterHigh = 0x00;
+constexpr std::uint8_t kSettingsRegisterLow = 0x15;
+
+std::uint8_t lowByte(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
+}  // namespace
+
+Bytes modbusReadRequest(const TFrmMain& f) {
+  const ModbusControls& c = f.pageControls<ModbusControls>();
+  const std::string& address = f.edMODBUSAddr.text();
+  const std::int32_t slave = c.rgMODBUS_Type.itemIndex() == 0 ? hexOrThrow(address) : decimalOrThrow(address);
+  const std::uint16_t reg = modbusRegisterOf(c.edMODBUSDataPosition.text());
+  return {lowByte(slave), kReadHolding, static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg & 0xFF),
+          0x00, 0x02};
+}
+
+void btnReadMODBUSClick(TFrmMain& f, Control*) {
+  f.state.TallyTimeouts = true;
+  SendModbusFrame(f, modbusReadRequest(f));
+}
+
+void btnSetupMODBUSClick(TFrmMain& f, Control*) {
+  ModbusControls& c = f.pageControls<ModbusControls>();
+  if (!f.platform.dialogs.confirm(kConfirmTitle, "确定需要设置表地址和新速率吗？")) return;
+
+  const std::int32_t slave = decimalOrThrow(f.edMODBUSAddr.text());
+  const std::int32_t newAddress = decimalOrThrow(c.edMODBUSNewAddr.text());
+  // The meter keeps only one byte: 0300 would become 2CH while the box and
+  // the history line said 0300.
+  if (newAddress < 0 || newAddress > 0xFF) {
+    f.platform.dialogs.error(kErrorTitle, "地址输入错误！");
+    f.focus(c.edMODBUSNewAddr, true);
+    return;
+  }
+  const int baud = c.rgpNewBaudMODBUS.itemIndex();
+  const Bytes request{lowByte(slave),         kWriteMultiple, kSettingsRegisterHigh, kSettingsRegisterLow, 0x00, 0x01,
+                      0x02,                   lowByte(newAddress),
+                      modbusBaudCode(baud < 0 ? 3 : baud, c.ckEMeterBaudrate.checked())};
+
+  const std::string oldText = f.edMODBUSAddr.text();
+  const std::string newText = c.edMODBUSNewAddr.text();
+  c.acceptedFunction = -1;
+  SendModbusFrame(f, request);
+  // Only the meter's own acknowledgement confirms the change; a value
+  // answer that arrived meanwhile does not.
+  if (f.state.AnswerOk && c.acceptedFunction == kWriteMultiple && f.history) {
+    f.history->AppendHistory(oldText + "," + newText + "," + c.edMODBUSData.text());
+  }
+}
+
+void btnDaMODBUSClick(TFrmMain& f, Control*) { f.edMODBUSAddr.setText(modbusIncrementedAddress(f.edMODBUSAddr.text())); }
+
+void btnDaNewMODBUSClick(TFrmMain& f, Control*) {
+  Control& box = f.pageControls<ModbusControls>().edMODBUSNewAddr;
+  box.setText(modbusIncrementedAddress(box.text()));
+}
+
+}  // namespace velmora

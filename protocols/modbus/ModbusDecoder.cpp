@@ -1,0 +1,201 @@
+#include "protocols/modbus/ModbusDecoder.h"
+
+#include <cstring>
+
+#include "engine/Transaction.h"
+#include "model/FrmMain.h"
+#include "protocols/common/Codecs.h"
+#include "protocols/modbus/ModbusControls.h"
+#include "protocols/modbus/ModbusFields.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint8_t kReadHolding = 0x03;
+constexpr std::uint8_t kReadInput = 0x04;
+constexpr std::uint8_t kWriteMultiple = 0x10;
+// An acknowledgement: address, function, register, count, CRC.
+constexpr std::size_t kAckLength = 8;
+// What a slave-00H answer carries in front of the real one.
+constexpr std::size_t kSlaveZeroLead = 8;
+// A set request as long as the page sends it, in front of an acknowledgement.
+constexpr std::size_t kSetRequestLength = 11;
+
+std::optional<std::uint8_t> lowByte(std::optional<std::int32_t> v) {
+  if (!v) return std::nullopt;
+  return static_cast<std::uint8_t>(*v & 0xFF);
+}
+
+// The answer's CRC, low byte first whatever the request order was.
+bool ackCrcMatches(const std::uint8_t* ack) {
+  const std::uint16_t crc = ModbusCrc16(ack, 6);
+  return ack[6] == (crc & 0xFF) && ack[7] == (crc >> 8);
+}
+
+ModbusLocation accepted(ModbusAnswer answer, std::size_t trimmed, std::size_t start, std::size_t length,
+                        bool keep = false) {
+  return {AnswerMatch::Kind::Accepted, answer, trimmed, start, length, keep};
+}
+
+ModbusLocation needMore(std::size_t trimmed = 0) {
+  ModbusLocation at;
+  at.trimmed = trimmed;
+  return at;
+}
+
+ModbusLocation dropped(std::size_t trimmed = 0) {
+  ModbusLocation at;
+  at.match = AnswerMatch::Kind::Drop;
+  at.trimmed = trimmed;
+  return at;
+}
+
+bool isLongBlock(std::uint8_t count) {
+  return count == 0x0E || count == 0x14 || count == 0x28 || count == 0x40 || count == 0x54;
+}
+
+ModbusLocation readingAnswer(const std::uint8_t* w, std::size_t size) {
+  const std::uint8_t count = w[2];
+  if (size < static_cast<std::size_t>(count) + 5) return needMore();
+  if (w[1] == kReadHolding) {
+    if (count == 0x04) return accepted(ModbusAnswer::RegisterValue, 0, 0, size);
+    if (isLongBlock(count)) return accepted(ModbusAnswer::RegisterBlock, 0, 0, size);
+    return dropped();
+  }
+  if (count == 0x30) return accepted(ModbusAnswer::ScaledValue, 0, 0, size);
+  if (count == 0x08) return accepted(ModbusAnswer::FloatValue, 0, 0, size);
+  return dropped();
+}
+
+ModbusLocation slaveZeroReading(const std::uint8_t* w, std::size_t size) {
+  std::size_t trimmed = 0;
+  if (w[2] == 0x00) {
+    trimmed = kSlaveZeroLead;
+    w += trimmed;
+    size -= trimmed;
+    if (size < 2 || w[0] != 0x00 || w[1] != kReadHolding) return needMore(trimmed);
+  }
+  // The byte count itself may not have arrived yet.
+  if (size < 3 || size < static_cast<std::size_t>(w[2]) + 5) return needMore(trimmed);
+  if (w[2] == 0x02) return accepted(ModbusAnswer::SlaveZeroAddress, trimmed, 0, size);
+  return dropped(trimmed);
+}
+
+ModbusLocation slaveZeroAcknowledgement(const std::uint8_t* w, std::size_t size) {
+  const std::size_t trimmed = kSlaveZeroLead;
+  w += trimmed;
+  size -= trimmed;
+  if (size < 2 || w[1] != kWriteMultiple) return needMore(trimmed);
+  if (size < kAckLength || !ackCrcMatches(w)) return needMore(trimmed);
+  return accepted(ModbusAnswer::NewAddress, trimmed, 0, size, true);
+}
+
+}  // namespace
+
+ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress) {
+  ModbusAddresses a;
+  a.currentDecimal = lowByte(modbusDecimal(address));
+  a.currentHex = lowByte(modbusHex(address));
+  a.newDecimal = lowByte(modbusDecimal(newAddress));
+  a.newHex = lowByte(modbusHex(newAddress));
+  return a;
+}
+
+ModbusLocation locateModbusAnswer(const std::uint8_t* w, std::size_t size, const ModbusAddresses& a) {
+  if (size < 8) return needMore();
+  const std::uint8_t slave = w[0];
+  const std::uint8_t function = w[1];
+  if (a.isCurrent(slave) && (function == kReadHolding || function == kReadInput)) return readingAnswer(w, size);
+  if (slave == 0x00 && function == kReadHolding) return slaveZeroReading(w, size);
+  if (slave == 0x00 && function == kWriteMultiple) return slaveZeroAcknowledgement(w, size);
+
+  if (!a.isNew(slave) || function != kWriteMultiple) return needMore();
+  std::size_t start = 0;
+  if (size > kSetRequestLength) {
+    start = kSetRequestLength;
+    if (size - start < kAckLength) return needMore();
+  }
+  if (!ackCrcMatches(w + start)) return needMore();
+  return accepted(ModbusAnswer::NewAddress, 0, start, size - start, true);
+}
+
+std::int32_t modbusValueOf(const std::uint8_t* frame) {
+  const std::uint32_t v = static_cast<std::uint32_t>(frame[3]) << 24 | static_cast<std::uint32_t>(frame[4]) << 16 |
+                          static_cast<std::uint32_t>(frame[5]) << 8 | frame[6];
+  return static_cast<std::int32_t>(v);
+}
+
+float modbusFloatOf(const std::uint8_t* frame) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(frame[5]) << 24 | static_cast<std::uint32_t>(frame[6]) << 16 |
+                             static_cast<std::uint32_t>(frame[3]) << 8 | frame[4];
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+namespace {
+
+// Removes from RecvBuf the bytes that stand at work-copy offsets [0, count):
+// the work copy is RecvBuf without its first copy of SentFrame, so the echo
+// stays where it is and only the answer's bytes around it go.
+void trimReceived(RunState& s, std::size_t count) {
+  Bytes& buf = s.RecvBuf;
+  const std::size_t at = s.SentFrame.empty() ? npos : findBytes(buf, s.SentFrame);
+  const std::size_t echoEnd = at == npos ? npos : at + s.SentFrame.size();
+  Bytes kept;
+  kept.reserve(buf.size());
+  std::size_t workIndex = 0;
+  for (std::size_t i = 0; i < buf.size(); ++i) {
+    const bool inEcho = at != npos && i >= at && i < echoEnd;
+    if (inEcho || workIndex++ >= count) kept.push_back(buf[i]);
+  }
+  buf.swap(kept);
+}
+
+void showAnswer(TFrmMain& f, ModbusControls& c, ModbusAnswer answer, const AnswerFrame& frame) {
+  switch (answer) {
+    case ModbusAnswer::RegisterValue:
+      c.edMODBUSData.setText(modbusRegisterValueText(modbusValueOf(frame.data), c.cbMODBUSDataType.itemIndex() == 1));
+      break;
+    case ModbusAnswer::ScaledValue: c.edMODBUSData.setText(modbusScaledValueText(modbusValueOf(frame.data))); break;
+    case ModbusAnswer::FloatValue: c.edMODBUSData.setText(modbusFloatText(modbusFloatOf(frame.data))); break;
+    case ModbusAnswer::SlaveZeroAddress: f.edMODBUSAddr.setText(std::to_string(frame[3])); break;
+    case ModbusAnswer::NewAddress: f.edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
+    case ModbusAnswer::RegisterBlock:
+    case ModbusAnswer::None: break;
+  }
+}
+
+}  // namespace
+
+void DecodeModbusAnswer(TFrmMain& f) {
+  ModbusControls& c = f.pageControls<ModbusControls>();
+  RunState& s = f.state;
+  Bytes work = withoutEcho(s);
+  const ModbusLocation at = locateModbusAnswer(work, modbusAddressesOf(f.edMODBUSAddr.text(), c.edMODBUSNewAddr.text()));
+  if (at.trimmed > 0) {
+    trimReceived(s, at.trimmed);
+    work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(at.trimmed));
+  }
+
+  DecoderRules rules;
+  rules.workCopy = [&work](const RunState&) { return work; };
+  runDecoder(
+      f, rules,
+      [&at](const Bytes&) {
+        switch (at.match) {
+          case AnswerMatch::Kind::Accepted: return AnswerMatch::accepted(at.start, at.length, at.keepReceived);
+          case AnswerMatch::Kind::Drop: return AnswerMatch::drop();
+          case AnswerMatch::Kind::NeedMore: break;
+        }
+        return AnswerMatch::needMore();
+      },
+      [&f, &c, &at](const AnswerFrame& frame) {
+        c.acceptedFunction = frame[1];
+        showSuccess(f.lblTxztMODBUS, "通讯成功!");
+        showAnswer(f, c, at.answer, frame);
+      });
+}
+
+}  // namespace velmora

@@ -1,0 +1,66 @@
+#pragma once
+// Answers of Modbus meters: which answer stands in the received bytes (the
+// work copy, freed of the request's echo) and what the page shows for it.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/DecoderContract.h"
+#include "platform/Bytes.h"
+
+namespace velmora {
+
+class TFrmMain;
+
+// The slave address bytes an answer may come from.
+struct ModbusAddresses {
+  // edMODBUSAddr read as decimal and as hexadecimal (low bytes); a reading
+  // that is no number matches nothing. 01H always counts as the current meter.
+  std::optional<std::uint8_t> currentDecimal, currentHex;
+  // edMODBUSNewAddr read the same two ways.
+  std::optional<std::uint8_t> newDecimal, newHex;
+
+  bool isCurrent(std::uint8_t b) const { return b == 0x01 || b == currentDecimal || b == currentHex; }
+  bool isNew(std::uint8_t b) const { return b == newDecimal || b == newHex; }
+};
+ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress);
+
+enum class ModbusAnswer {
+  None,
+  RegisterValue,     // function 03H, four data bytes: the value V
+  RegisterBlock,     // function 03H with one of the longer blocks: nothing shown
+  ScaledValue,       // function 04H, 30H data bytes: V with two decimals
+  FloatValue,        // function 04H, eight data bytes: a single-precision float
+  SlaveZeroAddress,  // slave 00H, function 03H, two data bytes: the meter's address
+  NewAddress,        // a function-10H acknowledgement with a valid CRC
+};
+
+struct ModbusLocation {
+  AnswerMatch::Kind match = AnswerMatch::Kind::NeedMore;
+  ModbusAnswer answer = ModbusAnswer::None;
+  // Leading bytes of the work copy that go, from RecvBuf too, before
+  // anything else is looked at (the first eight of a slave-00H answer).
+  std::size_t trimmed = 0;
+  // The accepted answer within the work copy after the trimmed bytes.
+  std::size_t start = 0;
+  std::size_t length = 0;
+  // The acknowledgements leave RecvBuf as it is.
+  bool keepReceived = false;
+};
+
+// Never reads outside [work, work + size).
+ModbusLocation locateModbusAnswer(const std::uint8_t* work, std::size_t size, const ModbusAddresses& addresses);
+inline ModbusLocation locateModbusAnswer(const Bytes& work, const ModbusAddresses& addresses) {
+  return locateModbusAnswer(work.data(), work.size(), addresses);
+}
+
+// V: offsets 3 to 6 as one signed 32-bit number, offset 3 most significant.
+std::int32_t modbusValueOf(const std::uint8_t* frame);
+// Offsets 5, 6, 3, 4 as an IEEE-754 single: the first register is the low word.
+float modbusFloatOf(const std::uint8_t* frame);
+
+// The Modbus page's receive decoder.
+void DecodeModbusAnswer(TFrmMain& f);
+
+}  // namespace velmora

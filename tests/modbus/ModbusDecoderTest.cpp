@@ -1,0 +1,221 @@
+// Where the Modbus decoder finds an answer in the work copy, and what the
+// station does with RecvBuf, edtR and the page around an accepted one.
+#include <gtest/gtest.h>
+
+#include "protocols/common/Codecs.h"
+#include "protocols/modbus/ModbusDecoder.h"
+#include "protocols/modbus/ModbusFrame.h"
+#include "tests/modbus/ModbusStation.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// The bytes with their CRC, low byte first.
+Bytes withCrc(const std::string& hex) { return modbusFrame(hexBytes(hex), CrcOrder::LowFirst); }
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+struct LocateCase {
+  const char* name;
+  Bytes work;
+  const char* address;
+  const char* newAddress;
+  AnswerMatch::Kind match;
+  ModbusAnswer answer;
+  std::size_t trimmed;
+  std::size_t start;
+};
+
+using K = AnswerMatch::Kind;
+using A = ModbusAnswer;
+
+TEST(ModbusLocator, AnswerShapesAndTheirLengthTests) {
+  const Bytes ack5 = withCrc("05 10 00 15 00 01");
+  const Bytes value = hexBytes("01 03 04 00 00 50 04 00 00");
+  const LocateCase cases[] = {
+      {"value from 01H, any CRC", value, "0005", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"seven bytes wait", hexBytes("01 03 04 00 00 50 04"), "0001", "0001", K::NeedMore, A::None, 0, 0},
+      {"hex reading of 000A", hexBytes("0A 03 04 00 00 00 05 00 00"), "000A", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"decimal reading of 0010", hexBytes("0A 03 04 00 00 00 05 00 00"), "0010", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"another slave", hexBytes("02 03 04 00 00 00 05 00 00"), "0005", "0001", K::NeedMore, A::None, 0, 0},
+      {"byte count 02H thrown away", hexBytes("01 03 02 00 05 00 00 00"), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"block still arriving", join({hexBytes("01 03 0E"), Bytes(10, 0)}), "0001", "0001", K::NeedMore, A::None, 0, 0},
+      {"block of 0EH", join({hexBytes("01 03 0E"), Bytes(16, 0)}), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
+      {"block of 54H", join({hexBytes("01 03 54"), Bytes(86, 0)}), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
+      {"function 04H, 30H bytes", join({hexBytes("01 04 30"), Bytes(50, 0)}), "0001", "0001", K::Accepted, A::ScaledValue, 0, 0},
+      {"function 04H, 08H bytes", join({hexBytes("01 04 08"), Bytes(10, 0)}), "0001", "0001", K::Accepted, A::FloatValue, 0, 0},
+      {"function 04H, 04H bytes", join({hexBytes("01 04 04"), Bytes(6, 0)}), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"slave 00H, address answer", hexBytes("00 03 02 07 00 00 00 00"), "0005", "0001", K::Accepted, A::SlaveZeroAddress, 0, 0},
+      {"slave 00H, eight in front", join({hexBytes("00 03 00 00 00 00 44 1B"), hexBytes("00 03 02 09 00 00 00")}),
+       "0005", "0001", K::Accepted, A::SlaveZeroAddress, 8, 0},
+      // Nothing is read beyond the bytes there are once eight have gone.
+      {"slave 00H, nothing after the eight", hexBytes("00 03 00 00 00 00 44 1B"), "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, one byte after the eight", hexBytes("00 03 00 00 00 00 44 1B 00"), "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, count not yet in", hexBytes("00 03 00 00 00 00 44 1B 00 03"), "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, other after the eight", hexBytes("00 03 00 00 00 00 44 1B 01 03 02"), "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, count 04H thrown away", hexBytes("00 03 04 00 00 00 07 00 00"), "0005", "0001", K::Drop, A::None, 0, 0},
+      {"slave 00H is the current meter 0000", hexBytes("00 03 04 00 00 00 07 00 00"), "0000", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"new address acknowledges", ack5, "0001", "0005", K::Accepted, A::NewAddress, 0, 0},
+      {"acknowledgement, other new address", ack5, "0001", "0006", K::NeedMore, A::None, 0, 0},
+      {"acknowledgement, CRC high first", hexBytes("05 10 00 15 00 01 89 11"), "0001", "0005", K::NeedMore, A::None, 0, 0},
+      {"acknowledgement after eleven", join({hexBytes("05 10 00 15 00 01 02 05 04 00 00"), ack5}), "0001", "0005",
+       K::Accepted, A::NewAddress, 0, 11},
+      {"eleven and too few", join({hexBytes("05 10 00 15 00 01 02 05 04 00 00"), hexBytes("05 10 00")}), "0001", "0005",
+       K::NeedMore, A::None, 0, 0},
+      {"slave 00H acknowledgement", join({hexBytes("00 10 00 15 00 01 00 00"), ack5}), "0001", "0005", K::Accepted,
+       A::NewAddress, 8, 0},
+      {"slave 00H acknowledgement, bad CRC", join({hexBytes("00 10 00 15 00 01 00 00"), hexBytes("05 10 00 15 00 01 00 00")}),
+       "0001", "0005", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, nothing after the eight 10H", hexBytes("00 10 00 15 00 01 00 00"), "0001", "0005", K::NeedMore, A::None, 8, 0},
+  };
+  for (const LocateCase& c : cases) {
+    const ModbusLocation at = locateModbusAnswer(c.work, modbusAddressesOf(c.address, c.newAddress));
+    EXPECT_EQ(at.match, c.match) << c.name;
+    EXPECT_EQ(at.answer, c.answer) << c.name;
+    EXPECT_EQ(at.trimmed, c.trimmed) << c.name;
+    if (c.match == K::Accepted) {
+      EXPECT_EQ(at.start, c.start) << c.name;
+      EXPECT_EQ(at.start + at.length, c.work.size() - c.trimmed) << c.name << ": the rest of the work copy is shown";
+      EXPECT_EQ(at.keepReceived, c.answer == A::NewAddress) << c.name;
+    }
+  }
+}
+
+// Every prefix of every answer shape: the locator stays inside the bytes
+// (the sanitizer build turns a read past them into a failure).
+TEST(ModbusLocator, PrefixesNeverReadPastTheBytes) {
+  const Bytes shapes[] = {
+      join({hexBytes("00 03 00 00 00 00 44 1B"), hexBytes("00 03 54")}),
+      join({hexBytes("00 10 00 15 00 01 00 00"), hexBytes("05 10 00 15")}),
+      join({hexBytes("05 10 00 15 00 01 02 05 04 00 00"), hexBytes("05 10 00 15 00")}),
+      join({hexBytes("01 04 30"), Bytes(20, 0)}),
+  };
+  const ModbusAddresses a = modbusAddressesOf("0005", "0005");
+  for (const Bytes& shape : shapes) {
+    for (std::size_t n = 0; n <= shape.size(); ++n) {
+      const auto copy = std::make_unique<std::uint8_t[]>(n == 0 ? 1 : n);
+      std::copy(shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(n), copy.get());
+      const ModbusLocation at = locateModbusAnswer(copy.get(), n, a);
+      EXPECT_NE(at.match, AnswerMatch::Kind::Accepted) << n;
+      EXPECT_LE(at.trimmed, n);
+    }
+  }
+}
+
+class ModbusDecoding : public ::testing::Test {
+ protected:
+  ModbusStation st;
+  TFrmMain& f() { return st.f(); }
+};
+
+TEST_F(ModbusDecoding, AnswerSplitOverEventsIsAcceptedWhenComplete) {
+  std::vector<std::size_t> heldBetween;
+  ScriptedReply r(hexBytes("01 03 04 00 00 50 04 C7 F0"), 30, 3);
+  st.port.answerNext(r);
+  f().KorvRS232.onRxChar = [this, &heldBetween, inner = f().KorvRS232.onRxChar](int count) {
+    inner(count);
+    heldBetween.push_back(f().state.RecvBuf.size());
+  };
+  st.set("cbMODBUSDataType", "0");
+  f().click(st.c().btnReadMODBUS);
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(st.c().edMODBUSData.text(), "204.84");
+  ASSERT_EQ(heldBetween.size(), 3u);
+  EXPECT_GT(heldBetween[0], 0u);  // the first pieces wait in RecvBuf
+  EXPECT_GT(heldBetween[1], heldBetween[0]);
+  EXPECT_EQ(heldBetween[2], 0u);  // emptied on acceptance
+}
+
+TEST_F(ModbusDecoding, EchoIsLeftOutOfEdtRAndTheAcceptanceFlagsAreSet) {
+  ScriptedReply r(hexBytes("01 03 04 00 00 00 0C 00 00"));
+  r.echoFirst = true;
+  st.port.answerNext(r);
+  f().state.PreambleSeen = true;
+  st.set("cbMODBUSDataType", "0");
+  f().click(st.c().btnReadMODBUS);
+  EXPECT_EQ(f().edtR.text(), "FE FE FE 01 03 04 00 00 00 0C 00 00 ");
+  EXPECT_FALSE(f().state.PreambleSeen);
+  EXPECT_EQ(f().lblTxztMODBUS.caption(), "通讯成功!");
+  EXPECT_EQ(f().lblTxztMODBUS.color(), colors::Green);
+  EXPECT_EQ(f().lblTxztMODBUS.bg(), colors::SkyBlue);
+  EXPECT_EQ(st.c().edMODBUSData.text(), "0.12");
+  EXPECT_EQ(f().lblCountMODBUS.caption(), "0/0");
+}
+
+// The eight bytes in front of a slave-00H answer go from RecvBuf where they
+// stood in the work copy, after the echo; the echo stays, so later events
+// see the same answer the first one saw.
+TEST_F(ModbusDecoding, SlaveZeroLeadLeavesRecvBufWhereItStoodInTheWorkCopy) {
+  st.set("edMODBUSAddr", "0005");
+  const Bytes lead = hexBytes("00 03 00 00 00 00 44 1B");
+  ScriptedReply first(join({lead, hexBytes("00 03")}), 30);
+  first.echoFirst = true;
+  st.port.answerNext(first);
+  f().click(st.c().btnReadMODBUS);
+  RunState& s = f().state;
+  EXPECT_FALSE(s.AnswerOk);
+  ASSERT_EQ(s.SentFrame.size(), 8u);
+  EXPECT_EQ(s.RecvBuf, join({s.SentFrame, hexBytes("00 03")}));
+  // The rest of the answer, as a later received-data event would bring it.
+  s.RecvBuf = join({s.RecvBuf, hexBytes("02 07 00 87 B4 00")});
+  DecodeModbusAnswer(f());
+  EXPECT_TRUE(s.AnswerOk);
+  EXPECT_EQ(f().edMODBUSAddr.text(), "7");
+  EXPECT_EQ(f().edtR.text(), "00 03 02 07 00 87 B4 00 ");
+  EXPECT_TRUE(s.RecvBuf.empty());
+}
+
+TEST_F(ModbusDecoding, LeadInFrontOfTheEchoIsRemovedAroundIt) {
+  st.set("edMODBUSAddr", "0005");
+  RunState& s = f().state;
+  s.SentFrame = hexBytes("05 03 00 00 00 02 C5 8F");
+  // Three lead bytes, the echo, the other five lead bytes, then the answer.
+  s.RecvBuf = join({hexBytes("00 03 00"), s.SentFrame, hexBytes("00 00 00 44 1B"), hexBytes("00 03 02 09 00 00 00")});
+  DecodeModbusAnswer(f());
+  EXPECT_TRUE(s.AnswerOk);
+  EXPECT_EQ(f().edMODBUSAddr.text(), "9");
+}
+
+TEST_F(ModbusDecoding, AcknowledgementKeepsRecvBufAndIsAcceptedAgain) {
+  st.set("edMODBUSNewAddr", "0005");
+  RunState& s = f().state;
+  s.SentFrame = hexBytes("01 10 00 15 00 01 02 05 04 A6 06");
+  s.RecvBuf = withCrc("05 10 00 15 00 01");
+  DecodeModbusAnswer(f());
+  EXPECT_TRUE(s.AnswerOk);
+  EXPECT_EQ(f().edMODBUSAddr.text(), "0005");
+  EXPECT_EQ(s.RecvBuf, withCrc("05 10 00 15 00 01"));
+  s.AnswerOk = false;
+  f().edMODBUSAddr.setText("0001");
+  DecodeModbusAnswer(f());
+  EXPECT_TRUE(s.AnswerOk);
+  EXPECT_EQ(f().edMODBUSAddr.text(), "0005");
+}
+
+TEST_F(ModbusDecoding, ThrownAwayAnswerEmptiesRecvBufAndTimesOut) {
+  st.port.answerNext(ScriptedReply(hexBytes("01 03 02 00 05 79 84 00")));
+  f().click(st.c().btnReadMODBUS);
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_TRUE(f().state.RecvBuf.empty());
+  EXPECT_EQ(f().lblTxztMODBUS.caption(), "失败");
+  EXPECT_EQ(st.c().edMODBUSData.text(), "0");
+  // The Modbus page keeps no counters.
+  EXPECT_EQ(f().lblCountMODBUS.caption(), "0/0");
+}
+
+TEST_F(ModbusDecoding, FunctionFourFormsShowTheirValues) {
+  st.port.answerNext(ScriptedReply(join({hexBytes("01 04 30 00 00 08 00"), Bytes(46, 0)})));
+  f().click(st.c().btnReadMODBUS);
+  EXPECT_EQ(st.c().edMODBUSData.text(), "20.48");
+  st.port.answerNext(ScriptedReply(hexBytes("01 04 08 00 00 44 9A 00 00 00 00 00 00")));
+  f().click(st.c().btnReadMODBUS);
+  EXPECT_EQ(st.c().edMODBUSData.text(), "1232");
+}
+
+}  // namespace
