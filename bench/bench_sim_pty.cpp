@@ -12,6 +12,8 @@
 // The programs default to the ones beside this executable. Floors:
 //   direct: request + answer bytes at 11 bits per byte + turnaround (10 ms)
 //   station: the same + the 50 ms settle time before each request
+// and for the 188 page's read-data exchange through velmora-cli the wire
+// time and turnaround alone, as its settle time runs while the request is sent.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -44,6 +46,9 @@ constexpr int kReadAnswerBytes = 23;
 constexpr int kTurnaroundMs = 10;
 constexpr int kSettleMs = 50;
 constexpr int kListMeters = 25;
+// The 188 read-data request and its long answer (L = 16H), each behind FE FE FE.
+constexpr int k188RequestBytes = 19;
+constexpr int k188AnswerBytes = 38;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
@@ -142,8 +147,12 @@ struct SimServer {
   int fd = -1;
   std::string lineBuffer;
 
-  bool start(const std::string& program, int baud, int meters) {
+  bool start(const std::string& program, int baud, int meters, const std::vector<std::string>& otherMeters = {}) {
     std::vector<std::string> args{"--baud", std::to_string(baud), "--quiet"};
+    for (const auto& spec : otherMeters) {
+      args.push_back("--meter");
+      args.push_back(spec);
+    }
     for (int m = 1; m <= meters; ++m) {
       char spec[32];
       std::snprintf(spec, sizeof spec, "%08d,reading=%d", m, m);
@@ -330,6 +339,34 @@ int main(int argc, char** argv) {
     }
     report("list pass of 25, velmora-cli", baud, stats(perPass), kListMeters * (kSettleMs + exchangeFloor));
     bus.stop();
+  }
+
+  // The 188 page: k more read-data exchanges in one session.
+  for (int baud : {2400, 9600}) {
+    if (!haveCli) break;
+    SimServer meter;
+    if (!meter.start(sim, baud, 0, {"188:00000805000001,flow=123.45"})) return 1;
+    const std::string baudIndex = baud == 2400 ? "1" : "3";
+    const int k = 10;
+    std::vector<double> perRead;
+    for (int r = 0; r < 3; ++r) {
+      std::vector<std::string> steps{"rgpBaud=" + baudIndex, "tab:2", "click:btnDs188"};
+      const double t1 = cliRun(cli, meter.path, homeRoot + "/" + std::to_string(++sessions), steps);
+      for (int i = 0; i < k; ++i) steps.push_back("click:btnDs188");
+      steps.push_back("show:@Cjt188Counts");
+      std::string out;
+      const double tk = cliRun(cli, meter.path, homeRoot + "/" + std::to_string(++sessions), steps, &out);
+      if (out.find("@Cjt188Counts=" + std::to_string(k + 1) + "/" + std::to_string(k + 1)) == std::string::npos) {
+        std::fprintf(stderr, "bench_sim_pty: 188 reads failed:\n%s\n", out.c_str());
+        return 1;
+      }
+      perRead.push_back((tk - t1) / k);
+    }
+    // The 645/188 routine settles after its write, while the request is on
+    // the line, so the settle time overlaps the exchange instead of adding to it.
+    report("188 read exchange, velmora-cli", baud, stats(perRead),
+           std::max<double>(kSettleMs, wireMs(k188RequestBytes + k188AnswerBytes, baud) + kTurnaroundMs));
+    meter.stop();
   }
   return 0;
 }

@@ -38,8 +38,17 @@ void runDecoder(TFrmMain& f, const DecoderRules& rules, const AnswerLocator& loc
 
   const AnswerFrame frame{work.data() + match.start, match.length};
   acceptAnswer(f, frame.bytes(), rules.usesPreambleFlag);
+  // An answer whose showing fails (a port that refuses the rate it asks
+  // for) is still used up: left in RecvBuf it would fail again at every
+  // received-data event.
+  struct UseUp {
+    RunState& s;
+    bool keep;
+    ~UseUp() {
+      if (!keep) s.RecvBuf.clear();
+    }
+  } useUp{s, match.keepReceived};
   present(frame);
-  if (!match.keepReceived) s.RecvBuf.clear();
 }
 
 }  // namespace velmora

@@ -137,10 +137,6 @@ void TFrmMain::designValues() {
   // Other pages: the boxes the shell reads.
   edtDz.setMaxLength(12);
   edtDz.setText("000000000000");
-  rgpXy.setCaption("读表-DI1 DI0");
-  rgpXy.setItems({"1010", "2010", "9010", "2007", "216"});
-  rgpXy.setColumns(5);
-  rgpXy.setItemIndex(1);
   edtDz188.setMaxLength(14);
   edtDz188.setText("00000805000001");
   edtKLMbdz.setMaxLength(4);

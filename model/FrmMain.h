@@ -54,6 +54,9 @@ class TimerControl : public Control {
   std::unique_ptr<Timer> timer_;
 };
 
+// A control member that joins the window's list of controls. Page control
+// classes use it too: they hold the list as a member named registry_,
+// declared before their controls.
 #define VELMORA_CONTROL(name, kind, parent) Control name{registry_, #name, ControlKind::kind, parent}
 
 // The controls of one protocol page, declared beside that page's protocol
@@ -154,7 +157,6 @@ class TFrmMain {
   VELMORA_CONTROL(lblTxzt, Label, &ts645);
   VELMORA_CONTROL(lblCount645, Label, &ts645);
   VELMORA_CONTROL(edtDz, Edit, &ts645);
-  VELMORA_CONTROL(rgpXy, RadioGroup, &ts645);
   VELMORA_CONTROL(lblTxzt188, Label, &ts188);
   VELMORA_CONTROL(lblCount188, Label, &ts188);
   VELMORA_CONTROL(edtDz188, Edit, &ts188);
@@ -281,7 +283,5 @@ class TFrmMain {
   std::uint64_t focusRequests_ = 0;
   std::map<std::string, Control*> byName_;
 };
-
-#undef VELMORA_CONTROL
 
 }  // namespace velmora

@@ -31,6 +31,9 @@ struct StoredSetting {
   std::string def;              // the default, as the file writes it
   bool writeWhenMissing = true; // a missing key is written with its default when read
   bool writeAtShutdown = true;
+  // Read only when the file holds the key: a value a site may add by hand,
+  // which the station never writes, not even as a default.
+  bool onlyWhenPresent = false;
   // Where it stands among the shared values (the key it follows) when the
   // file is read and when it is written; empty: after all of them.
   const char* readAfter = "";

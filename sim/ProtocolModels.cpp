@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "sim/SimConfigText.h"
+#include "sim/cjt188/Cjt188MeterSpec.h"
+#include "sim/dlt645/Dlt645Meter.h"
 #include "sim/frm01/Frm01Meter.h"
 #include "sim/modbus/ModbusSlaveSpec.h"
 
@@ -12,6 +14,13 @@ namespace velmora::sim {
 const std::vector<ProtocolModel>& protocolModels() {
   static const std::vector<ProtocolModel> models{
       {"internal", parseMeterSpec, "internal:ADDR8[,KEY..]   an internal-protocol meter (the word may be left out)"},
+      {"645", parseDlt645MeterSpec,
+       "645:ADDR12[,KEY..]       a DL/T 645 meter; keys reading=N.NN device=HEX12 password=HEX8 runstatus=HH\n"
+       "                           valvestatus=HH hardware=HH interference=N y0=HH novalve refusebaud[=raw]\n"
+       "                           nobroadcast preamble and the fault keys"},
+      {"645node", parseDlt645NodeSpec,
+       "645node:ADDR12[,KEY..]   a 645 node of the test rig at 8E1; keys password=HEX8 (default 00000000) open"},
+      {"188", parseCjt188MeterSpec, kCjt188MeterHelp},
       {"frm01", parseFrm01MeterSpec,
        "frm01:ADDR4[,KEY..]      an FRM01 meter: reading=N status=HHHH valve=open|closed, the fault keys\n"
        "                           silent badcopy noise[=HEX..] split=N splitgap=MS turnaround=MS, echo"},

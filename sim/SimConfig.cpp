@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/dlt645/Dlt645Meter.h"
 #include "sim/frm01/Frm01Meter.h"
 
 namespace velmora::sim {
@@ -16,6 +17,14 @@ SimConfig defaultSimConfig() {
   meter.wheelCount = 4;
   meter.answersBroadcast = true;
   config.devices.emplace_back(meter);
+  // The 645 page's meter and the test rig's 645 node; neither hears the
+  // internal protocol's frames.
+  Dlt645MeterConfig dlt645;
+  dlt645.address = "000000000001";
+  dlt645.reading = 123456;
+  config.devices.emplace_back(ModelDeviceConfig{"645", [dlt645] { return std::make_unique<Dlt645Meter>(dlt645); }});
+  Dlt645NodeConfig node;
+  config.devices.emplace_back(ModelDeviceConfig{"645node", [node] { return std::make_unique<Dlt645Node>(node); }});
   // An FRM01 meter on the same line: it ignores the internal frames, and the
   // internal meter ignores its.
   Frm01MeterConfig frm01;

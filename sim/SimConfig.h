@@ -38,7 +38,9 @@ struct SimConfig {
 };
 
 // One internal-protocol water meter, address 00000001, four wheels, a valve,
-// answering broadcasts; and one FRM01 meter 0001 reading 1234.
+// answering broadcasts; one FRM01 meter 0001 reading 1234; a DL/T 645 meter
+// 000000000001 (reading 1234.56) and a 645 node 000010000009 of the test rig
+// (password 00000000, 8E1).
 SimConfig defaultSimConfig();
 
 // Throws std::invalid_argument for a device config its model refuses.

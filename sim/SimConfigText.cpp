@@ -58,38 +58,10 @@ bool decimal(const std::string& text, double& out) {
   return end == text.c_str() + text.size();
 }
 
-// Keys every device model knows. true when the key was one of them.
-bool faultKey(const std::string& key, const std::string& value, bool hasValue, SimFaults& faults, SimConfig& config,
-              std::string& error, bool& handled) {
-  handled = true;
-  if (key == "silent") {
-    faults.silent = true;
-  } else if (key == "badcrc" || key == "nocrc") {
-    faults.badCheck = true;
-  } else if (key == "noise") {
-    faults.noise = {0x00, 0xFF, 0x53, 0x53, 0xE0};
-    if (hasValue) {
-      faults.noise.clear();
-      if (!parseHexText(value, faults.noise) || faults.noise.empty()) return (error = "noise wants hex bytes: " + value), false;
-    }
-  } else if (key == "split") {
-    if (!number(value, faults.pieces) || faults.pieces < 1) return (error = "split wants a piece count: " + value), false;
-  } else if (key == "splitgap") {
-    if (!number(value, faults.pieceGapMs) || faults.pieceGapMs < 0) return (error = "splitgap wants milliseconds: " + value), false;
-  } else if (key == "turnaround") {
-    if (!number(value, faults.turnaroundMs) || faults.turnaroundMs < 0) return (error = "turnaround wants milliseconds: " + value), false;
-  } else if (key == "echo") {
-    config.line.echo = true;
-  } else {
-    handled = false;
-  }
-  return true;
-}
-
 bool meterKey(const std::string& key, const std::string& value, bool hasValue, InternalMeterConfig& m,
               std::vector<std::uint8_t>& rawLevels, bool& levelsGiven, SimConfig& config, std::string& error) {
   bool handled = false;
-  if (!faultKey(key, value, hasValue, m.faults, config, error, handled)) return false;
+  if (!parseFaultKey(key, value, hasValue, m.faults, config, error, handled)) return false;
   if (handled) return true;
 
   if (key == "type") {
@@ -172,6 +144,33 @@ Item item(const std::string& part) {
 
 }  // namespace
 
+bool parseFaultKey(const std::string& key, const std::string& value, bool hasValue, SimFaults& faults, SimConfig& config,
+              std::string& error, bool& handled) {
+  handled = true;
+  if (key == "silent") {
+    faults.silent = true;
+  } else if (key == "badcrc" || key == "nocrc") {
+    faults.badCheck = true;
+  } else if (key == "noise") {
+    faults.noise = {0x00, 0xFF, 0x53, 0x53, 0xE0};
+    if (hasValue) {
+      faults.noise.clear();
+      if (!parseHexText(value, faults.noise) || faults.noise.empty()) return (error = "noise wants hex bytes: " + value), false;
+    }
+  } else if (key == "split") {
+    if (!number(value, faults.pieces) || faults.pieces < 1) return (error = "split wants a piece count: " + value), false;
+  } else if (key == "splitgap") {
+    if (!number(value, faults.pieceGapMs) || faults.pieceGapMs < 0) return (error = "splitgap wants milliseconds: " + value), false;
+  } else if (key == "turnaround") {
+    if (!number(value, faults.turnaroundMs) || faults.turnaroundMs < 0) return (error = "turnaround wants milliseconds: " + value), false;
+  } else if (key == "echo") {
+    config.line.echo = true;
+  } else {
+    handled = false;
+  }
+  return true;
+}
+
 bool parseMeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error) {
   const std::vector<std::string> parts = split(spec, ',');
   if (parts.empty() || !addressFromText(parts[0])) return (error = "a meter starts with its 8-digit address: " + spec), false;
@@ -208,7 +207,7 @@ bool parseNodeSpec(const std::string& spec, SimConfig& config, std::string& erro
     if (parts[i].empty()) continue;
     const Item it = item(parts[i]);
     bool handled = false;
-    if (!faultKey(it.key, it.value, it.hasValue, n.faults, config, error, handled)) return false;
+    if (!parseFaultKey(it.key, it.value, it.hasValue, n.faults, config, error, handled)) return false;
     if (handled) continue;
     if (it.key == "open") {
       n.open = true;

@@ -24,6 +24,12 @@
 
 namespace velmora::sim {
 
+// The fault keys every device model knows (silent, badcrc, noise, split,
+// splitgap, turnaround, echo). handled tells whether key was one of them;
+// false with a message on a bad value.
+bool parseFaultKey(const std::string& key, const std::string& value, bool hasValue, SimFaults& faults,
+                   SimConfig& config, std::string& error, bool& handled);
+
 // Appends one meter described by spec, starting from base. false with a
 // message on a bad spec.
 bool parseMeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error);

@@ -103,6 +103,7 @@ int parsedDefault(const std::string& def) {
 
 // A page's own value, applied to its control as the shared ones are.
 void readPageSetting(TFrmMain& f, TKorvRegini& s, const StoredSetting& setting) {
+  if (setting.onlyWhenPresent && !s.ValueExists(setting.section, setting.key)) return;
   const bool write = setting.writeWhenMissing;
   switch (setting.kind) {
     case StoredSetting::Kind::RadioIndex: {

@@ -1,5 +1,7 @@
 #include "protocols/common/Codecs.h"
 
+#include "platform/StationError.h"
+
 namespace velmora {
 
 namespace {
@@ -37,6 +39,20 @@ std::string addressText(const std::uint8_t* bytes, std::size_t byteCount, ByteOr
     text += kDigits[b & 0x0F];
   }
   return text;
+}
+
+std::uint8_t hexPairValue(const std::string& pair) {
+  unsigned value = 0;
+  for (char c : pair) {
+    const int d = hexDigit(c);
+    if (d < 0) throw ConvertError(pair);
+    value = value * 16u + static_cast<unsigned>(d);
+  }
+  return static_cast<std::uint8_t>(value & 0xFFu);
+}
+
+std::uint8_t hexPairAt(const std::string& text, std::size_t from) {
+  return hexPairValue(from < text.size() ? text.substr(from, 2) : std::string());
 }
 
 std::uint8_t toBcd(unsigned value) { return static_cast<std::uint8_t>((value / 10 % 10) << 4 | value % 10); }

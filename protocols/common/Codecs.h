@@ -25,6 +25,14 @@ inline std::string addressText(const Bytes& bytes, ByteOrder order) {
   return addressText(bytes.data(), bytes.size(), order);
 }
 
+// An address or password pair as the edit boxes' hexadecimal conversion
+// reads it: an empty pair is 0, a one-character pair is that digit. Throws
+// ConvertError on a character that is no hexadecimal digit.
+std::uint8_t hexPairValue(const std::string& pair);
+// The pair at characters [from, from + 2) of text, shorter or empty where
+// the text ends, read as hexPairValue does.
+std::uint8_t hexPairAt(const std::string& text, std::size_t from);
+
 // One byte's two decimal digits: 0x12 for 12. value must be 0 to 99.
 std::uint8_t toBcd(unsigned value);
 // A BCD byte's value, nullopt when a digit is above 9.

@@ -7,43 +7,17 @@
 
 namespace velmora {
 
-namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Characters [from, from + 2) of text; shorter or empty where the text ends.
-std::string pairAt(const std::string& text, std::size_t from) {
-  return from < text.size() ? text.substr(from, 2) : std::string();
-}
-
-}  // namespace
-
-std::uint8_t hexPairValue(const std::string& pair) {
-  unsigned value = 0;
-  for (char c : pair) {
-    const int d = hexDigit(c);
-    if (d < 0) throw ConvertError(pair);
-    value = value * 16u + static_cast<unsigned>(d);
-  }
-  return static_cast<std::uint8_t>(value & 0xFFu);
-}
-
 WireWord encodeAddress(const std::string& text) {
   // All four pairs are converted before the word is returned, so a bad
   // character anywhere abandons the whole address.
-  return {hexPairValue(pairAt(text, 6)), hexPairValue(pairAt(text, 4)), hexPairValue(pairAt(text, 2)),
-          hexPairValue(pairAt(text, 0))};
+  return {hexPairAt(text, 6), hexPairAt(text, 4), hexPairAt(text, 2),
+          hexPairAt(text, 0)};
 }
 
 WireWord encodePassword(const std::string& text) {
   WireWord out{};
   for (std::size_t i = 0; i < 4; ++i) {
-    out[i] = plus33(hexPairValue(pairAt(text, 2 * i)));
+    out[i] = plus33(hexPairAt(text, 2 * i));
   }
   return out;
 }

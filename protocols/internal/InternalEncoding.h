@@ -6,14 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "protocols/common/Codecs.h"
+
 namespace velmora {
 
 using WireWord = std::array<std::uint8_t, 4>;
-
-// One two-character pair read as a hexadecimal number: an empty pair is 0,
-// a one-character pair is that digit. Throws ConvertError on a character
-// that is no hexadecimal digit.
-std::uint8_t hexPairValue(const std::string& pair);
 
 // An 8-character address text as four bytes, the pair at characters 7-8
 // first, then 5-6, 3-4, 1-2; characters beyond the eighth are not used.

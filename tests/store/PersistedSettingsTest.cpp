@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "protocols/dlt645/Dlt645Controls.h"
 #include "station/Station.h"
 #include "platform/StationError.h"
 #include "store/IniFile.h"
@@ -34,7 +35,7 @@ MemoryIniFactory::Sections freshFile() {
       {"rgLBTestMode", "0"},
   };
   s["Yj"] = {{"Len", "1"}, {"Fa", "0"}, {"Jk", "0"}, {"Mtype", "1"}};
-  s["Di01"] = {{"DuDi01", "2"}};
+  s["Di01"] = {{"DuDi01", "2"}, {"NodePassword645", "00000000"}};
   const char* numbers[] = {"00000001", "00000002", "00000003", "00000004", "00000005", "00000006", "00000007",
                            "00000008", "00000009", "00000010", "00000011", "00000012", "00000013", "00000014",
                            "00000015", "00000016", "00000017", "00000018", "00000019", "00000020", "00000021",
@@ -49,8 +50,8 @@ MemoryIniFactory::Sections freshFile() {
 TEST(StartupSettings, AFreshStartCreatesEveryKeyWithItsValue) {
   Station st;
   int xyClicks = 0;
-  st.f().rgpXy.onClick = [&](Control* sender) {
-    EXPECT_EQ(sender, &st.f().rgpXy);
+  st.f().pageControls<Dlt645Controls>().rgpXy.onClick = [&](Control* sender) {
+    EXPECT_EQ(sender, &st.f().pageControls<Dlt645Controls>().rgpXy);
     ++xyClicks;
   };
   st.show();
@@ -73,7 +74,7 @@ TEST(StartupSettings, AFreshStartCreatesEveryKeyWithItsValue) {
   EXPECT_EQ(f.rgpFa.itemIndex(), 0);
   EXPECT_EQ(f.rgpJK.itemIndex(), 0);
   EXPECT_EQ(f.rgpType.itemIndex(), 1);
-  EXPECT_EQ(f.rgpXy.itemIndex(), 2);
+  EXPECT_EQ(f.pageControls<Dlt645Controls>().rgpXy.itemIndex(), 2);
   EXPECT_EQ(xyClicks, 1);  // design index 1, stored 2
   ASSERT_EQ(f.cklbMeterList.items().size(), 25u);
   EXPECT_EQ(f.cklbMeterList.items()[0], "00000001");
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"LenNothing", "Yj", "Len", "-100", nullptr,
                    [](Station& st) { EXPECT_EQ(st.f().rgpLen.itemIndex(), -1); }},
         StoredCase{"XyNothing", "Di01", "DuDi01", "-3", nullptr,
-                   [](Station& st) { EXPECT_EQ(st.f().rgpXy.itemIndex(), -1); }},
+                   [](Station& st) { EXPECT_EQ(st.f().pageControls<Dlt645Controls>().rgpXy.itemIndex(), -1); }},
         StoredCase{"MeterNumberLongText", "MeterList", "AssignSelected1", "12345678901234567890,;=[]", nullptr,
                    [](Station& st) { EXPECT_EQ(st.f().cklbMeterList.items()[0], "12345678901234567890,;=[]"); }}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
@@ -304,7 +305,7 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
     f.rgpFa.setItemIndex(1);
     f.rgpJK.setItemIndex(1);
     f.rgpType.setItemIndex(3);
-    f.rgpXy.setItemIndex(4);
+    f.pageControls<Dlt645Controls>().rgpXy.setItemIndex(4);
     for (int i : {0, 7, 24}) f.cklbMeterList.setItemChecked(i, true);
     f.FormClose();
     saved = st.ini.disk[kFile];
@@ -333,7 +334,7 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
   EXPECT_EQ(f.rgpFa.itemIndex(), 1);
   EXPECT_EQ(f.rgpJK.itemIndex(), 1);
   EXPECT_EQ(f.rgpType.itemIndex(), 3);
-  EXPECT_EQ(f.rgpXy.itemIndex(), 4);
+  EXPECT_EQ(f.pageControls<Dlt645Controls>().rgpXy.itemIndex(), 4);
   for (int i = 0; i < 25; ++i) EXPECT_EQ(f.cklbMeterList.itemChecked(i), i == 0 || i == 7 || i == 24) << i;
   // Only around transactions: start-up leaves the port closed.
   EXPECT_FALSE(st.port.connected());
@@ -416,6 +417,7 @@ TEST(StartupSettings, AFreshStartReadsTheKeysInTheirOrder) {
   missing("Yj/Jk", "0");
   missing("Yj/Mtype", "1");
   missing("Di01/DuDi01", "2");
+  missing("Di01/NodePassword645", "00000000");
   EXPECT_EQ(st.recorder.writes, expected);
 }
 
@@ -445,6 +447,7 @@ TEST(ShutdownSettings, WritesInItsOrderAndNeverTheMeterNumbers) {
       "Yj/Jk=0",
       "Yj/Mtype=1",
       "Di01/DuDi01=2",
+      "Di01/NodePassword645=00000000",
   };
   for (int n = 1; n <= 25; ++n) expected.push_back("MeterList/CheckedSelected" + std::to_string(n) + "=0");
   EXPECT_EQ(st.recorder.writes, expected);

@@ -48,6 +48,22 @@ int main(int argc, char** argv) {
   f.edtS.setText("FE FE FE 42 42 42 42 53 FF FF FF FF 54 1A 2B 45 ");
   f.edtR.setText("53 53 53 53 42 00 00 00 01 54 00 12 34 56 78 00 02 45 45 45 C8 0A 1E 1E 1E ");
   for (int i = 0; i < 40; ++i) f.Memo3.addLine("2026-12-20 09:30:" + std::to_string(10 + i) + " 00000001 读表成功");
+  // The 188 page after a read with the long layout, its extended panel open.
+  struct Shown {
+    const char* name;
+    const char* caption;
+  };
+  for (const Shown& v : {Shown{"lblMType188", "水表"}, Shown{"lblDs188", "000123.45"}, Shown{"lblDi01", "901F"},
+                         Shown{"lblSer", "00"}, Shown{"lblS0", "25"}, Shown{"lblS1", "00"},
+                         Shown{"lblMotorState188", "关"}, Shown{"lblBatteryState188", "欠压"},
+                         Shown{"lblMagneticState188", "有"}, Shown{"lblDs188Cur", "000123.45"},
+                         Shown{"lblDs188Dong", "000100.00"}, Shown{"lblDateTime188", "20181227130812"}}) {
+    if (Control* c = f.find(v.name)) c->setCaption(v.caption);
+  }
+  if (Control* panel = f.find("pnl188ExtendData")) panel->setVisible(true);
+  f.lblTxzt188.setCaption("读表数据成功");
+  f.lblTxzt188.setColors(colors::Green, colors::SkyBlue);
+  f.lblCount188.setCaption("12/11");
   f.lblTxzt.setCaption("失败");
   f.lblTxzt.setColors(colors::Black, colors::Red);
 

@@ -1,0 +1,190 @@
+#include "protocols/cjt188/Cjt188Decoder.h"
+
+#include <algorithm>
+
+#include "engine/Transaction.h"
+#include "model/FrmMain.h"
+#include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/cjt188/Cjt188Frame.h"
+#include "protocols/common/Codecs.h"
+
+namespace velmora {
+
+namespace at = cjt188_at;
+
+namespace {
+
+const Bytes kPreambleMarker{0xFE, 0xFE, 0xFE, 0x68};
+
+std::string hexOf(std::uint8_t b) { return addressText(&b, 1, ByteOrder::TextOrder); }
+
+// Offsets 14 .. L + 10 hold the data; an offset beyond them is not in the frame.
+bool reaches(const AnswerFrame& frame, std::size_t offset) { return offset + 3 <= frame.size; }
+
+void showTypeText(Cjt188Controls& c, std::uint8_t type) {
+  switch (type) {
+    case 0x10: c.lblMType188.setCaption("水表"); break;
+    case 0x30: c.lblMType188.setCaption("气表"); break;
+    case 0x40: c.lblMType188.setCaption("电表"); break;
+    default: break;
+  }
+}
+
+void showIdentifier(Cjt188Controls& c, const AnswerFrame& frame) {
+  c.lblDi01.setCaption(hexOf(frame[at::Identifier]) + hexOf(frame[at::Identifier + 1]));
+  c.lblSer.setCaption(hexOf(frame[at::Ser]));
+}
+
+void showAddress(TFrmMain& f, const AnswerFrame& frame) { f.edtDz188.setText(cjt188AnswerAddress(frame.data)); }
+
+// Valve, battery and magnet from the status byte ST0.
+void showStatusBits(Cjt188Controls& c, std::uint8_t st0) {
+  switch (st0 & 0x03) {
+    case 0x00: c.lblMotorState188.setCaption("开"); break;
+    case 0x01: c.lblMotorState188.setCaption("关"); break;
+    case 0x03: c.lblMotorState188.setCaption("异常"); break;
+    default: break;  // 10: not a valve state the meter reports
+  }
+  c.lblBatteryState188.setCaption((st0 & 0x04) ? "欠压" : "正常");
+  c.lblMagneticState188.setCaption((st0 & 0x20) ? "有" : "无");
+}
+
+void showExtendedReadData(Cjt188Controls& c, const AnswerFrame& frame) {
+  const std::uint8_t length = frame[at::Length];
+  if (length == 0x09 || length == 0x0A) {
+    const std::size_t s = length == 0x09 ? 18 : 19;
+    c.lblS0.setCaption(hexOf(frame[s]));
+    c.lblS1.setCaption(hexOf(frame[s + 1]));
+    c.lblDs188Cur.setCaption(c.lblDs188.caption());
+    c.lblDateTime188.setCaption("");
+    c.lblDs188Dong.setCaption("");
+    showStatusBits(c, frame[s]);
+  } else if (length == 0x16) {
+    c.pnl188ExtendData.setVisible(true);
+    c.lblDs188Cur.setCaption(c.lblDs188.caption());
+    c.lblDs188Dong.setCaption(cjt188FlowText(frame.data + 19));
+    std::string clock;
+    for (std::size_t i = 30; i >= 24; --i) clock += hexOf(frame[i]);
+    c.lblDateTime188.setCaption(clock);
+    c.lblS0.setCaption(hexOf(frame[31]));
+    c.lblS1.setCaption("00");
+    showStatusBits(c, frame[31]);
+  }
+}
+
+void countAnswer(TFrmMain& f) {
+  f.state.Cjt188Counts.countAnswered();
+  f.lblCount188.setCaption(f.state.Cjt188Counts.text());
+}
+
+void showReadData(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
+  showSuccess(f.lblTxzt188, "读表数据成功");
+  showTypeText(c, frame[at::Type]);
+  showAddress(f, frame);
+  f.state.LastMeterAddress = f.edtDz188.text();
+  showIdentifier(c, frame);
+  // A short answer does not reach the flow: the reading boxes keep what they held.
+  if (reaches(frame, at::Data + 3)) {
+    c.lblDs188.setCaption(cjt188FlowText(frame.data + at::Data));
+    c.edtDs188.setText(c.lblDs188.caption());
+  }
+  c.pnl188ExtendData.setVisible(c.ckShowExtend188Data.checked());
+  showExtendedReadData(c, frame);
+  countAnswer(f);
+}
+
+// The answers to the writes and the valve: address, identifier and the two
+// status bytes where the answer carries them.
+void showAcknowledgement(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame, const char* success) {
+  showSuccess(f.lblTxzt188, success);
+  showTypeText(c, frame[at::Type]);
+  showAddress(f, frame);
+  showIdentifier(c, frame);
+  if (reaches(frame, at::Data)) c.lblS0.setCaption(hexOf(frame[at::Data]));
+  if (reaches(frame, at::Data + 1)) c.lblS1.setCaption(hexOf(frame[at::Data + 1]));
+}
+
+void showReadAddress(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
+  showSuccess(f.lblTxzt188, "读表地址成功");
+  const std::uint8_t type = frame[at::Type];
+  showTypeText(c, type);
+  for (int item = 0; item < static_cast<int>(kCjt188MeterTypes.size()); ++item) {
+    if (kCjt188MeterTypes[static_cast<std::size_t>(item)] != type || c.rgpMType.itemIndex() == item) continue;
+    c.rgpMType.setItemIndex(item);
+    // A radio group runs its click handler when code changes its selection.
+    if (c.rgpMType.onClick) c.rgpMType.onClick(&c.rgpMType);
+  }
+  showAddress(f, frame);
+  showIdentifier(c, frame);
+}
+
+void showCopyright(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
+  showSuccess(f.lblTxzt188, "读版权信息成功");
+  showAddress(f, frame);
+  showIdentifier(c, frame);
+  countAnswer(f);
+  f.Memo2.setLines({hexText(frame.bytes())});
+}
+
+void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
+  Cjt188Controls& c = f.pageControls<Cjt188Controls>();
+  c.lastAnswerControl = frame[at::Control];
+  switch (frame[at::Control]) {
+    case 0x81: showReadData(f, c, frame); break;
+    case 0x82: showCopyright(f, c, frame); break;
+    case 0x83: showReadAddress(f, c, frame); break;
+    case 0x95:
+      showSuccess(f.lblTxzt188, "设置地址成功");
+      showTypeText(c, frame[at::Type]);
+      showAddress(f, frame);
+      showIdentifier(c, frame);
+      break;
+    case 0x96: showAcknowledgement(f, c, frame, "设置读数成功"); break;
+    case 0xA5: showAcknowledgement(f, c, frame, "阀门操作成功"); break;
+    case 0x84: showAcknowledgement(f, c, frame, "命令操作完毕"); break;
+    default: break;  // accepted as an answer, shown in edtR only
+  }
+}
+
+}  // namespace
+
+AnswerMatch locate188Answer(const std::uint8_t* work, std::size_t size) {
+  std::size_t start = 0;
+  while (start < size && work[start] != 0x68) ++start;
+  // Without a 68H there is no frame to wait for, only noise to keep.
+  if (start == size) return AnswerMatch::needMore();
+  const std::size_t n = size - start;
+  if (n < kCjt188MinimumAnswer) return AnswerMatch::needMore();
+  const std::uint8_t* frame = work + start;
+  const std::size_t length = frame[at::Length];
+  if (n != length + kCjt188Overhead) return AnswerMatch::needMore();
+  if (sum8(frame, length + 11) != frame[length + 11]) return AnswerMatch::needMore();
+  return AnswerMatch::accepted(start, n);
+}
+
+std::string cjt188FlowText(const std::uint8_t* b) {
+  return hexOf(b[3]) + hexOf(b[2]) + hexOf(b[1]) + "." + hexOf(b[0]);
+}
+
+std::string cjt188AnswerAddress(const std::uint8_t* frame) {
+  return addressText(frame + at::Address, kCjt188AddressSize, ByteOrder::LastPairFirst);
+}
+
+namespace {
+
+// Removing the echo brings no 68H that RecvBuf lacks: without one, neither
+// an answer nor the preamble marker can stand in the work copy.
+bool holdsStartByte(const RunState& s) {
+  return std::find(s.RecvBuf.begin(), s.RecvBuf.end(), 0x68) != s.RecvBuf.end();
+}
+
+}  // namespace
+
+void Decode188Answer(TFrmMain& f) {
+  static const DecoderRules rules{kPreambleMarker, true, nullptr, holdsStartByte};
+  runDecoder(
+      f, rules, [](const Bytes& work) { return locate188Answer(work); },
+      [&f](const AnswerFrame& frame) { showAnswer(f, frame); });
+}
+
+}  // namespace velmora

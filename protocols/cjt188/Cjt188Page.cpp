@@ -1,0 +1,57 @@
+#include "protocols/cjt188/Cjt188Page.h"
+
+#include "model/FrmMain.h"
+#include "protocols/cjt188/Cjt188Commands.h"
+#include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/cjt188/Cjt188Decoder.h"
+#include "protocols/dlt645/Dlt645Commands.h"
+
+namespace velmora {
+
+ProtocolPage cjt188Page(TFrmMain& f) {
+  Cjt188Controls& c = f.addPageControls<Cjt188Controls>();
+  using Command = void (*)(TFrmMain&, Control*);
+  auto wire = [&f](Control& control, Command command) {
+    control.onClick = [&f, command](Control* sender) { command(f, sender); };
+  };
+  wire(c.btnDD188, btnDD188Click);
+  wire(c.btnXd188, btnXd188Click);
+  wire(c.btnDs188, btnDs188Click);
+  wire(c.btnXs188, btnXs188Click);
+  wire(c.btnFk188, btnFk188Click);
+  wire(c.btnFg188, btnFg188Click);
+  wire(c.btnFk188JD, btnFk188JDClick);
+  wire(c.btnFg188JD, btnFg188JDClick);
+  wire(c.btnSetupDateTime188, btnSetupDateTime188Click);
+  wire(c.btnA188, btnA188Click);
+  // Both groups run the 645 page's selection handler, which only concerns
+  // that page; the requests here read the selections when they are built.
+  c.rgpMType.onClick = [&f](Control*) { rgpXyClick(f); };
+  c.rg188type.onClick = [&f](Control*) { rgpXyClick(f); };
+  // The check box toggles before its click handler runs.
+  wire(c.ckShowExtend188Data, ckShowExtend188DataClick);
+
+  ProtocolPage page;
+  page.tab = 2;
+  page.protocol = kCjt188;
+  page.page = &f.ts188;
+  page.statusLabel = &f.lblTxzt188;
+  page.counts = &f.state.Cjt188Counts;
+  page.countsName = "Cjt188Counts";
+  page.countLabel = &f.lblCount188;
+  page.addressBox = &f.edtDz188;
+  page.valveButtons = {&c.btnFk188, &c.btnFg188, &c.btnFk188JD, &c.btnFg188JD};
+  page.tickCommand = [&c] {
+    if (c.btnDs188.onClick) c.btnDs188.onClick(nullptr);
+  };
+  page.decode = [&f] { Decode188Answer(f); };
+  // A site may set another default key in the file; the typed key is never saved.
+  StoredSetting key{"Cjt188", "DefaultKey", StoredSetting::Kind::Text, &c.edPassword188, nullptr, kCjt188DefaultKey};
+  key.writeWhenMissing = false;
+  key.writeAtShutdown = false;
+  key.onlyWhenPresent = true;
+  page.settings.push_back(key);
+  return page;
+}
+
+}  // namespace velmora

@@ -1,0 +1,74 @@
+#include "protocols/dlt645/Dlt645Page.h"
+
+#include "engine/SerialLink.h"
+#include "model/FrmMain.h"
+#include "protocols/dlt645/Dlt645Commands.h"
+#include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/dlt645/Dlt645Decoder.h"
+
+namespace velmora {
+
+ProtocolPage dlt645Page(TFrmMain& f) {
+  Dlt645Controls& p = f.addPageControls<Dlt645Controls>();
+  using Command = void (*)(TFrmMain&, Control*);
+  auto wire = [&f](Control& c, Command command) { c.onClick = [&f, command](Control* sender) { command(f, sender); }; };
+
+  wire(p.btnDb, btnDbClick);
+  wire(p.btnDdz, btnDdzClick);
+  wire(p.btnXdz, btnXdzClick);
+  wire(p.btnXds, btnXdsClick);
+  wire(p.btnDsbh, btnDsbhClick);
+  wire(p.btnXsbh, btnXsbhClick);
+  wire(p.btnDyxzt, btnDyxztClick);
+  wire(p.btnDfzt, btnDfztClick);
+  wire(p.btnDyjzt, btnDyjztClick);
+  wire(p.btnCgrcs, btnCgrcsClick);
+  wire(p.btnQl, btnQlClick);
+  wire(p.btnMs, btnMsClick);
+  wire(p.btnXbtl, btnXbtlClick);
+  wire(p.btnFk, btnFkClick);
+  wire(p.btnFg, btnFgClick);
+  wire(p.btnFK1, btnFK1Click);
+  wire(p.btnFG1, btnFG1Click);
+  wire(p.btnFK2, btnFK2Click);
+  wire(p.btnFG2, btnFG2Click);
+  wire(p.BitOpenZJ0C645, BitOpenZJ0C645Click);
+  wire(p.BitCloseZJ0C645, BitCloseZJ0C645Click);
+  wire(p.btnDa, btnDaClick);
+  wire(p.btnSa, btnSaClick);
+  wire(p.Button1, Button1Click);
+  wire(p.btnBroad645_1, btnBroad645_1Click);
+  wire(p.btnBroad645_2, btnBroad645_2Click);
+  p.rgpXy.onClick = [&f](Control*) { rgpXyClick(f); };
+  // The page's rate and mode groups re-apply rgpBaud's rate; a rate change
+  // reads them when it is sent.
+  p.rgpBtl.onClick = [&f](Control*) { rgpBaudClick(f); };
+  p.rgpFs.onClick = [&f](Control*) { rgpBaudClick(f); };
+
+  ProtocolPage page;
+  page.tab = 1;
+  page.protocol = kDlt645;
+  page.page = &f.ts645;
+  page.statusLabel = &f.lblTxzt;
+  page.counts = &f.state.Dlt645Counts;
+  page.countsName = "Dlt645Counts";
+  page.countLabel = &f.lblCount645;
+  page.addressBox = &f.edtDz;
+  page.valveButtons = {&p.btnFk, &p.btnFg, &p.btnFK1, &p.btnFG1, &p.btnFK2, &p.btnFG2};
+  page.tickCommand = [&p] {
+    if (p.btnDb.onClick) p.btnDb.onClick(nullptr);
+  };
+  page.decode = [&f] { Decode645Answer(f); };
+
+  StoredSetting identifier{"Di01", "DuDi01", StoredSetting::Kind::RadioIndex, &p.rgpXy, nullptr, "2"};
+  identifier.readAfter = "Mtype";
+  identifier.writeAfter = "Mtype";
+  page.settings.push_back(identifier);
+  // The node password has no box on the page: the operator edits it in the
+  // settings file.
+  page.settings.push_back(
+      {"Di01", "NodePassword645", StoredSetting::Kind::Text, nullptr, &p.nodePassword, p.nodePassword});
+  return page;
+}
+
+}  // namespace velmora

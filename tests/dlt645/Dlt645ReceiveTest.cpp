@@ -1,0 +1,173 @@
+// The 645 decoder on the receive events: split answers, echoes, preamble,
+// noise, a bad check byte that blocks the buffer, and what the page shows.
+#include <gtest/gtest.h>
+
+#include "engine/Transaction.h"
+#include "platform/StationError.h"
+#include "protocols/dlt645/Dlt645Decoder.h"
+#include "protocols/dlt645/Dlt645Frame.h"
+#include "tests/dlt645/Dlt645Station.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const Bytes kRead9010 = meterFrame(0x81, "43 C3 69 84 7B 53");
+
+// The read of btnDb for meter 000000000001 as the station sends it.
+Bytes read9010Request() { return hexBytes("68 01 00 00 00 00 00 68 01 02 43 C3 DA 16"); }
+
+class Receive645 : public Dlt645Station {
+ protected:
+  // One received-data event carrying bytes.
+  void arrive(const Bytes& bytes) {
+    RunState& s = f().state;
+    s.RecvBuf.insert(s.RecvBuf.end(), bytes.begin(), bytes.end());
+    Decode645Answer(f());
+  }
+};
+
+}  // namespace
+
+TEST_F(Receive645, SplitAnswerIsAcceptedOnTheEventThatCompletesIt) {
+  f().state.SentFrame = read9010Request();
+  f().lblTxzt.setCaption("进行中");
+  const Bytes first(kRead9010.begin(), kRead9010.begin() + 9);
+  const Bytes second(kRead9010.begin() + 9, kRead9010.end() - 1);
+  arrive(first);
+  arrive(second);
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().state.RecvBuf, first + second);
+  EXPECT_EQ(f().lblTxzt.caption(), "进行中");
+  arrive({kRead9010.back()});
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_TRUE(f().state.RecvBuf.empty());
+  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(p().edtDs.text(), "204851");
+  EXPECT_EQ(f().lblCount645.caption(), "1/1");
+  EXPECT_EQ(f().state.LastMeterAddress, "000000000001");
+  EXPECT_EQ(f().lblTxzt.color(), colors::Green);
+  EXPECT_EQ(f().lblTxzt.bg(), colors::SkyBlue);
+}
+
+TEST_F(Receive645, EchoOfTheRequestIsRemovedAndItsPreambleShown) {
+  f().state.SentFrame = read9010Request();
+  // A two-wire converter gives back the whole request, preamble included.
+  arrive(with645Preamble(read9010Request()) + kRead9010);
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(f().edtR.text(), "FE FE FE " + hexText(kRead9010));
+  EXPECT_FALSE(f().state.PreambleSeen);
+  EXPECT_EQ(p().edtDs.text(), "204851");
+}
+
+TEST_F(Receive645, WholeRestOfTheBufferIsShownButNotDecoded) {
+  arrive(kRead9010 + hexBytes("AA BB"));
+  EXPECT_EQ(f().edtR.text(), hexText(kRead9010) + "AA BB ");
+  EXPECT_EQ(p().edtDs.text(), "204851");
+}
+
+TEST_F(Receive645, BadCheckByteStaysAtTheHeadAndBlocksLaterAnswers) {
+  Bytes bad = kRead9010;
+  bad[bad.size() - 2] ^= 0x40;
+  arrive(bad);
+  arrive(kRead9010);
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().state.RecvBuf, bad + kRead9010);
+}
+
+TEST_F(Receive645, NothingWithoutA68IsAnAnswer) {
+  // A line break reads as zero bytes, which pass the length and sum tests.
+  arrive(Bytes(12, 0x00));
+  arrive(Bytes(30, 0x00));
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().state.RecvBuf.size(), 42u);
+}
+
+TEST_F(Receive645, ZerosFromALineBreakAreNotAnAnswer) {
+  answerNext(Bytes(12, 0x00));
+  f().click(p().btnDb);
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().lblTxzt.caption(), "失败");
+  EXPECT_EQ(f().lblCount645.caption(), "1/0");
+}
+
+TEST_F(Receive645, NoiseHoldingA68BeforeTheAnswerEndsInATimeOut) {
+  f().edtDz.setText("000000000001");
+  ScriptedReply r(kRead9010);
+  r.noiseFirst = hexBytes("00 68 12");
+  st.port.answerNext(r);
+  f().click(p().btnDb);
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().lblTxzt.caption(), "失败");
+  EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
+}
+
+TEST_F(Receive645, EchoedExchangeThroughThePort) {
+  f().edtDz.setText("000000000001");
+  ScriptedReply r(kRead9010, 30, 4);
+  r.echoFirst = true;
+  st.port.answerNext(r);
+  f().click(p().btnDb);
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(f().edtR.text(), "FE FE FE " + hexText(kRead9010));
+  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+}
+
+TEST_F(Receive645, NonDecimalReadingIsShownAndTheBufferEmptied) {
+  arrive(meterFrame(0x81, "43 C3 33 3D 7B 53"));
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(p().edtDs.text(), "20480A");
+  EXPECT_TRUE(f().state.RecvBuf.empty());
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+TEST_F(Receive645, NodeAnswerGoesToTheNodeBox) {
+  f().state.NodeCommandActive = true;
+  arrive(meterFrame(0x84, "", {0x09, 0x00, 0x00, 0x10, 0x00, 0x00}));
+  EXPECT_EQ(p().edJAddress645.text(), "000010000009");
+  EXPECT_EQ(f().edtDz.text(), "000000000000");
+}
+
+TEST_F(Receive645, RefusalTurnsTheStatusRedAndKeepsAnUnknownErrorsText) {
+  f().lblTxzt.setCaption("进行中");
+  arrive(meterFrame(0xC4, "37"));
+  EXPECT_EQ(f().lblTxzt.caption(), "密码错");
+  EXPECT_EQ(f().lblTxzt.color(), colors::Black);
+  EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
+  arrive(meterFrame(0xC4, "3F"));
+  EXPECT_EQ(f().lblTxzt.caption(), "密码错");
+  // A refusal is an answer, not a read: nothing is counted.
+  EXPECT_EQ(f().lblCount645.caption(), "0/0");
+}
+
+TEST_F(Receive645, PasswordAnswerReplacesThePasswordBox) {
+  arrive(meterFrame(0x8F, "44 55 66 77"));
+  EXPECT_EQ(p().edtOm.text(), "11223344");
+  EXPECT_EQ(f().lblTxzt.caption(), "出厂密码设置成功");
+}
+
+TEST_F(Receive645, ValveAndReadingRowsOnOneFrame) {
+  arrive(meterFrame(0x91, "36 38 33 37 34 33 33 33"));
+  EXPECT_EQ(p().lblFzt.caption(), "01");
+  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(p().edtDs.text(), "0.01");
+  EXPECT_EQ(f().lblCount645.caption(), "1/1");
+}
+
+TEST_F(Receive645, AnswerWhoseShowingFailsIsUsedUpAndShownOnce) {
+  // The rate answer switches the port through rgpBaud's click; a port that
+  // refuses the rate raises inside the received-data event.
+  f().state.SentFrame = hexBytes("68 01 00 00 00 00 00 68 0C 01 54 32 16");
+  f().rgpBaud.onClick = [](Control*) { throw PortError("rate refused by the port"); };
+  f().state.RecvBuf = meterFrame(0x8C, "54");
+  // As the port's received-data event runs: through the window's dispatch.
+  auto event = [this] { f().dispatch([this] { KorvRS232RxChar(f(), 0); }); };
+  event();
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_TRUE(f().state.RecvBuf.empty());
+  ASSERT_EQ(defaultErrorBoxes().size(), 1u);
+  // The next event finds nothing left to show again.
+  event();
+  EXPECT_EQ(defaultErrorBoxes().size(), 1u);
+}
