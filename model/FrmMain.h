@@ -66,6 +66,12 @@ class PageControls {
   virtual ~PageControls() = default;
 };
 
+class TFrmMain;
+
+// A command of a page: the window, and the control clicked (none when the
+// automatic tick runs it).
+using PageCommand = void (*)(TFrmMain&, Control* sender);
+
 class TFrmMain {
  public:
   explicit TFrmMain(Platform& platform);
@@ -250,6 +256,10 @@ class TFrmMain {
   bool errorBoxOpen() const { return errorBoxOpen_; }
   // The operator's click (sender = the control) or the tick's call (no sender).
   void click(Control& c) { dispatch([&] { if (c.onClick) c.onClick(&c); }); }
+  // Makes command the click handler of c.
+  void wireClick(Control& c, PageCommand command) {
+    c.onClick = [this, command](Control* sender) { command(*this, sender); };
+  }
 
   // Focus request of a decoder or validation: the control and whether its
   // text is selected.

@@ -11,23 +11,6 @@ namespace velmora {
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// One pair of the address text: empty is 0, a single character is that digit.
-std::uint8_t pairValue(const std::string& pair) {
-  int value = 0;
-  for (char c : pair) {
-    const int d = hexDigit(c);
-    if (d < 0) throw ConvertError(pair);
-    value = value * 16 + d;
-  }
-  return static_cast<std::uint8_t>(value);
-}
 
 // A decimal integer as the edit boxes convert it: an optional sign, then
 // digits only, within the signed 32-bit range.
@@ -59,9 +42,7 @@ Cjt188Address cjt188Address(const std::string& text) {
   Cjt188Address out{};
   // Every pair is converted before any byte is used.
   for (std::size_t i = 0; i < kCjt188AddressSize; ++i) {
-    const std::size_t at = 2 * i;
-    const std::string pair = at < text.size() ? text.substr(at, 2) : std::string();
-    out[kCjt188AddressSize - 1 - i] = pairValue(pair);
+    out[kCjt188AddressSize - 1 - i] = hexPairAt(text, 2 * i);
   }
   return out;
 }

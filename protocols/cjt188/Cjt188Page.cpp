@@ -10,26 +10,22 @@ namespace velmora {
 
 ProtocolPage cjt188Page(TFrmMain& f) {
   Cjt188Controls& c = f.addPageControls<Cjt188Controls>();
-  using Command = void (*)(TFrmMain&, Control*);
-  auto wire = [&f](Control& control, Command command) {
-    control.onClick = [&f, command](Control* sender) { command(f, sender); };
-  };
-  wire(c.btnDD188, btnDD188Click);
-  wire(c.btnXd188, btnXd188Click);
-  wire(c.btnDs188, btnDs188Click);
-  wire(c.btnXs188, btnXs188Click);
-  wire(c.btnFk188, btnFk188Click);
-  wire(c.btnFg188, btnFg188Click);
-  wire(c.btnFk188JD, btnFk188JDClick);
-  wire(c.btnFg188JD, btnFg188JDClick);
-  wire(c.btnSetupDateTime188, btnSetupDateTime188Click);
-  wire(c.btnA188, btnA188Click);
+  f.wireClick(c.btnDD188, btnDD188Click);
+  f.wireClick(c.btnXd188, btnXd188Click);
+  f.wireClick(c.btnDs188, btnDs188Click);
+  f.wireClick(c.btnXs188, btnXs188Click);
+  f.wireClick(c.btnFk188, btnFk188Click);
+  f.wireClick(c.btnFg188, btnFg188Click);
+  f.wireClick(c.btnFk188JD, btnFk188JDClick);
+  f.wireClick(c.btnFg188JD, btnFg188JDClick);
+  f.wireClick(c.btnSetupDateTime188, btnSetupDateTime188Click);
+  f.wireClick(c.btnA188, btnA188Click);
   // Both groups run the 645 page's selection handler, which only concerns
   // that page; the requests here read the selections when they are built.
   c.rgpMType.onClick = [&f](Control*) { rgpXyClick(f); };
   c.rg188type.onClick = [&f](Control*) { rgpXyClick(f); };
   // The check box toggles before its click handler runs.
-  wire(c.ckShowExtend188Data, ckShowExtend188DataClick);
+  f.wireClick(c.ckShowExtend188Data, ckShowExtend188DataClick);
 
   ProtocolPage page;
   page.tab = 2;

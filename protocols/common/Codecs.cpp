@@ -6,23 +6,23 @@ namespace velmora {
 
 namespace {
 
-int hexDigit(char c) {
+const char kDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
-const char kDigits[] = "0123456789ABCDEF";
-
-}  // namespace
-
 std::optional<Bytes> addressBytes(const std::string& text, std::size_t byteCount, ByteOrder order) {
   if (text.size() != 2 * byteCount) return std::nullopt;
   Bytes out(byteCount);
   for (std::size_t i = 0; i < byteCount; ++i) {
-    const int hi = hexDigit(text[2 * i]);
-    const int lo = hexDigit(text[2 * i + 1]);
+    const int hi = hexDigitValue(text[2 * i]);
+    const int lo = hexDigitValue(text[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     const std::size_t at = order == ByteOrder::TextOrder ? i : byteCount - 1 - i;
     out[at] = static_cast<std::uint8_t>(hi << 4 | lo);
@@ -44,7 +44,7 @@ std::string addressText(const std::uint8_t* bytes, std::size_t byteCount, ByteOr
 std::uint8_t hexPairValue(const std::string& pair) {
   unsigned value = 0;
   for (char c : pair) {
-    const int d = hexDigit(c);
+    const int d = hexDigitValue(c);
     if (d < 0) throw ConvertError(pair);
     value = value * 16u + static_cast<unsigned>(d);
   }

@@ -25,6 +25,9 @@ inline std::string addressText(const Bytes& bytes, ByteOrder order) {
   return addressText(bytes.data(), bytes.size(), order);
 }
 
+// A hexadecimal digit's value (either case), -1 for any other character.
+int hexDigitValue(char c);
+
 // An address or password pair as the edit boxes' hexadecimal conversion
 // reads it: an empty pair is 0, a one-character pair is that digit. Throws
 // ConvertError on a character that is no hexadecimal digit.

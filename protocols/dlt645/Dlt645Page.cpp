@@ -10,35 +10,33 @@ namespace velmora {
 
 ProtocolPage dlt645Page(TFrmMain& f) {
   Dlt645Controls& p = f.addPageControls<Dlt645Controls>();
-  using Command = void (*)(TFrmMain&, Control*);
-  auto wire = [&f](Control& c, Command command) { c.onClick = [&f, command](Control* sender) { command(f, sender); }; };
 
-  wire(p.btnDb, btnDbClick);
-  wire(p.btnDdz, btnDdzClick);
-  wire(p.btnXdz, btnXdzClick);
-  wire(p.btnXds, btnXdsClick);
-  wire(p.btnDsbh, btnDsbhClick);
-  wire(p.btnXsbh, btnXsbhClick);
-  wire(p.btnDyxzt, btnDyxztClick);
-  wire(p.btnDfzt, btnDfztClick);
-  wire(p.btnDyjzt, btnDyjztClick);
-  wire(p.btnCgrcs, btnCgrcsClick);
-  wire(p.btnQl, btnQlClick);
-  wire(p.btnMs, btnMsClick);
-  wire(p.btnXbtl, btnXbtlClick);
-  wire(p.btnFk, btnFkClick);
-  wire(p.btnFg, btnFgClick);
-  wire(p.btnFK1, btnFK1Click);
-  wire(p.btnFG1, btnFG1Click);
-  wire(p.btnFK2, btnFK2Click);
-  wire(p.btnFG2, btnFG2Click);
-  wire(p.BitOpenZJ0C645, BitOpenZJ0C645Click);
-  wire(p.BitCloseZJ0C645, BitCloseZJ0C645Click);
-  wire(p.btnDa, btnDaClick);
-  wire(p.btnSa, btnSaClick);
-  wire(p.Button1, Button1Click);
-  wire(p.btnBroad645_1, btnBroad645_1Click);
-  wire(p.btnBroad645_2, btnBroad645_2Click);
+  f.wireClick(p.btnDb, btnDbClick);
+  f.wireClick(p.btnDdz, btnDdzClick);
+  f.wireClick(p.btnXdz, btnXdzClick);
+  f.wireClick(p.btnXds, btnXdsClick);
+  f.wireClick(p.btnDsbh, btnDsbhClick);
+  f.wireClick(p.btnXsbh, btnXsbhClick);
+  f.wireClick(p.btnDyxzt, btnDyxztClick);
+  f.wireClick(p.btnDfzt, btnDfztClick);
+  f.wireClick(p.btnDyjzt, btnDyjztClick);
+  f.wireClick(p.btnCgrcs, btnCgrcsClick);
+  f.wireClick(p.btnQl, btnQlClick);
+  f.wireClick(p.btnMs, btnMsClick);
+  f.wireClick(p.btnXbtl, btnXbtlClick);
+  f.wireClick(p.btnFk, btnFkClick);
+  f.wireClick(p.btnFg, btnFgClick);
+  f.wireClick(p.btnFK1, btnFK1Click);
+  f.wireClick(p.btnFG1, btnFG1Click);
+  f.wireClick(p.btnFK2, btnFK2Click);
+  f.wireClick(p.btnFG2, btnFG2Click);
+  f.wireClick(p.BitOpenZJ0C645, BitOpenZJ0C645Click);
+  f.wireClick(p.BitCloseZJ0C645, BitCloseZJ0C645Click);
+  f.wireClick(p.btnDa, btnDaClick);
+  f.wireClick(p.btnSa, btnSaClick);
+  f.wireClick(p.Button1, Button1Click);
+  f.wireClick(p.btnBroad645_1, btnBroad645_1Click);
+  f.wireClick(p.btnBroad645_2, btnBroad645_2Click);
   p.rgpXy.onClick = [&f](Control*) { rgpXyClick(f); };
   // The page's rate and mode groups re-apply rgpBaud's rate; a rate change
   // reads them when it is sent.

@@ -9,18 +9,14 @@ namespace velmora {
 
 ProtocolPage frm01Page(TFrmMain& f) {
   Frm01Controls& c = f.addPageControls<Frm01Controls>();
-  using Command = void (*)(TFrmMain&, Control*);
-  auto wire = [&f](Control& control, Command command) {
-    control.onClick = [&f, command](Control* sender) { command(f, sender); };
-  };
-  wire(c.btnKLMddz, btnKLMddzClick);
-  wire(c.btnKLMdsj, btnKLMdsjClick);
-  wire(c.btnKLMsdz, btnKLMsdzClick);
-  wire(c.btnKLMadd, btnKLMaddClick);
-  wire(c.btnKLMgdz, btnKLMgdzClick);
-  wire(c.btnKLMkf, btnKLMkfClick);
-  wire(c.btnKLMgf, btnKLMgfClick);
-  wire(c.btnKLMsbj, btnKLMsbjClick);
+  f.wireClick(c.btnKLMddz, btnKLMddzClick);
+  f.wireClick(c.btnKLMdsj, btnKLMdsjClick);
+  f.wireClick(c.btnKLMsdz, btnKLMsdzClick);
+  f.wireClick(c.btnKLMadd, btnKLMaddClick);
+  f.wireClick(c.btnKLMgdz, btnKLMgdzClick);
+  f.wireClick(c.btnKLMkf, btnKLMkfClick);
+  f.wireClick(c.btnKLMgf, btnKLMgfClick);
+  f.wireClick(c.btnKLMsbj, btnKLMsbjClick);
 
   ProtocolPage page;
   page.tab = 3;

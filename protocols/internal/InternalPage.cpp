@@ -65,30 +65,28 @@ void ckAssignSelectedMeterListClick(TFrmMain& f) { updateListModeCaptions(f); }
 
 ProtocolPage internalPage(TFrmMain& f) {
   designValues(f);
-  using Command = void (*)(TFrmMain&, Control*);
-  auto wire = [&f](Control& c, Command command) { c.onClick = [&f, command](Control* sender) { command(f, sender); }; };
 
-  wire(f.btnReadMeter, btnReadMeterClick);
-  wire(f.btnMeterTest, btnMeterTestClick);
-  wire(f.btnO, btnOClick);
-  wire(f.btnC, btnCClick);
-  wire(f.btnSetAddress, btnSetAddressClick);
-  wire(f.btnSetPassword, btnSetPasswordClick);
-  wire(f.btnSetValue, btnSetValueClick);
-  wire(f.N1, btnModeSetupClick);
-  wire(f.btnReadVersion, btnReadMemoClick);
-  wire(f.itReadSoftVersion, itReadSoftVersionClick);
-  wire(f.itReadExtendSoftVersion, itReadExtendSoftVersionClick);
-  wire(f.itReadSoftCopyRight, itReadSoftCopyRightClick);
-  wire(f.itReadHZCopyRight, itReadHZCopyRightClick);
-  wire(f.btnSetBaud, btnSetBaudClick);
-  wire(f.BitOpenZJ0C, BitOpenZJ0CClick);
-  wire(f.BitCloseZJ0C, BitCloseZJ0CClick);
-  wire(f.btnSetJAddress, btnSetJAddressClick);
-  wire(f.btnOutput, btnOutputClick);
+  f.wireClick(f.btnReadMeter, btnReadMeterClick);
+  f.wireClick(f.btnMeterTest, btnMeterTestClick);
+  f.wireClick(f.btnO, btnOClick);
+  f.wireClick(f.btnC, btnCClick);
+  f.wireClick(f.btnSetAddress, btnSetAddressClick);
+  f.wireClick(f.btnSetPassword, btnSetPasswordClick);
+  f.wireClick(f.btnSetValue, btnSetValueClick);
+  f.wireClick(f.N1, btnModeSetupClick);
+  f.wireClick(f.btnReadVersion, btnReadMemoClick);
+  f.wireClick(f.itReadSoftVersion, itReadSoftVersionClick);
+  f.wireClick(f.itReadExtendSoftVersion, itReadExtendSoftVersionClick);
+  f.wireClick(f.itReadSoftCopyRight, itReadSoftCopyRightClick);
+  f.wireClick(f.itReadHZCopyRight, itReadHZCopyRightClick);
+  f.wireClick(f.btnSetBaud, btnSetBaudClick);
+  f.wireClick(f.BitOpenZJ0C, BitOpenZJ0CClick);
+  f.wireClick(f.BitCloseZJ0C, BitCloseZJ0CClick);
+  f.wireClick(f.btnSetJAddress, btnSetJAddressClick);
+  f.wireClick(f.btnOutput, btnOutputClick);
   // The check box toggles before its click handler runs.
-  wire(f.ckBroadcast, ckBroadcastClick);
-  wire(f.rgpFa, rgpFaClick);
+  f.wireClick(f.ckBroadcast, ckBroadcastClick);
+  f.wireClick(f.rgpFa, rgpFaClick);
   f.rgpType.onClick = [&f](Control*) { rgpTypeClick(f); };
   f.ckAssignSelectedMeterList.onClick = [&f](Control*) { ckAssignSelectedMeterListClick(f); };
 

@@ -6,17 +6,11 @@
 #include <limits>
 
 #include "platform/StationError.h"
+#include "protocols/common/Codecs.h"
 
 namespace velmora {
 
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 std::string twoDigits(long long n) {
   std::string t = std::to_string(n);
@@ -56,7 +50,7 @@ std::optional<std::int32_t> modbusHex(const std::string& text) {
   if (text.empty() || text.size() > 8) return std::nullopt;
   std::uint32_t v = 0;
   for (char c : text) {
-    const int d = hexDigit(c);
+    const int d = hexDigitValue(c);
     if (d < 0) return std::nullopt;
     v = v << 4 | static_cast<std::uint32_t>(d);
   }

@@ -44,14 +44,10 @@ ModbusControls::ModbusControls(TFrmMain& frm, std::vector<Control*>& registry) :
 
 ProtocolPage modbusPage(TFrmMain& f) {
   ModbusControls& c = f.addPageControls<ModbusControls>();
-  using Command = void (*)(TFrmMain&, Control*);
-  auto wire = [&f](Control& control, Command command) {
-    control.onClick = [&f, command](Control* sender) { command(f, sender); };
-  };
-  wire(c.btnReadMODBUS, btnReadMODBUSClick);
-  wire(c.btnSetupMODBUS, btnSetupMODBUSClick);
-  wire(c.btnDaMODBUS, btnDaMODBUSClick);
-  wire(c.btnDaNewMODBUS, btnDaNewMODBUSClick);
+  f.wireClick(c.btnReadMODBUS, btnReadMODBUSClick);
+  f.wireClick(c.btnSetupMODBUS, btnSetupMODBUSClick);
+  f.wireClick(c.btnDaMODBUS, btnDaMODBUSClick);
+  f.wireClick(c.btnDaNewMODBUS, btnDaNewMODBUSClick);
 
   ProtocolPage page;
   page.tab = 4;

@@ -27,6 +27,16 @@ struct CliResult {
     }
     return "<missing>";
   }
+  // Every value of name, in output order.
+  std::vector<std::string> values(const std::string& name) const {
+    std::vector<std::string> all;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind(name + "=", 0) == 0) all.push_back(line.substr(name.size() + 1));
+    }
+    return all;
+  }
 };
 
 inline std::pair<long, long> counts(const std::string& pair) {
@@ -51,6 +61,7 @@ class CliAgainstSim : public ::testing::Test {
 
   CliResult cli(std::vector<std::string> steps, int seconds = 30) {
     std::vector<std::string> args{"--port", sim->path(), "--home", home, "--yes"};
+    args.insert(args.end(), firstSteps.begin(), firstSteps.end());
     args.insert(args.end(), steps.begin(), steps.end());
     ChildProcess p(VELMORA_CLI_BINARY, args);
     CliResult r;
@@ -67,6 +78,8 @@ class CliAgainstSim : public ::testing::Test {
 
   std::string home;
   std::unique_ptr<SimOnPty> sim;
+  // Steps every run begins with, such as the tab of the page under test.
+  std::vector<std::string> firstSteps;
 };
 
 }  // namespace velmora::sim::test

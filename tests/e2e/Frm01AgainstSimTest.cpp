@@ -7,66 +7,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/sim/ChildProcess.h"
+#include "tests/e2e/CliFixture.h"
 
 namespace velmora::sim::test {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string value(const std::string& name) const {
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
-    }
-    return "<missing>";
-  }
-  // Every value of name, in output order.
-  std::vector<std::string> values(const std::string& name) const {
-    std::vector<std::string> all;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind(name + "=", 0) == 0) all.push_back(line.substr(name.size() + 1));
-    }
-    return all;
-  }
-};
-
-class Frm01AgainstSim : public ::testing::Test {
+class Frm01AgainstSim : public CliAgainstSim {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "velmora_frm01_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-  }
-  void startSim(std::vector<std::string> args) {
-    sim = std::make_unique<SimOnPty>(std::move(args));
-    ASSERT_FALSE(sim->waitForPort(inSeconds(10)).empty()) << sim->output();
-  }
-  // The steps run on the FRM01 page.
-  CliRun cli(std::vector<std::string> steps, int seconds = 30) {
-    std::vector<std::string> args{"--port", sim->path(), "--home", home, "--yes", "tab:3"};
-    args.insert(args.end(), steps.begin(), steps.end());
-    ChildProcess p(VELMORA_CLI_BINARY, args);
-    CliRun r;
-    r.status = p.finish(0, inSeconds(seconds));
-    r.out = p.output();
-    return r;
-  }
-  std::string simLog() {
-    EXPECT_EQ(sim->finish(SIGTERM, inSeconds(5)), 0) << sim->output();
-    return sim->output();
-  }
-  std::string home;
-  std::unique_ptr<SimOnPty> sim;
+  Frm01AgainstSim() { firstSteps = {"tab:3"}; }
 };
 
 TEST_F(Frm01AgainstSim, ReadsAddressAndDataThenSetsTheAddressWithItsHistoryLine) {
   startSim({"--meter", "frm01:1234,reading=567"});
-  const CliRun r = cli({"click:btnKLMddz", "show:edtKLMbdz", "click:btnKLMdsj", "show:lblKLMtxzt", "show:lblKLMds",
+  const CliResult r = cli({"click:btnKLMddz", "show:edtKLMbdz", "click:btnKLMdsj", "show:lblKLMtxzt", "show:lblKLMds",
                         "show:lblCountklm", "edtKLMxdz=0057", "click:btnKLMsdz", "show:lblKLMtxzt", "show:edtKLMbdz",
                         "show:@HistoryDir", "show:@HistoryFileName", "click:btnKLMdsj", "show:lblKLMtxzt",
                         "show:edtR"});
@@ -92,7 +45,7 @@ TEST_F(Frm01AgainstSim, ReadsAddressAndDataThenSetsTheAddressWithItsHistoryLine)
 
 TEST_F(Frm01AgainstSim, ValveAndAlarmCommandsOnAnEchoingLineWithSplitAnswers) {
   startSim({"--echo", "--meter", "frm01:0012,noise,split=4"});
-  const CliRun r = cli({"click:btnKLMddz", "click:btnKLMgf", "show:lblKLMtxzt", "click:btnKLMkf", "show:lblKLMtxzt",
+  const CliResult r = cli({"click:btnKLMddz", "click:btnKLMgf", "show:lblKLMtxzt", "click:btnKLMkf", "show:lblKLMtxzt",
                         "click:btnKLMsbj", "show:lblKLMtxzt", "click:btnKLMdsj", "show:edtR"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.values("lblKLMtxzt"), (std::vector<std::string>{"阀门关闭成功", "阀门打开成功", "设置报警成功"})) << r.out;
@@ -104,7 +57,7 @@ TEST_F(Frm01AgainstSim, ValveAndAlarmCommandsOnAnEchoingLineWithSplitAnswers) {
 
 TEST_F(Frm01AgainstSim, AutomaticModeCountsAnsweredTicksAndABadCopyFails) {
   startSim({"--meter", "frm01:0001,reading=42"});
-  const CliRun r = cli({"setTime=1", "cbxTest=1", "wait:3500", "cbxTest=0", "wait:300", "show:lblCountklm",
+  const CliResult r = cli({"setTime=1", "cbxTest=1", "wait:3500", "cbxTest=0", "wait:300", "show:lblCountklm",
                         "show:lblKLMds", "show:lblKLMtxzt"});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string counts = r.value("lblCountklm");
@@ -117,7 +70,7 @@ TEST_F(Frm01AgainstSim, AutomaticModeCountsAnsweredTicksAndABadCopyFails) {
   EXPECT_NE(simLog().find("request DD 00 00 00 00 00 00 DD 00 00 00 00 00 00"), std::string::npos);
 
   startSim({"--meter", "frm01:0001,badcopy"});
-  const CliRun bad = cli({"click:btnKLMddz", "show:lblKLMtxzt", "show:lblCountklm"});
+  const CliResult bad = cli({"click:btnKLMddz", "show:lblKLMtxzt", "show:lblCountklm"});
   ASSERT_EQ(bad.status, 0) << bad.out;
   EXPECT_EQ(bad.value("lblKLMtxzt"), "失败") << bad.out;
   EXPECT_EQ(bad.value("lblCountklm"), "1/0");
