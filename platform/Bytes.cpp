@@ -1,5 +1,9 @@
 #include "platform/Bytes.h"
 
+#include <string.h>  // memmem
+
+#include <cstring>
+
 #include <algorithm>
 
 namespace velmora {
@@ -40,10 +44,30 @@ bool parseHexText(const std::string& text, Bytes& out) {
   return high < 0;
 }
 
+const std::uint8_t* findSequence(const std::uint8_t* begin, const std::uint8_t* end, const std::uint8_t* seq,
+                                 std::size_t seqSize) {
+  if (seqSize == 0 || begin == nullptr || end - begin < static_cast<std::ptrdiff_t>(seqSize)) return nullptr;
+#if defined(__GLIBC__)
+  // glibc's two-way search stays linear on noise full of partial matches.
+  return static_cast<const std::uint8_t*>(memmem(begin, static_cast<std::size_t>(end - begin), seq, seqSize));
+#else
+  const std::uint8_t* last = end - seqSize;  // the last place a match can start
+  for (const std::uint8_t* p = begin; p <= last;) {
+    const void* first = std::memchr(p, seq[0], static_cast<std::size_t>(last - p) + 1);
+    if (!first) return nullptr;
+    p = static_cast<const std::uint8_t*>(first);
+    if (std::memcmp(p, seq, seqSize) == 0) return p;
+    ++p;
+  }
+  return nullptr;
+#endif
+}
+
 std::size_t findBytes(const Bytes& hay, const Bytes& needle, std::size_t from) {
   if (needle.empty() || from > hay.size()) return npos;
-  auto it = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(), needle.begin(), needle.end());
-  return it == hay.end() ? npos : static_cast<std::size_t>(it - hay.begin());
+  const std::uint8_t* begin = hay.data() + from;
+  const std::uint8_t* found = findSequence(begin, hay.data() + hay.size(), needle.data(), needle.size());
+  return found ? static_cast<std::size_t>(found - hay.data()) : npos;
 }
 
 }  // namespace velmora

@@ -36,9 +36,7 @@ constexpr std::array<std::size_t, 3> kVersionLengths{169, 141, 45};
 
 const std::uint8_t* findSeq(const std::uint8_t* begin, const std::uint8_t* end, const std::uint8_t* seq,
                             std::size_t seqSize) {
-  if (seqSize == 0 || begin == end) return nullptr;
-  const std::uint8_t* found = std::search(begin, end, seq, seq + seqSize);
-  return found == end ? nullptr : found;
+  return findSequence(begin, end, seq, seqSize);
 }
 
 template <std::size_t N>
