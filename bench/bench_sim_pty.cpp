@@ -149,15 +149,15 @@ struct SimServer {
 
   bool start(const std::string& program, int baud, int meters, const std::vector<std::string>& otherMeters = {}) {
     std::vector<std::string> args{"--baud", std::to_string(baud), "--quiet"};
-    for (const auto& spec : otherMeters) {
+    for (const auto& description : otherMeters) {
       args.push_back("--meter");
-      args.push_back(spec);
+      args.push_back(description);
     }
     for (int m = 1; m <= meters; ++m) {
-      char spec[32];
-      std::snprintf(spec, sizeof spec, "%08d,reading=%d", m, m);
+      char description[32];
+      std::snprintf(description, sizeof description, "%08d,reading=%d", m, m);
       args.push_back("--meter");
-      args.push_back(spec);
+      args.push_back(description);
     }
     child = spawn(program, args);
     if (child.pid < 0) return false;

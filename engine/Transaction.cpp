@@ -61,13 +61,13 @@ void settle(TFrmMain& f) {
 // The policy that opens the port only around the exchange. false: the port
 // failed and the routine ends quietly; a routine that reports the failure
 // has the error thrown on.
-bool openForTheExchange(TFrmMain& f, const RoutineSpec& spec) {
+bool openForTheExchange(TFrmMain& f, const RoutineOptions& routine) {
   if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) return true;
   try {
     f.KorvRS232.setConnected(true);
   } catch (const std::exception&) {
     failWithoutWaiting(f);
-    if (spec.openFailureIsQuiet) return false;
+    if (routine.openFailureIsQuiet) return false;
     throw;
   }
   return true;
@@ -75,12 +75,12 @@ bool openForTheExchange(TFrmMain& f, const RoutineSpec& spec) {
 
 // One write of the whole request, when the port is open. false: the write
 // failed and the routine ends there.
-bool writeRequest(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire) {
+bool writeRequest(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire) {
   if (!f.KorvRS232.connected()) return true;
   try {
     f.KorvRS232.write(wire);
   } catch (const std::exception&) {
-    if (spec.writeFailureEndsRoutine) {
+    if (routine.writeFailureEndsRoutine) {
       failWithoutWaiting(f);
       return false;
     }
@@ -90,7 +90,7 @@ bool writeRequest(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire) {
 
 }  // namespace
 
-void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame) {
+void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire, const Bytes& sentFrame) {
   RunState& s = f.state;
   forgetEarlierAnswers(s);
 
@@ -104,7 +104,7 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
   if (!reopenForEachExchange(f)) return;
   noteLostPortBack(f);
 
-  if (spec.settleBeforeStatus) {
+  if (routine.settleBeforeStatus) {
     settle(f);
     if (s.Closing) return;
     // What arrived before the write answered an earlier request: it neither
@@ -112,15 +112,15 @@ void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, con
     forgetEarlierAnswers(s);
   }
 
-  for (Control* label : spec.statusLabels) label->setCaption(kInProgress);
+  for (Control* label : routine.statusLabels) label->setCaption(kInProgress);
   s.SentFrame = sentFrame;
   f.edtS.setText(hexText(wire));
-  if (spec.clearReceived) f.edtR.setText("");
+  if (routine.clearReceived) f.edtR.setText("");
 
-  if (!openForTheExchange(f, spec)) return;
+  if (!openForTheExchange(f, routine)) return;
   noteLostPortBack(f);
-  if (!writeRequest(f, spec, wire)) return;
-  if (!spec.settleBeforeStatus) settle(f);
+  if (!writeRequest(f, routine, wire)) return;
+  if (!routine.settleBeforeStatus) settle(f);
 
   // An answer accepted during the settle wait after the write already ended
   // the exchange.

@@ -14,7 +14,7 @@ class Control;
 class TimerControl;
 
 // How one send routine differs from the others.
-struct RoutineSpec {
+struct RoutineOptions {
   std::vector<Control*> statusLabels;  // set to "进行中"
   bool clearReceived = false;          // edtR emptied after edtS is set
   bool settleBeforeStatus = false;     // internal: the settle wait precedes the status labels
@@ -27,7 +27,7 @@ void installEngine(TFrmMain& f);
 
 // The shared send pipeline. wire is written to the port; sentFrame is what
 // the decoders remove as the request's echo.
-void runTransaction(TFrmMain& f, const RoutineSpec& spec, const Bytes& wire, const Bytes& sentFrame);
+void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire, const Bytes& sentFrame);
 
 // Processes events until the timer is disabled.
 void waitWhileEnabled(TFrmMain& f, TimerControl& timer);

@@ -1,7 +1,7 @@
 #pragma once
 // The meter models the simulator offers, one row per protocol: the word that
-// names it in a device spec ("645:000000000001,reading=42"; a spec without
-// a word is an internal-protocol meter), the parser of its spec and a line
+// names it in a device description ("645:000000000001,reading=42"; a description without
+// a word is an internal-protocol meter), the parser of its description and a line
 // of help. A new protocol model adds its row here and nothing else.
 #include <string>
 #include <vector>
@@ -12,16 +12,16 @@ namespace velmora::sim {
 
 struct ProtocolModel {
   const char* word;
-  // Appends the device that spec (without the word) describes; false with a
-  // message on a bad spec. base holds the defaults of internal meters.
-  bool (*parse)(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error);
+  // Appends the device that description (without the word) describes; false with a
+  // message on a bad description. base holds the defaults of internal meters.
+  bool (*parse)(const std::string& description, const InternalMeterConfig& base, SimConfig& config, std::string& error);
   const char* help;
 };
 
 const std::vector<ProtocolModel>& protocolModels();
 
-// A device spec with or without its protocol word.
-bool parseDeviceSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error);
+// A device description with or without its protocol word.
+bool parseDeviceDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config, std::string& error);
 
 // The help lines of every model, for the runner's usage text.
 std::string protocolModelHelp();

@@ -171,9 +171,9 @@ bool parseFaultKey(const std::string& key, const std::string& value, bool hasVal
   return true;
 }
 
-bool parseMeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error) {
-  const std::vector<std::string> parts = split(spec, ',');
-  if (parts.empty() || !addressFromText(parts[0])) return (error = "a meter starts with its 8-digit address: " + spec), false;
+bool parseMeterDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config, std::string& error) {
+  const std::vector<std::string> parts = split(description, ',');
+  if (parts.empty() || !addressFromText(parts[0])) return (error = "a meter starts with its 8-digit address: " + description), false;
   InternalMeterConfig m = base;
   m.address = parts[0];
   std::vector<std::uint8_t> rawLevels;
@@ -198,9 +198,9 @@ bool parseMeterSpec(const std::string& spec, const InternalMeterConfig& base, Si
   return true;
 }
 
-bool parseNodeSpec(const std::string& spec, SimConfig& config, std::string& error) {
-  const std::vector<std::string> parts = split(spec, ',');
-  if (parts.empty() || !addressFromText(parts[0])) return (error = "a node starts with its 8-digit address: " + spec), false;
+bool parseNodeDescription(const std::string& description, SimConfig& config, std::string& error) {
+  const std::vector<std::string> parts = split(description, ',');
+  if (parts.empty() || !addressFromText(parts[0])) return (error = "a node starts with its 8-digit address: " + description), false;
   TestRigNodeConfig n;
   n.address = parts[0];
   for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -266,11 +266,11 @@ bool parseConfigText(const std::string& text, const InternalMeterConfig& base, S
     std::string rest = word.size() < line.size() ? trim(line.substr(word.size())) : std::string();
     bool ok = false;
     if (word == "meter") {
-      ok = parseDeviceSpec(rest, base, config, error);
+      ok = parseDeviceDescription(rest, base, config, error);
     } else if (word == "node") {
-      ok = parseNodeSpec(rest, config, error);
+      ok = parseNodeDescription(rest, config, error);
     } else if (addressFromText(line.substr(0, line.find(',')))) {
-      ok = parseMeterSpec(line, base, config, error);
+      ok = parseMeterDescription(line, base, config, error);
     } else {
       ok = true;
       for (const std::string& setting : split(line, ' ')) {

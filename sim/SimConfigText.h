@@ -30,10 +30,10 @@ namespace velmora::sim {
 bool parseFaultKey(const std::string& key, const std::string& value, bool hasValue, SimFaults& faults,
                    SimConfig& config, std::string& error, bool& handled);
 
-// Appends one meter described by spec, starting from base. false with a
-// message on a bad spec.
-bool parseMeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error);
-bool parseNodeSpec(const std::string& spec, SimConfig& config, std::string& error);
+// Appends one meter described by description, starting from base. false with a
+// message on a bad description.
+bool parseMeterDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config, std::string& error);
+bool parseNodeDescription(const std::string& description, SimConfig& config, std::string& error);
 // One line-level setting ("baud=9600", "echo", ...).
 bool parseLineSetting(const std::string& setting, SimConfig& config, std::string& error);
 // A whole file; the message names the line at fault.

@@ -16,7 +16,7 @@ namespace {
 
 const char* const kUsage =
     "usage: velmora-sim [--device PATH] [--baud N] [--framing 8N2|8E1|..] [--wheels 4|5|6]\n"
-    "                   [--meter [WORD:]SPEC]... [--node SPEC]... [--config FILE]\n"
+    "                   [--meter [WORD:]DEVICE]... [--node DEVICE]... [--config FILE]\n"
     "                   [--broadcast collide|first|turn] [--echo] [--quiet]\n"
     "\n"
     "Serves simulated meters on a new pty (printed as \"port: PATH\" on the first line) or on\n"
@@ -24,13 +24,13 @@ const char* const kUsage =
     "8N2; a meter hears only requests at its own framing). Without meters,\n"
     "nodes or a file: one water meter 00000001 with four wheels and a valve.\n"
     "\n"
-    "SPEC is ADDR[,KEY[=VALUE]]... with the keys\n"
+    "DEVICE is ADDR[,KEY[=VALUE]]... with the keys\n"
     "  type=HH reading=N status=HH password=HHHHHHHH valve valve=open|closed novalve\n"
     "  wheels=4|5|6 positions=P/P/.. codes=HH/HH/.. levels=N/N/.. nobroadcast\n"
     "  versionlen=169|141|45 version=T version1=T version2=T copyright=T copyright_cn=T\n"
     "  silent badcrc noise[=HEX..] split=N splitgap=MS turnaround=MS echo\n"
-    "A node SPEC takes open, nobroadcast and the fault keys. A FILE holds one\n"
-    "\"meter SPEC\" or \"node SPEC\" per line and line settings such as baud=9600.\n";
+    "A node DEVICE takes open, nobroadcast and the fault keys. A FILE holds one\n"
+    "\"meter DEVICE\" or \"node DEVICE\" per line and line settings such as baud=9600.\n";
 
 bool readFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     const std::string* v = nullptr;
     bool ok = true;
     if (a == "--help" || a == "-h") {
-      std::printf("%s\nProtocol models (--meter WORD:SPEC):\n%s", kUsage, velmora::sim::protocolModelHelp().c_str());
+      std::printf("%s\nProtocol models (--meter WORD:DEVICE):\n%s", kUsage, velmora::sim::protocolModelHelp().c_str());
       return 0;
     } else if (a == "--device" || a == "--serial") {
       if (!(v = value(i))) return 2;
@@ -89,10 +89,10 @@ int main(int argc, char** argv) {
       if (!(v = value(i))) return 2;
     } else if (a == "--meter") {
       if (!(v = value(i))) return 2;
-      ok = parseDeviceSpec(*v, base, options.config, error);
+      ok = parseDeviceDescription(*v, base, options.config, error);
     } else if (a == "--node") {
       if (!(v = value(i))) return 2;
-      ok = parseNodeSpec(*v, options.config, error);
+      ok = parseNodeDescription(*v, options.config, error);
     } else if (a == "--config") {
       if (!(v = value(i))) return 2;
       std::string text;

@@ -70,11 +70,11 @@ Dlt645Location locate645Answer(const std::uint8_t* work, std::size_t size) {
 }
 
 void Send645Frame(TFrmMain& f, const Bytes& frameFrom68ThroughData) {
-  RoutineSpec spec;
-  spec.statusLabels = {&f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt};
-  spec.clearReceived = true;
+  RoutineOptions routine;
+  routine.statusLabels = {&f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt};
+  routine.clearReceived = true;
   const Bytes full = complete645Frame(frameFrom68ThroughData);
-  runTransaction(f, spec, with645Preamble(full), full);
+  runTransaction(f, routine, with645Preamble(full), full);
 }
 
 }  // namespace velmora

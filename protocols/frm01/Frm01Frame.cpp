@@ -8,10 +8,10 @@
 namespace velmora {
 
 void SendFrm01Frame(TFrmMain& f, const Bytes& frame) {
-  RoutineSpec spec;
-  spec.statusLabels = {&f.lblKLMtxzt};
-  spec.clearReceived = true;
-  runTransaction(f, spec, frame, frame);
+  RoutineOptions routine;
+  routine.statusLabels = {&f.lblKLMtxzt};
+  routine.clearReceived = true;
+  runTransaction(f, routine, frame, frame);
 }
 
 namespace {

@@ -17,17 +17,17 @@ Bytes buildInternalFrame(const Bytes& payload) {
 }
 
 void SendInternalFrame(TFrmMain& f, const Bytes& payload) {
-  RoutineSpec spec;
-  spec.statusLabels = {&f.lblStatus, &f.lblKLMtxzt};
-  spec.clearReceived = false;
+  RoutineOptions routine;
+  routine.statusLabels = {&f.lblStatus, &f.lblKLMtxzt};
+  routine.clearReceived = false;
   // The internal routine settles before it shows "进行中" and writes; a port
   // that cannot be opened or written ends the exchange without a box.
-  spec.settleBeforeStatus = true;
-  spec.openFailureIsQuiet = true;
-  spec.writeFailureEndsRoutine = true;
+  routine.settleBeforeStatus = true;
+  routine.openFailureIsQuiet = true;
+  routine.writeFailureEndsRoutine = true;
   // The echo to remove is the whole frame, preamble included.
   const Bytes frame = buildInternalFrame(payload);
-  runTransaction(f, spec, frame, frame);
+  runTransaction(f, routine, frame, frame);
 }
 
 }  // namespace velmora

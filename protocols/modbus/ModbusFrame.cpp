@@ -28,10 +28,10 @@ CrcOrder modbusCrcOrder(const TFrmMain& f) {
 }
 
 void SendModbusFrame(TFrmMain& f, const Bytes& request) {
-  RoutineSpec spec;
-  spec.statusLabels = {&f.lblStatus, &f.lblTxztMODBUS};
+  RoutineOptions routine;
+  routine.statusLabels = {&f.lblStatus, &f.lblTxztMODBUS};
   const Bytes frame = modbusFrame(request, modbusCrcOrder(f));
-  runTransaction(f, spec, frame, frame);
+  runTransaction(f, routine, frame, frame);
 }
 
 }  // namespace velmora

@@ -263,10 +263,10 @@ std::optional<SimReply> Dlt645Node::hear(std::uint8_t byte) {
 
 namespace {
 
-std::vector<std::string> parts(const std::string& spec) {
+std::vector<std::string> parts(const std::string& description) {
   std::vector<std::string> out;
   std::string part;
-  std::istringstream in(spec);
+  std::istringstream in(description);
   while (std::getline(in, part, ',')) {
     const auto first = part.find_first_not_of(" \t");
     const auto last = part.find_last_not_of(" \t");
@@ -330,9 +330,9 @@ bool addDevice(SimConfig& config, const char* word, Make make, std::string& erro
 
 }  // namespace
 
-bool parseDlt645MeterSpec(const std::string& spec, const InternalMeterConfig&, SimConfig& config, std::string& error) {
-  const std::vector<std::string> items = parts(spec);
-  if (items.empty() || !dlt645AddressFromText(items[0])) return (error = "a 645 meter starts with its 12-digit address: " + spec), false;
+bool parseDlt645MeterDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
+  const std::vector<std::string> items = parts(description);
+  if (items.empty() || !dlt645AddressFromText(items[0])) return (error = "a 645 meter starts with its 12-digit address: " + description), false;
   Dlt645MeterConfig m;
   m.address = items[0];
   for (std::size_t i = 1; i < items.size(); ++i) {
@@ -377,9 +377,9 @@ bool parseDlt645MeterSpec(const std::string& spec, const InternalMeterConfig&, S
   return addDevice(config, "645", [m] { return std::make_unique<Dlt645Meter>(m); }, error);
 }
 
-bool parseDlt645NodeSpec(const std::string& spec, const InternalMeterConfig&, SimConfig& config, std::string& error) {
-  const std::vector<std::string> items = parts(spec);
-  if (items.empty() || !dlt645AddressFromText(items[0])) return (error = "a 645 node starts with its 12-digit address: " + spec), false;
+bool parseDlt645NodeDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
+  const std::vector<std::string> items = parts(description);
+  if (items.empty() || !dlt645AddressFromText(items[0])) return (error = "a 645 node starts with its 12-digit address: " + description), false;
   Dlt645NodeConfig n;
   n.address = items[0];
   for (std::size_t i = 1; i < items.size(); ++i) {

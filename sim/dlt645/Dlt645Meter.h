@@ -103,9 +103,9 @@ class Dlt645Node : public SimDevice {
   bool open_ = false;
 };
 
-// Device specs: "ADDRESS[,KEY[=VALUE]]..." (see the help text of the
-// protocol-model table). false with a message on a bad spec.
-bool parseDlt645MeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error);
-bool parseDlt645NodeSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config, std::string& error);
+// Device descriptions: "ADDRESS[,KEY[=VALUE]]..." (see the help text of the
+// protocol-model table). false with a message on a bad description.
+bool parseDlt645MeterDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config, std::string& error);
+bool parseDlt645NodeDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config, std::string& error);
 
 }  // namespace velmora::sim

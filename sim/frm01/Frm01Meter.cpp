@@ -174,11 +174,11 @@ bool hexBytes(const std::string& text, Bytes& out) {
 
 }  // namespace
 
-bool parseFrm01MeterSpec(const std::string& spec, const InternalMeterConfig&, SimConfig& config, std::string& error) {
+bool parseFrm01MeterDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
   std::vector<std::string> parts;
-  std::istringstream in(spec);
+  std::istringstream in(description);
   for (std::string part; std::getline(in, part, ',');) parts.push_back(trim(part));
-  if (parts.empty() || !addressOf(parts[0])) return (error = "an FRM01 meter starts with its 4-digit address: " + spec), false;
+  if (parts.empty() || !addressOf(parts[0])) return (error = "an FRM01 meter starts with its 4-digit address: " + description), false;
   Frm01MeterConfig m;
   m.address = parts[0];
   for (std::size_t i = 1; i < parts.size(); ++i) {

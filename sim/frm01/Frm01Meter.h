@@ -64,10 +64,10 @@ class Frm01Meter : public SimDevice {
 
 // Parses "ADDR4[,reading=N][,status=HHHH][,valve=open|closed][,silent]
 // [,badcopy][,noise[=HEX..]][,split=N][,splitgap=MS][,turnaround=MS][,echo]"
-// and appends the meter; false with a message on a bad spec.
+// and appends the meter; false with a message on a bad description.
 struct SimConfig;
 struct InternalMeterConfig;
-bool parseFrm01MeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config,
+bool parseFrm01MeterDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config,
                          std::string& error);
 
 }  // namespace velmora::sim

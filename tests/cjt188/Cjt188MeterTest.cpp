@@ -151,19 +151,19 @@ TEST(Cjt188Meter, ATimeSentAt55SecondsOpensTheValve) {
   EXPECT_FALSE(meter.valveClosed());
 }
 
-TEST(Cjt188Meter, SpecsAreCheckedWhenRead) {
+TEST(Cjt188Meter, DescriptionsAreCheckedWhenRead) {
   InternalMeterConfig base;
   for (const char* bad : {"188:0000080500000", "188:00000805000001,layout=0B", "188:00000805000001,key=123",
                           "188:00000805000001,flow=1.234", "188:00000805000001,clock=2018", "188:00000805000001,x"}) {
     SimConfig config;
     std::string error;
-    EXPECT_FALSE(parseDeviceSpec(bad, base, config, error)) << bad;
+    EXPECT_FALSE(parseDeviceDescription(bad, base, config, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
     EXPECT_TRUE(config.devices.empty()) << bad;
   }
   SimConfig config;
   std::string error;
-  ASSERT_TRUE(parseDeviceSpec("188:00000805000003,type=40,flow=12.5,layout=0A,order=1F90,closed", base, config, error))
+  ASSERT_TRUE(parseDeviceDescription("188:00000805000003,type=40,flow=12.5,layout=0A,order=1F90,closed", base, config, error))
       << error;
   ASSERT_EQ(config.devices.size(), 1u);
   auto device = makeDevice(config.devices[0]);
@@ -175,10 +175,10 @@ TEST(Cjt188Meter, SpecsAreCheckedWhenRead) {
             hexBytes("68 40 03 00 00 05 08 00 00 81 0A 1F 90 00 50 12 00 00 2C 01 00"));
 }
 
-SimConfig oneMeter(const std::string& spec) {
+SimConfig oneMeter(const std::string& description) {
   SimConfig config;
   std::string error;
-  EXPECT_TRUE(parseDeviceSpec(spec, InternalMeterConfig{}, config, error)) << error;
+  EXPECT_TRUE(parseDeviceDescription(description, InternalMeterConfig{}, config, error)) << error;
   return config;
 }
 

@@ -101,7 +101,7 @@ TEST_F(EngineTest, AnswerWithinTheSettleTimeEndsTheExchangeWithoutAFailure) {
 TEST_F(EngineTest, AnswerAcceptedBeforeTheWriteOfTheInternalRoutineDoesNotEndItsWait) {
   // The internal routine settles before it writes: a late answer to the
   // previous request that lands then must not stand for this request's own.
-  RoutineSpec settleFirst;
+  RoutineOptions settleFirst;
   settleFirst.statusLabels = {&f().lblKLMtxzt};
   settleFirst.settleBeforeStatus = true;
   const Bytes late{0xAA, 0x01, 0x77, 0x55};
@@ -115,7 +115,7 @@ TEST_F(EngineTest, AnswerAcceptedBeforeTheWriteOfTheInternalRoutineDoesNotEndIts
 }
 
 TEST_F(EngineTest, LateAnswerBeforeTheInternalWriteIsNotThisRequestsOutcome) {
-  RoutineSpec settleFirst;
+  RoutineOptions settleFirst;
   settleFirst.statusLabels = {&f().lblKLMtxzt};
   settleFirst.settleBeforeStatus = true;
   f().ckLogErrorMeterRead.setChecked(true);

@@ -128,10 +128,10 @@ TEST(Frm01MeterModel, FaultsSilenceOrSpoilTheAnswer) {
   EXPECT_EQ(silent.address(), (std::array<std::uint8_t, 2>{0x00, 0x57}));
 }
 
-TEST(Frm01MeterSpec, WordAndKeysBuildTheMeterBadSpecsAreRefused) {
+TEST(Frm01MeterDescription, WordAndKeysBuildTheMeterBadDescriptionsAreRefused) {
   SimConfig config;
   std::string error;
-  ASSERT_TRUE(parseDeviceSpec("frm01:1234,reading=567,valve=closed,split=3,echo", {}, config, error)) << error;
+  ASSERT_TRUE(parseDeviceDescription("frm01:1234,reading=567,valve=closed,split=3,echo", {}, config, error)) << error;
   ASSERT_EQ(config.devices.size(), 1u);
   EXPECT_TRUE(config.line.echo);
   auto device = makeDevice(config.devices[0]);
@@ -149,7 +149,7 @@ TEST(Frm01MeterSpec, WordAndKeysBuildTheMeterBadSpecsAreRefused) {
     SCOPED_TRACE(bad);
     SimConfig c;
     std::string e;
-    EXPECT_FALSE(parseDeviceSpec(bad, {}, c, e));
+    EXPECT_FALSE(parseDeviceDescription(bad, {}, c, e));
     EXPECT_FALSE(e.empty());
     EXPECT_TRUE(c.devices.empty());
   }

@@ -9,10 +9,10 @@
 namespace velmora::test {
 namespace {
 
-sim::SimConfig modbusLine(const std::string& spec) {
+sim::SimConfig modbusLine(const std::string& description) {
   sim::SimConfig config;
   std::string error;
-  EXPECT_TRUE(sim::parseDeviceSpec(spec, sim::InternalMeterConfig{}, config, error)) << error;
+  EXPECT_TRUE(sim::parseDeviceDescription(description, sim::InternalMeterConfig{}, config, error)) << error;
   return config;
 }
 

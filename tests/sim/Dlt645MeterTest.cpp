@@ -200,13 +200,13 @@ TEST(Dlt645NodeAnswers, OpensAndClosesWithItsPasswordAtEvenParity) {
   EXPECT_FALSE(hearAll(n, request(node + "01 02 43 C3")));
 }
 
-TEST(Dlt645ModelSpecs, WordsKeysAndRefusals) {
+TEST(Dlt645ModelDescriptions, WordsKeysAndRefusals) {
   SimConfig config;
   std::string error;
   InternalMeterConfig base;
-  EXPECT_TRUE(parseDeviceSpec("645:000000000007,reading=12.5,password=11223344,y0=0F,refusebaud,split=3", base, config, error))
+  EXPECT_TRUE(parseDeviceDescription("645:000000000007,reading=12.5,password=11223344,y0=0F,refusebaud,split=3", base, config, error))
       << error;
-  EXPECT_TRUE(parseDeviceSpec("645node:000010000009,password=00000001", base, config, error)) << error;
+  EXPECT_TRUE(parseDeviceDescription("645node:000010000009,password=00000001", base, config, error)) << error;
   ASSERT_EQ(config.devices.size(), 2u);
   auto meterDevice = makeDevice(config.devices[0]);
   auto* m = dynamic_cast<Dlt645Meter*>(meterDevice.get());
@@ -219,7 +219,7 @@ TEST(Dlt645ModelSpecs, WordsKeysAndRefusals) {
   for (const char* bad : {"645:00000001", "645:000000000001,reading=1000000", "645:000000000001,password=123",
                           "645:000000000001,colour=red", "645node:00001000000G", "645:000000000001,reading=1.234"}) {
     std::string message;
-    EXPECT_FALSE(parseDeviceSpec(bad, base, config, message)) << bad;
+    EXPECT_FALSE(parseDeviceDescription(bad, base, config, message)) << bad;
     EXPECT_FALSE(message.empty()) << bad;
   }
   EXPECT_EQ(config.devices.size(), 2u);

@@ -4,7 +4,7 @@
 
 #include "sim/ProtocolModels.h"
 #include "sim/modbus/ModbusSlave.h"
-#include "sim/modbus/ModbusSlaveSpec.h"
+#include "sim/modbus/ModbusSlaveDescription.h"
 #include "tests/support/Hex.h"
 
 namespace velmora::sim::test {
@@ -23,10 +23,10 @@ std::optional<SimReply> hearAll(ModbusSlave& slave, const Bytes& request) {
   return reply;
 }
 
-ModbusSlave slaveFrom(const std::string& spec) {
+ModbusSlave slaveFrom(const std::string& description) {
   ModbusSlaveConfig config;
   std::string error;
-  EXPECT_TRUE(parseModbusSlaveSpec(spec, config, error)) << error;
+  EXPECT_TRUE(parseModbusSlaveDescription(description, config, error)) << error;
   return ModbusSlave(config);
 }
 
@@ -100,24 +100,24 @@ TEST(ModbusSlave, ExceptionsForUnknownRegistersAndFunctions) {
   EXPECT_EQ(refused->bytes[2], 0x01);
 }
 
-TEST(ModbusSlave, SpecsAndTheirMistakes) {
+TEST(ModbusSlave, DescriptionsAndTheirMistakes) {
   SimConfig config;
   std::string error;
-  EXPECT_TRUE(parseDeviceSpec("modbus:3,bcd=987654,float=1232,baud=2", InternalMeterConfig{}, config, error)) << error;
+  EXPECT_TRUE(parseDeviceDescription("modbus:3,bcd=987654,float=1232,baud=2", InternalMeterConfig{}, config, error)) << error;
   ASSERT_EQ(config.devices.size(), 1u);
   auto device = makeDevice(config.devices[0]);
   EXPECT_EQ(device->name(), "modbus 03");
   for (const char* bad : {"modbus:0", "modbus:248", "modbus:x", "modbus:1,bcd=123456789", "modbus:1,bcd=1A",
                           "modbus:1,reg=10", "modbus:1,wheels=4", "modbus:1,noise=ABC"}) {
     error.clear();
-    EXPECT_FALSE(parseDeviceSpec(bad, InternalMeterConfig{}, config, error)) << bad;
+    EXPECT_FALSE(parseDeviceDescription(bad, InternalMeterConfig{}, config, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
   ModbusSlaveConfig slave;
-  ASSERT_TRUE(parseModbusSlaveSpec("1,bcd=987654", slave, error));
+  ASSERT_TRUE(parseModbusSlaveDescription("1,bcd=987654", slave, error));
   EXPECT_EQ(slave.holding.at(0x0000), 0x0098);
   EXPECT_EQ(slave.holding.at(0x0001), 0x7654);
-  ASSERT_TRUE(parseModbusSlaveSpec("1,float=1232", slave, error));
+  ASSERT_TRUE(parseModbusSlaveDescription("1,float=1232", slave, error));
   EXPECT_EQ(slave.input.at(0x0000), 0x0000);
   EXPECT_EQ(slave.input.at(0x0001), 0x449A);
 }

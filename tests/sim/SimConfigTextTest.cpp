@@ -12,7 +12,7 @@ const InternalMeterConfig& meterIn(const SimConfig& c, std::size_t i) { return s
 TEST(SimConfigText, MeterKeys) {
   SimConfig c;
   std::string error;
-  ASSERT_TRUE(parseMeterSpec("00000023,type=73,reading=12345678,status=0C,password=02454545,valve=closed,wheels=5,"
+  ASSERT_TRUE(parseMeterDescription("00000023,type=73,reading=12345678,status=0C,password=02454545,valve=closed,wheels=5,"
                              "positions=1.1/3.3/0/9.6,nobroadcast,versionlen=45,version=V1,copyright_cn=版权,"
                              "silent,badcrc,noise=01 02,split=4,splitgap=7,turnaround=120,echo",
                              InternalMeterConfig{}, c, error))
@@ -44,15 +44,15 @@ TEST(SimConfigText, LevelsComeInTheOrderOfTheSelfTestAnswer) {
   SimConfig c;
   std::string error;
   // Four wheels: tube D1 of wheels 0..3, then D2 of wheels 0..3, ...
-  ASSERT_TRUE(parseMeterSpec("00000001,levels=1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/19/20", {}, c, error)) << error;
+  ASSERT_TRUE(parseMeterDescription("00000001,levels=1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/19/20", {}, c, error)) << error;
   const WheelLevels& l = *meterIn(c, 0).wheelLevels;
   EXPECT_EQ(l[0], (TubeLevels{1, 5, 9, 13, 17}));
   EXPECT_EQ(l[3], (TubeLevels{4, 8, 12, 16, 20}));
-  ASSERT_TRUE(parseMeterSpec("00000002,codes=10/1C", {}, c, error)) << error;
+  ASSERT_TRUE(parseMeterDescription("00000002,codes=10/1C", {}, c, error)) << error;
   EXPECT_EQ((*meterIn(c, 1).wheelLevels)[1], tubeLevelsForCode(0x1C));
 }
 
-TEST(SimConfigText, RefusesBadSpecsWithAMessage) {
+TEST(SimConfigText, RefusesBadDescriptionsWithAMessage) {
   const char* bad[] = {
       "",                       "1234",          "0000000G",          "00000001,type=1234", "00000001,reading=100000000",
       "00000001,reading=-1",    "00000001,wheels=7", "00000001,positions=1/x", "00000001,positions=10",
@@ -60,12 +60,12 @@ TEST(SimConfigText, RefusesBadSpecsWithAMessage) {
       "00000001,split=0",       "00000001,turnaround=-5", "00000001,noise=XYZ", "00000001,password=123",
       "00000001,valve=half",    "00000001,frobnicate",
   };
-  for (const char* spec : bad) {
+  for (const char* description : bad) {
     SimConfig c;
     std::string error;
-    EXPECT_FALSE(parseMeterSpec(spec, {}, c, error)) << spec;
-    EXPECT_FALSE(error.empty()) << spec;
-    EXPECT_TRUE(c.devices.empty()) << spec;
+    EXPECT_FALSE(parseMeterDescription(description, {}, c, error)) << description;
+    EXPECT_FALSE(error.empty()) << description;
+    EXPECT_TRUE(c.devices.empty()) << description;
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A Modbus slave as a device spec of velmora-sim ("modbus:ADDR,KEY=VALUE,..."):
+// A Modbus slave as a device description of velmora-sim ("modbus:ADDR,KEY=VALUE,..."):
 //
 //   ADDR        slave address, decimal 1..247
 //   value=N     a signed 32-bit value in two holding registers, high word first
@@ -19,9 +19,9 @@ namespace velmora::sim {
 
 struct ModbusSlaveConfig;
 
-bool parseModbusSlaveSpec(const std::string& spec, ModbusSlaveConfig& slave, std::string& error);
+bool parseModbusSlaveDescription(const std::string& description, ModbusSlaveConfig& slave, std::string& error);
 // The protocol-model row's parser: appends the slave to config.
-bool parseModbusDeviceSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config,
+bool parseModbusDeviceDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config,
                            std::string& error);
 
 }  // namespace velmora::sim

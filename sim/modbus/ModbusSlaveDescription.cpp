@@ -1,4 +1,4 @@
-#include "sim/modbus/ModbusSlaveSpec.h"
+#include "sim/modbus/ModbusSlaveDescription.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +46,8 @@ bool registerPair(const std::string& text, std::map<std::uint16_t, std::uint16_t
 
 }  // namespace
 
-bool parseModbusSlaveSpec(const std::string& spec, ModbusSlaveConfig& slave, std::string& error) {
-  const std::vector<std::string> parts = splitOn(spec, ',');
+bool parseModbusSlaveDescription(const std::string& description, ModbusSlaveConfig& slave, std::string& error) {
+  const std::vector<std::string> parts = splitOn(description, ',');
   long long address = 0;
   if (!integer(parts[0], address, 10) || address < 1 || address > 247) {
     error = "a Modbus slave address is 1 to 247: " + parts[0];
@@ -131,9 +131,9 @@ bool parseModbusSlaveSpec(const std::string& spec, ModbusSlaveConfig& slave, std
   return true;
 }
 
-bool parseModbusDeviceSpec(const std::string& spec, const InternalMeterConfig&, SimConfig& config, std::string& error) {
+bool parseModbusDeviceDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
   ModbusSlaveConfig slave;
-  if (!parseModbusSlaveSpec(spec, slave, error)) return false;
+  if (!parseModbusSlaveDescription(description, slave, error)) return false;
   config.devices.push_back(ModelDeviceConfig{"modbus", [slave] { return std::make_unique<ModbusSlave>(slave); }});
   return true;
 }

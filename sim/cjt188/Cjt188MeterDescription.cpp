@@ -1,4 +1,4 @@
-#include "sim/cjt188/Cjt188MeterSpec.h"
+#include "sim/cjt188/Cjt188MeterDescription.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,11 +93,11 @@ bool key(const std::string& k, const std::string& v, bool hasValue, Cjt188MeterC
 
 }  // namespace
 
-bool parseCjt188MeterSpec(const std::string& spec, const InternalMeterConfig&, SimConfig& config, std::string& error) {
+bool parseCjt188MeterDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
   std::vector<std::string> parts;
-  std::istringstream in(spec);
+  std::istringstream in(description);
   for (std::string part; std::getline(in, part, ',');) parts.push_back(trim(part));
-  if (parts.empty() || parts[0].size() != 14) return (error = "a 188 meter starts with its 14-digit address: " + spec), false;
+  if (parts.empty() || parts[0].size() != 14) return (error = "a 188 meter starts with its 14-digit address: " + description), false;
   Cjt188MeterConfig m;
   m.address = parts[0];
   for (std::size_t i = 1; i < parts.size(); ++i) {

@@ -11,7 +11,7 @@ namespace velmora::sim {
 // decimals), layout=09|0A|16, clock=YYYYMMDDhhmmss, closed, lowbattery,
 // magnet, order=901F|1F90, key=HEX16, nopreamble, framing=8N2|8E1|..; and
 // the fault keys every model knows (silent, badcrc, noise, split, ...).
-bool parseCjt188MeterSpec(const std::string& spec, const InternalMeterConfig& base, SimConfig& config,
+bool parseCjt188MeterDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config,
                           std::string& error);
 
 inline constexpr const char* kCjt188MeterHelp =
