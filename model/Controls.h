@@ -163,4 +163,17 @@ class Control {
   Control* popup_ = nullptr;
 };
 
+// A button disabled while its exchange runs and usable again however the
+// exchange ends, an error or a refused port opening included.
+class DisabledWhileSending {
+ public:
+  explicit DisabledWhileSending(Control& button) : button_(button) { button_.setEnabled(false); }
+  ~DisabledWhileSending() { button_.setEnabled(true); }
+  DisabledWhileSending(const DisabledWhileSending&) = delete;
+  DisabledWhileSending& operator=(const DisabledWhileSending&) = delete;
+
+ private:
+  Control& button_;
+};
+
 }  // namespace velmora

@@ -1,4 +1,5 @@
 #include "sim/SimConfigText.h"
+#include "sim/SimText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,49 +15,11 @@ namespace velmora::sim {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(s);
-  while (std::getline(in, part, sep)) parts.push_back(trim(part));
-  if (!s.empty() && s.back() == sep) parts.emplace_back();
-  return parts;
-}
 
-template <class T>
-bool number(const std::string& text, T& out, int base = 10) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out, base);
-  return ec == std::errc() && ptr == end;
-}
 
-bool hexByte(const std::string& text, std::uint8_t& out) {
-  unsigned v = 0;
-  if (text.size() > 2 || !number(text, v, 16)) return false;
-  out = static_cast<std::uint8_t>(v);
-  return true;
-}
 
-bool decimal(const std::string& text, double& out) {
-  // from_chars for double is not everywhere yet; strtod with a full-consumption check.
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size();
-}
 
 bool meterKey(const std::string& key, const std::string& value, bool hasValue, InternalMeterConfig& m,
               std::vector<std::uint8_t>& rawLevels, bool& levelsGiven, SimConfig& config, std::string& error) {

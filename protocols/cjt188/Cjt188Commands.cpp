@@ -56,17 +56,6 @@ void sendDefaultModeValve(TFrmMain& f, std::uint8_t valve) {
                                 identifierBytes(cjt188::ValveId, IdentifierOrder::AsWritten), 0x00, {valve}));
 }
 
-// The pressed button is usable again however its exchange ends.
-class DisabledWhileSending {
- public:
-  explicit DisabledWhileSending(Control& button) : button_(button) { button_.setEnabled(false); }
-  ~DisabledWhileSending() { button_.setEnabled(true); }
-  DisabledWhileSending(const DisabledWhileSending&) = delete;
-  DisabledWhileSending& operator=(const DisabledWhileSending&) = delete;
-
- private:
-  Control& button_;
-};
 
 void sendNewModeValve(TFrmMain& f, Control& button, std::uint8_t valve) {
   if (!addressLengthOkInMessageBox(f)) return;

@@ -56,18 +56,6 @@ void reject(TFrmMain& f, Control& edit, const char* message) {
   f.focus(edit, true);
 }
 
-// A button stays disabled while its exchange runs and is enabled again
-// however the exchange ends, a refused port opening included.
-class DisabledWhileSending {
- public:
-  explicit DisabledWhileSending(Control& button) : button_(button) { button_.setEnabled(false); }
-  ~DisabledWhileSending() { button_.setEnabled(true); }
-  DisabledWhileSending(const DisabledWhileSending&) = delete;
-  DisabledWhileSending& operator=(const DisabledWhileSending&) = delete;
-
- private:
-  Control& button_;
-};
 
 // A node of the test rig talks at one stop bit and even parity with parity
 // checking on. The node flag and the page's own framing (two stop bits, no

@@ -1,4 +1,5 @@
 #include "sim/cjt188/Cjt188Meter.h"
+#include "sim/SimText.h"
 
 #include <stdexcept>
 
@@ -13,20 +14,14 @@ constexpr std::size_t kLength = 10;    // offset of L
 constexpr std::size_t kAfterL = 11;    // identifier, SER, data
 constexpr std::size_t kOverhead = 13;  // 68H T A0..A6 C L ... CS 16H
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Hex text as bytes in text order; nullopt for a text of another length.
 std::optional<Bytes> hexPairs(const std::string& text, std::size_t count) {
   if (text.size() != 2 * count) return std::nullopt;
   Bytes out;
   for (std::size_t i = 0; i < count; ++i) {
-    const int hi = hexDigit(text[2 * i]);
-    const int lo = hexDigit(text[2 * i + 1]);
+    const int hi = hexValue(text[2 * i]);
+    const int lo = hexValue(text[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }

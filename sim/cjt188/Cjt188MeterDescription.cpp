@@ -1,4 +1,5 @@
 #include "sim/cjt188/Cjt188MeterDescription.h"
+#include "sim/SimText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,24 +15,8 @@ namespace velmora::sim {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
-template <class T>
-bool number(const std::string& text, T& out, int base = 10) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out, base);
-  return ec == std::errc() && ptr == end;
-}
 
 // "1234.5" -> 123450 hundredths; at most two decimals, up to 999999.99.
 bool hundredths(const std::string& text, std::uint32_t& out) {

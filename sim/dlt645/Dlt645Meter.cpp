@@ -1,4 +1,5 @@
 #include "sim/dlt645/Dlt645Meter.h"
+#include "sim/SimText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -275,19 +276,7 @@ std::vector<std::string> parts(const std::string& description) {
   return out;
 }
 
-template <class T>
-bool number(const std::string& text, T& out, int base = 10) {
-  if (text.empty()) return false;
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
-  return ec == std::errc() && p == text.data() + text.size();
-}
 
-bool hexByte(const std::string& text, std::uint8_t& out) {
-  unsigned v = 0;
-  if (text.size() > 2 || !number(text, v, 16)) return false;
-  out = static_cast<std::uint8_t>(v);
-  return true;
-}
 
 // "204851.36" or "204851" as hundredths.
 bool readingValue(const std::string& text, std::uint32_t& out) {

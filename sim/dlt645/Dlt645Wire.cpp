@@ -1,15 +1,10 @@
 #include "sim/dlt645/Dlt645Wire.h"
+#include "sim/SimText.h"
 
 namespace velmora::sim {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 constexpr std::uint8_t kFrameStart = 0x68;
 constexpr std::uint8_t kFrameEnd = 0x16;

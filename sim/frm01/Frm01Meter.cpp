@@ -1,4 +1,5 @@
 #include "sim/frm01/Frm01Meter.h"
+#include "sim/SimText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,12 +33,6 @@ std::size_t blockLength(std::uint8_t code) {
   }
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 std::optional<std::array<std::uint8_t, 2>> addressOf(const std::string& text) {
   if (text.size() != 4) return std::nullopt;
@@ -144,19 +139,7 @@ std::optional<Bytes> Frm01Meter::execute(const Bytes& block) {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
-template <class T>
-bool number(const std::string& text, T& out, int base = 10) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out, base);
-  return ec == std::errc() && ptr == end;
-}
 
 bool hexBytes(const std::string& text, Bytes& out) {
   std::string digits;

@@ -1,4 +1,5 @@
 #include "sim/internal/InternalWire.h"
+#include "sim/SimText.h"
 
 namespace velmora::sim {
 
@@ -21,12 +22,6 @@ const std::array<std::uint16_t, 256>& crcTable() {
   return table;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 constexpr std::array<std::uint8_t, 5> kRequestHeader{0x42, 0x42, 0x42, 0x42, 0x53};  // "BBBBS"
 constexpr std::size_t kAddressAndCommand = 5;
@@ -51,8 +46,8 @@ std::optional<MeterAddress> addressFromText(const std::string& text) {
   if (text.size() != 8) return std::nullopt;
   MeterAddress address{};
   for (std::size_t pair = 0; pair < 4; ++pair) {
-    const int high = hexDigit(text[pair * 2]);
-    const int low = hexDigit(text[pair * 2 + 1]);
+    const int high = hexValue(text[pair * 2]);
+    const int low = hexValue(text[pair * 2 + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     address[3 - pair] = static_cast<std::uint8_t>(high * 16 + low);
   }
