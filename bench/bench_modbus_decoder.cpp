@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "bench/ReceiveEventLoop.h"
 #include "engine/Transaction.h"
 #include "protocols/modbus/ModbusDecoder.h"
 #include "protocols/modbus/ModbusFrame.h"
@@ -41,12 +42,7 @@ void BM_ReceiveEventOnNoise(benchmark::State& state) {
   Station st;
   prepare(st, static_cast<std::size_t>(state.range(0)));
   TFrmMain& f = st.f();
-  for (auto _ : state) {
-    f.state.RecvBuf.push_back(0x13);
-    KorvRS232RxChar(f, 0);
-    f.state.RecvBuf.pop_back();
-  }
-  state.counters["buffered"] = static_cast<double>(f.state.RecvBuf.size());
+  bench::oneReceiveEventPerIteration(state, f);
 }
 BENCHMARK(BM_ReceiveEventOnNoise)->Arg(100)->Arg(1000)->Arg(10000);
 

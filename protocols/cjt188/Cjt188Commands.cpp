@@ -56,7 +56,6 @@ void sendDefaultModeValve(TFrmMain& f, std::uint8_t valve) {
                                 identifierBytes(cjt188::ValveId, IdentifierOrder::AsWritten), 0x00, {valve}));
 }
 
-
 void sendNewModeValve(TFrmMain& f, Control& button, std::uint8_t valve) {
   if (!addressLengthOkInMessageBox(f)) return;
   Cjt188Controls& c = page(f);

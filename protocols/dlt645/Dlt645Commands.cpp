@@ -56,7 +56,6 @@ void reject(TFrmMain& f, Control& edit, const char* message) {
   f.focus(edit, true);
 }
 
-
 // A node of the test rig talks at one stop bit and even parity with parity
 // checking on. The node flag and the page's own framing (two stop bits, no
 // parity, no check) come back however the exchange ends.
