@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/Controls.h"
+#include "model/ExchangeOutcome.h"
 #include "model/ProtocolPage.h"
 #include "model/RunState.h"
 #include "platform/Clock.h"
@@ -272,6 +273,9 @@ class TFrmMain {
 
   // Status-bar panel texts.
   std::array<std::string, 2> statusPanels{"", "版本: 2020.08.12"};
+
+  // Told once of every exchange's outcome, after the page has shown it.
+  std::vector<std::function<void(const ExchangeOutcome&)>> outcomeListeners;
 
   // Runs in the start-up after the settings are applied and right before the
   // port is first opened: a front end that names the port to use selects it here.
