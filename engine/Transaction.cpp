@@ -37,6 +37,7 @@ namespace {
 void forgetEarlierAnswers(RunState& s) {
   s.RecvBuf.clear();
   s.AnswerOk = false;
+  s.AnswerRefused = false;
 }
 
 // The policy that reopens the port for every exchange (and leaves it closed
@@ -209,6 +210,8 @@ void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
   f.DelayTimer1.setTimerEnabled(false);
   f.state.AnswerOk = true;
 }
+
+void noteRefusal(TFrmMain& f) { f.state.AnswerRefused = true; }
 
 void showSuccess(Control& statusLabel, const std::string& text) {
   statusLabel.setColors(colors::Green, colors::SkyBlue);

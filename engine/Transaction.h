@@ -57,6 +57,9 @@ Bytes decoderWorkCopy(const TFrmMain& f);
 // the decoder uses PreambleSeen and it is set, which then clears it),
 // DelayTimer1 is disabled and AnswerOk set.
 void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag);
+// The accepted answer is the meter's refusal: the exchange ends as refused
+// (counted in Total only by the page, never as answered).
+void noteRefusal(TFrmMain& f);
 // A decoder's success text: green on sky blue.
 void showSuccess(Control& statusLabel, const std::string& text);
 

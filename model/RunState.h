@@ -62,6 +62,10 @@ struct RunState {
   // tries to open it again until it is back or another port is chosen.
   bool PortLost = false;
 
+  // The verdict of the exchange under way, once a decoder has accepted an
+  // answer: Answered, or Refused when the page saw a refusal frame.
+  bool AnswerRefused = false;
+
   // Set by the shut-down: no further exchange starts and nothing reopens the port.
   bool Closing = false;
 };
