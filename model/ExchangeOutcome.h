@@ -36,6 +36,8 @@ struct ExchangeOutcome {
   bool automatic = false;       // started by the automatic tick, not a click
   std::string command;          // the control whose click (or tick) sent it; empty when unknown
   int listEntry = 0;            // 1..25 during a list pass, else 0
+  std::string addressSent;      // the page's address box when the request went out
+  std::string addressAnswered;  // the same box after the page showed the answer; empty without one
   Bytes request;                // the bytes written
   Bytes answer;                 // the accepted or refused answer; the dropped bytes when Corrupt
   LocalDateTime sentAt;
