@@ -47,9 +47,9 @@ class TimerControl : public Control {
   TimerControl(std::vector<Control*>& registry, const char* name, EventLoop& loop, int intervalMs, bool enabled);
   Timer& timer() { return *timer_; }
   int interval() const { return timer_->interval(); }
-  void setInterval(int ms) { timer_->setInterval(ms); touchModel(); }
+  void setInterval(int ms) { timer_->setInterval(ms); touchModel(this); }
   bool isEnabled() const { return timer_->enabled(); }
-  void setTimerEnabled(bool on) { timer_->setEnabled(on); touchModel(); }
+  void setTimerEnabled(bool on) { timer_->setEnabled(on); touchModel(this); }
 
  private:
   std::unique_ptr<Timer> timer_;
