@@ -280,6 +280,9 @@ class TFrmMain {
   // Runs in the start-up after the settings are applied and right before the
   // port is first opened: a front end that names the port to use selects it here.
   std::function<void()> beforeFirstOpen;
+  // Told of every opening that failed at start-up or on a port choice, with
+  // the status bar's text: the station's text and the reason.
+  std::function<void(const std::string& text)> onPortOpenFailed;
   // Counts focus requests, so a view can tell a repeated request for the same
   // control from one it has already served.
   std::uint64_t focusRequests() const { return focusRequests_; }

@@ -15,6 +15,9 @@ class UsageError : public std::runtime_error {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
+// An opening of the port failed (at start-up or on a port choice); the
+// reason is on the error stream.
+inline constexpr int kExitPort = 3;
 
 struct CommandLine {
   std::optional<std::string> port;  // device name or path, or "sim"

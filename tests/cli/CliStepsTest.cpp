@@ -235,8 +235,8 @@ TEST(CliCommandLine, ThePortIsChosenBeforeTheFirstOpening) {
   CliStation st;
   st.port.ports = {"COM1", "COM2"};
   st.f.beforeFirstOpen = [&] { CliSteps::selectPort(st.f, "/dev/pts/7"); };
-  ASSERT_EQ(st.run({"show:cbCommPort", "show:cbCommPort.items", "show:@Port", "show:lblStatus"}), kExitOk);
   // The scripted port knows only its listed names, so this opening fails.
+  ASSERT_EQ(st.run({"show:cbCommPort", "show:cbCommPort.items", "show:@Port", "show:lblStatus"}), kExitPort);
   EXPECT_EQ(st.lines(), (Lines{"cbCommPort=/dev/pts/7", "cbCommPort.items=COM1|COM2|/dev/pts/7", "@Port=/dev/pts/7",
                                "lblStatus=打开串口/dev/pts/7失败"}));
 
@@ -249,8 +249,32 @@ TEST(CliCommandLine, ThePortIsChosenBeforeTheFirstOpening) {
   EXPECT_EQ(listed.port.log.front().what, "open");
 }
 
+TEST(CliSession, AFailedOpeningIsOnTheErrorStreamWithItsReasonAndTheStatusIsThree) {
+  CliStation st;
+  st.port.ports = {"COM1", "COM2"};
+  st.port.failOpen = true;
+  st.port.openFailReason = "设备不存在";
+  st.port.openFailText = "No such file or directory";
+  // The steps still run after the failed start-up; a later choice fails too.
+  EXPECT_EQ(st.run({"show:lblStatus", "cbCommPort=1", "show:StatusBar1[1]"}), kExitPort);
+  EXPECT_EQ(st.lines(), (Lines{"lblStatus=打开串口COM1失败", "StatusBar1[1]=打开串口COM2失败：设备不存在 (No such file or directory)"}));
+  EXPECT_EQ(st.err.str(),
+            "velmora-cli: 打开串口COM1失败：设备不存在 (No such file or directory)\n"
+            "velmora-cli: 打开串口COM2失败：设备不存在 (No such file or directory)\n");
+
+  // A port that opens leaves the status at 0; a usage error during the run
+  // still says 2.
+  CliStation ok;
+  EXPECT_EQ(ok.run({"show:lblStatus"}), kExitOk);
+  EXPECT_TRUE(ok.err.str().empty()) << ok.err.str();
+  CliStation both;
+  both.port.failOpen = true;
+  EXPECT_EQ(both.run({"rgpBaud=9"}), kExitUsage);
+}
+
 TEST(CliSession, AReadOnlyBoxIsRefusedAsAtTheWindow) {
   CliStation st;
   ASSERT_EQ(st.run({"tab:3", "edtKLMbdz=1234", "show:edtKLMbdz"}), kExitOk) << st.err.str();
   EXPECT_EQ(st.lines(), (Lines{"refused: edtKLMbdz", "edtKLMbdz=0000"}));
 }
+

@@ -61,6 +61,8 @@ class ScriptedPort : public SerialPort {
   std::vector<std::string> ports{"COM1"};
   bool failList = false;
   bool failOpen = false;
+  // What a refused opening says: the operator's reason and the system's text.
+  std::string openFailReason, openFailText;
   bool failWrite = false;
   // A real port named anew while open keeps the old device open.
   int renamesWhileOpen = 0;

@@ -5,6 +5,7 @@
 #include <QSerialPort>
 
 #include "platform/SerialPort.h"
+#include "platform/StationError.h"
 
 namespace velmora {
 
@@ -38,6 +39,7 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
   void applyLine();
   void holdControlLinesInactive();
   void onError(QSerialPort::SerialPortError error);
+  PortError failure(const std::string& what);
 
   QSerialPort port_;
   std::string name_;
