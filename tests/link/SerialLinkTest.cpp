@@ -64,6 +64,21 @@ TEST_F(Link, RefreshWithoutAChangeKeepsTheChosenPortOpen) {
   EXPECT_FALSE(f.KorvRegini1->IsOpen());
 }
 
+// Listing every port of the system is the slow part of a start; the
+// refresh reads the device map instead, and nothing else lists them again.
+TEST_F(Link, ThePortsAreListedOnceAtStartUpAndNowhereElse) {
+  st.port.ports = {"COM1", "COM3"};
+  st.show();
+  EXPECT_EQ(st.port.listings, 1);
+  choose(1);
+  serialComm() = {{"\\Device\\Serial0", "COM1"}, {"\\Device\\VCP0", "COM7"}};
+  refreshEverySecond();
+  st.loop.runFor(2500);
+  EXPECT_EQ(f.cbCommPort.items(), (std::vector<std::string>{"COM1", "COM7"}));
+  f.FormClose();
+  EXPECT_EQ(st.port.listings, 1);
+}
+
 TEST_F(Link, ANewAdapterSelectsAndOpensItemZero) {
   st.port.ports = {"COM1", "COM3", "COM9"};
   serialComm() = {{"\\Device\\Serial0", "COM1"}, {"\\Device\\Serial1", "COM3"}};

@@ -7,6 +7,7 @@
 namespace velmora::test {
 
 std::vector<std::string> ScriptedPort::listPorts() {
+  ++listings;
   if (failList) throw PortError("port enumeration failed");
   return ports;
 }
