@@ -3,6 +3,9 @@
 // ptys, named by their device path ("/dev/ttyUSB0") or device name.
 #include <QObject>
 #include <QSerialPort>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "platform/SerialPort.h"
 #include "platform/StationError.h"
@@ -18,6 +21,10 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
 
   // The system locations of QSerialPortInfo, sorted without regard to case.
   std::vector<std::string> listPorts() override;
+  // Starts that listing on a thread of its own, so the walk over every tty
+  // device runs while the program builds its window; the next listPorts
+  // takes its result instead of walking again.
+  void prefetchPorts();
 
   void setPort(const std::string& name) override;
   std::string port() const override { return name_; }
@@ -36,6 +43,7 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
   Bytes read(int count) override;
 
  private:
+  static std::vector<std::string> systemPorts();
   void applyLine();
   void holdControlLinesInactive();
   void onError(QSerialPort::SerialPortError error);
@@ -44,6 +52,7 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
   QSerialPort port_;
   std::string name_;
   LineSettings settings_;
+  std::future<std::vector<std::string>> prefetched_;
 };
 
 }  // namespace velmora
