@@ -9,6 +9,7 @@
 #include "engine/Transaction.h"
 #include "model/OperatorActions.h"
 #include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/frm01/Frm01Frame.h"
 #include "tests/cjt188/Cjt188Station.h"
 #include "tests/dlt645/Dlt645TestFrames.h"
 
@@ -216,4 +217,24 @@ TEST_F(OneOutcome645, TicksWaitWhileTheDefaultErrorBoxIsOpen) {
   st.loop.runFor(2500);
   EXPECT_TRUE(answered);
   EXPECT_EQ(boxesWhileOpen, 0);
+}
+
+TEST(OneOutcomeRefusal, ARefusalEndsTheExchangeAsRefusedWithAFailureLine) {
+  Station st;
+  st.show();
+  TFrmMain& f = st.f();
+  f.selectPageByOperator(3);
+  f.ckLogOKMeterRead.setChecked(true);
+  f.ckLogErrorMeterRead.setChecked(true);
+  setDecoder(f, kFrm01, [](TFrmMain& w) {
+    if (w.state.RecvBuf.empty()) return;
+    acceptAnswer(w, w.state.RecvBuf, false);
+    noteRefusal(w);
+  });
+  OutcomeLog log(f);
+  st.port.answerNext(ScriptedReply({0xEE}, 30));
+  SendFrm01Frame(f, {0x01});
+  ASSERT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::Refused});
+  ASSERT_EQ(f.Memo3.lines().size(), 1u);
+  EXPECT_NE(f.Memo3.lines()[0].find(" 读表失败"), std::string::npos);
 }
