@@ -138,6 +138,55 @@ TEST_F(ModbusCommands, SetIsConfirmedOnlyByTheNewOrTheRequestedSlave) {
   }
 }
 
+// Slave 00H would be every meter on the bus, and a number beyond one byte
+// would reach the slave of its low byte.
+TEST_F(ModbusCommands, CurrentAddressOutsideOneTo255IsRefusedBeforeSending) {
+  const struct {
+    const char* command;
+    const char* addressFormat;  // rgMODBUS_Type: 0 hexadecimal, 1 decimal
+    const char* text;
+  } refused[] = {
+      {"btnSetupMODBUS", "0", "0256"},  {"btnSetupMODBUS", "0", "-1"},  {"btnSetupMODBUS", "0", "65537"},
+      {"btnSetupMODBUS", "0", "0000"},  {"btnSetupMODBUS", "0", "0300"}, {"btnReadMODBUS", "1", "0256"},
+      {"btnReadMODBUS", "1", "-1"},     {"btnReadMODBUS", "1", "65537"},  {"btnReadMODBUS", "1", "0"},
+      {"btnReadMODBUS", "0", "0100"},   {"btnReadMODBUS", "0", "0000"},   {"btnReadMODBUS", "0", "FFFFFFFF"},
+  };
+  for (const auto& k : refused) {
+    SCOPED_TRACE(std::string(k.command) + " " + k.addressFormat + " " + k.text);
+    ModbusStation fresh;
+    fresh.set("rgMODBUS_Type", k.addressFormat);
+    fresh.set("edMODBUSAddr", k.text);
+    fresh.set("edMODBUSNewAddr", "0005");
+    fresh.f().click(*fresh.f().find(k.command));
+    EXPECT_TRUE(fresh.port.writes().empty());
+    ASSERT_EQ(fresh.errorBoxes().size(), 1u);
+    EXPECT_EQ(fresh.errorBoxes()[0].text, "地址输入错误！");
+    EXPECT_EQ(fresh.f().focused(), &fresh.f().edMODBUSAddr);
+    EXPECT_TRUE(fresh.f().focusSelectsAll());
+    EXPECT_EQ(fresh.f().edMODBUSAddr.text(), k.text);
+    EXPECT_EQ(fresh.frm->logMemo.lines().size(), 0u);
+  }
+  const struct {
+    const char* command;
+    const char* addressFormat;
+    const char* text;
+    std::uint8_t slave;
+  } sent[] = {
+      {"btnSetupMODBUS", "0", "0255", 0xFF}, {"btnSetupMODBUS", "0", "0001", 0x01}, {"btnReadMODBUS", "1", "0255", 0xFF},
+      {"btnReadMODBUS", "0", "00FF", 0xFF},  {"btnReadMODBUS", "0", "0001", 0x01},
+  };
+  for (const auto& k : sent) {
+    SCOPED_TRACE(std::string(k.command) + " " + k.addressFormat + " " + k.text);
+    ModbusStation fresh;
+    fresh.set("rgMODBUS_Type", k.addressFormat);
+    fresh.set("edMODBUSAddr", k.text);
+    fresh.f().click(*fresh.f().find(k.command));
+    ASSERT_EQ(fresh.port.writes().size(), 1u);
+    EXPECT_EQ(fresh.port.writes()[0][0], k.slave);
+    EXPECT_TRUE(fresh.errorBoxes().empty());
+  }
+}
+
 TEST_F(ModbusCommands, SetRefusesANewAddressOutsideOneByte) {
   for (const char* text : {"0300", "256", "-1"}) {
     ModbusStation fresh;
