@@ -173,7 +173,7 @@ bool parseConfigText(const std::string& text, const InternalMeterConfig& base, S
       ok = parseDeviceDescription(rest, base, config, error);
     } else if (word == "node") {
       ok = parseNodeDescription(rest, config, error);
-    } else if (addressFromText(line.substr(0, line.find(',')))) {
+    } else if (addressFromText(trim(line.substr(0, line.find(','))))) {
       ok = parseMeterDescription(line, base, config, error);
     } else {
       ok = true;

@@ -74,7 +74,7 @@ TEST(SimConfigText, FileWithMetersNodesAndLineSettings) {
       "# a bus of the test rig\n"
       "baud=9600 broadcast=first\n"
       "meter 00000001,reading=5\n"
-      "00000002,valve   # the word meter may be left out\n"
+      "00000002 , Valve   # the word meter may be left out\n"
       "\n"
       "node 10000009,open\n";
   InternalMeterConfig base;
