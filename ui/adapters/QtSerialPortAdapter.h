@@ -45,6 +45,7 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
  private:
   static std::vector<std::string> systemPorts();
   void applyLine();
+  void applyParityChecking();
   void holdControlLinesInactive();
   void onError(QSerialPort::SerialPortError error);
   PortError failure(const std::string& what);
