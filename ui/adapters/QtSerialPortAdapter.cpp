@@ -49,7 +49,7 @@ QtSerialPortAdapter::~QtSerialPortAdapter() {
   port_.close();
 }
 
-std::vector<std::string> QtSerialPortAdapter::systemPorts() {
+std::vector<std::string> QtSerialPortAdapter::listPorts() {
   std::vector<std::string> names;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     names.push_back(info.systemLocation().toStdString());
@@ -57,15 +57,6 @@ std::vector<std::string> QtSerialPortAdapter::systemPorts() {
   std::stable_sort(names.begin(), names.end(),
                    [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
   return names;
-}
-
-void QtSerialPortAdapter::prefetchPorts() {
-  if (!prefetched_.valid()) prefetched_ = std::async(std::launch::async, &QtSerialPortAdapter::systemPorts);
-}
-
-std::vector<std::string> QtSerialPortAdapter::listPorts() {
-  if (prefetched_.valid()) return prefetched_.get();
-  return systemPorts();
 }
 
 void QtSerialPortAdapter::setPort(const std::string& name) {

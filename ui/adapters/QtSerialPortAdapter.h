@@ -3,9 +3,6 @@
 // ptys, named by their device path ("/dev/ttyUSB0") or device name.
 #include <QObject>
 #include <QSerialPort>
-#include <future>
-#include <string>
-#include <vector>
 
 #include "platform/SerialPort.h"
 #include "platform/StationError.h"
@@ -21,10 +18,6 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
 
   // The system locations of QSerialPortInfo, sorted without regard to case.
   std::vector<std::string> listPorts() override;
-  // Starts that listing on a thread of its own, so the walk over every tty
-  // device runs while the program builds its window; the next listPorts
-  // takes its result instead of walking again.
-  void prefetchPorts();
 
   void setPort(const std::string& name) override;
   std::string port() const override { return name_; }
@@ -43,7 +36,6 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
   Bytes read(int count) override;
 
  private:
-  static std::vector<std::string> systemPorts();
   void applyLine();
   void applyParityChecking();
   void holdControlLinesInactive();
@@ -53,7 +45,6 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
   QSerialPort port_;
   std::string name_;
   LineSettings settings_;
-  std::future<std::vector<std::string>> prefetched_;
 };
 
 }  // namespace velmora

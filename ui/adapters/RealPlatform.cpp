@@ -10,8 +10,6 @@ namespace {
 
 std::unique_ptr<SerialPort> makePort(EventLoop& loop, bool simulator) {
   auto real = std::make_unique<QtSerialPortAdapter>();
-  // The start-up lists the ports once; the walk starts now.
-  real->prefetchPorts();
   if (!simulator) return real;
   return sim::makeSimulatorSwitch(std::move(real), loop, sim::defaultSimConfig());
 }
