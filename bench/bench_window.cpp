@@ -9,7 +9,8 @@
 //                  (settings, port list, start-up, binder, show), from the
 //                  spawn to the first paint event of the window; a bare
 //                  QWidget as the floor
-//   automatic mode CPU time of the window process per exchange while the
+//   automatic mode CPU time of the window process, widget paints and
+//                  controls the binder redrew, per exchange, while the
 //                  automatic cycle reads the simulated meter every second
 //
 //   bench_window [--cli PATH] [--runs N] [--exchanges N]
@@ -24,6 +25,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -87,9 +90,10 @@ std::string tempFolder() {
 
 // Spawns the program with its output on a pipe; returns the milliseconds
 // from the spawn to its exit (-1 when it exits with another status than
-// expected) and, when asked, the first line it printed.
+// expected) and, when asked, the first line it printed and the CPU time it
+// used in all.
 double timedRun(const std::string& program, const std::vector<std::string>& args, std::string* firstLine = nullptr,
-                int expectedStatus = 0) {
+                int expectedStatus = 0, double* cpu = nullptr) {
   int out[2];
   if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -115,8 +119,13 @@ double timedRun(const std::string& program, const std::vector<std::string>& args
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   const double ms = monotonicMs() - t0;
+  if (cpu) {
+    *cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
   if (firstLine) *firstLine = text.substr(0, text.find('\n'));
   return WIFEXITED(status) && WEXITSTATUS(status) == expectedStatus ? ms : -1;
 }
@@ -143,7 +152,7 @@ class FirstPaint : public QObject {
       auto* w = qobject_cast<QWidget*>(object);
       if (w && (w == window_ || window_->isAncestorOf(w))) {
         seen_ = true;
-        std::printf("%.3f\n", monotonicMs());
+        std::printf("%.3f %.3f\n", monotonicMs(), cpuMs());
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
       }
@@ -214,6 +223,7 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
   app.installEventFilter(&paints);
   w.start();
   long startPaints = 0;
+  std::uint64_t startDrawn = 0;
   TFrmMain& f = *w.station;
   const CounterPair* counts = nullptr;
   for (const ProtocolPage& page : f.pages) {
@@ -233,13 +243,15 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
       startWall = monotonicMs();
       startTotal = counts->Total;
       startPaints = paints.count;
+      startDrawn = w.window.binder().drawnBindings();
       return;
     }
     const int done = counts->Total - startTotal;
     if (done < exchanges) return;
     const double cpu = cpuMs() - startCpu;
-    std::printf("%.3f %.1f %d %.1f\n", cpu / done, monotonicMs() - startWall, done,
-                static_cast<double>(paints.count - startPaints) / done);
+    std::printf("%.3f %.1f %d %.1f %.1f\n", cpu / done, monotonicMs() - startWall, done,
+                static_cast<double>(paints.count - startPaints) / done,
+                static_cast<double>(w.window.binder().drawnBindings() - startDrawn) / done);
     std::fflush(stdout);
     operatorAction::setChecked(f, f.cbxTest, false);
     app.quit();
@@ -279,34 +291,50 @@ int main(int argc, char** argv) {
   // The first start writes the settings file; the timed ones read it.
   timedRun(cli, {"--home", home, "--port", "sim", "show:lblStatus"});
 
-  std::vector<double> floor, runner, minimal, window;
+  // Wall times, and the CPU time each process used (to its exit, or to the
+  // first paint), which a busy machine disturbs less.
+  std::vector<double> floor, runner, minimal, window, floorCpu, runnerCpu, minimalCpu, windowCpu;
   for (int i = 0; i < runs; ++i) {
-    floor.push_back(timedRun(cli, {"--no-such-option"}, nullptr, 2));
-    runner.push_back(timedRun(cli, {"--home", home, "--port", "sim", "show:lblStatus"}));
+    double cpu = 0;
+    floor.push_back(timedRun(cli, {"--no-such-option"}, nullptr, 2, &cpu));
+    floorCpu.push_back(cpu);
+    runner.push_back(timedRun(cli, {"--home", home, "--port", "sim", "show:lblStatus"}, nullptr, 0, &cpu));
+    runnerCpu.push_back(cpu);
     for (auto* into : {&minimal, &window}) {
       std::vector<std::string> args{"--child", into == &minimal ? "minimal" : "window"};
       if (into == &window) args.push_back(home);
       std::string painted;
       const double t0 = monotonicMs();
       const double ms = timedRun(self(), args, &painted);
-      into->push_back(ms < 0 || painted.empty() ? -1 : std::strtod(painted.c_str(), nullptr) - t0);
+      double paintedAt = 0, cpuAtPaint = -1;
+      if (ms >= 0 && std::sscanf(painted.c_str(), "%lf %lf", &paintedAt, &cpuAtPaint) == 2) {
+        into->push_back(paintedAt - t0);
+      } else {
+        into->push_back(-1);
+      }
+      (into == &minimal ? minimalCpu : windowCpu).push_back(cpuAtPaint);
     }
   }
-  std::printf("%d runs each\n", runs);
+  std::printf("%d runs each; wall time, then the process's CPU time\n", runs);
   printStats("runner start (velmora-cli --port sim)", runner);
+  printStats("  CPU", runnerCpu);
   printStats("floor: velmora-cli --no-such-option", floor);
+  printStats("  CPU", floorCpu);
   printStats("first paint of the station's window", window);
+  printStats("  CPU to the first paint", windowCpu);
   printStats("floor: first paint of a bare QWidget", minimal);
+  printStats("  CPU to the first paint", minimalCpu);
 
   std::string line;
   if (timedRun(self(), {"--child", "automatic", home, std::to_string(exchanges)}, &line) < 0 || line.empty()) {
     std::printf("automatic mode: failed\n");
     return 1;
   }
-  double perExchange = 0, wall = 0, paintsPerExchange = 0;
+  double perExchange = 0, wall = 0, paintsPerExchange = 0, drawnPerExchange = 0;
   int done = 0;
-  std::sscanf(line.c_str(), "%lf %lf %d %lf", &perExchange, &wall, &done, &paintsPerExchange);
-  std::printf("automatic mode: %.2f ms CPU and %.1f widget paints per exchange (%d exchanges in %.0f ms)\n",
-              perExchange, paintsPerExchange, done, wall);
+  std::sscanf(line.c_str(), "%lf %lf %d %lf %lf", &perExchange, &wall, &done, &paintsPerExchange, &drawnPerExchange);
+  std::printf("automatic mode, per exchange: %.2f ms CPU, %.1f widget paints, %.1f controls redrawn "
+              "(%d exchanges in %.0f ms)\n",
+              perExchange, paintsPerExchange, drawnPerExchange, done, wall);
   return 0;
 }
