@@ -6,7 +6,7 @@
 #include "platform/StationError.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Frame.h"
-#include "protocols/dlt645/Dlt645Frame.h"
+#include "protocols/common/Send645Frame.h"
 #include "store/HistoryLog.h"
 
 namespace velmora {

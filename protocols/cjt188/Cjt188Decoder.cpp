@@ -7,6 +7,7 @@
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Frame.h"
 #include "protocols/common/Codecs.h"
+#include "protocols/common/SumCheckedFrame.h"
 
 namespace velmora {
 
@@ -149,17 +150,9 @@ void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
 }  // namespace
 
 AnswerMatch locate188Answer(const std::uint8_t* work, std::size_t size) {
-  std::size_t start = 0;
-  while (start < size && work[start] != 0x68) ++start;
-  // Without a 68H there is no frame to wait for, only noise to keep.
-  if (start == size) return AnswerMatch::needMore();
-  const std::size_t n = size - start;
-  if (n < kCjt188MinimumAnswer) return AnswerMatch::needMore();
-  const std::uint8_t* frame = work + start;
-  const std::size_t length = frame[at::Length];
-  if (n != length + kCjt188Overhead) return AnswerMatch::needMore();
-  if (sum8(frame, length + 11) != frame[length + 11]) return AnswerMatch::needMore();
-  return AnswerMatch::accepted(start, n);
+  static constexpr SumFrameLayout kLayout{at::Length, kCjt188MinimumAnswer, true, 0};
+  const SumFrameLocation found = locateSumFrame(work, size, kLayout);
+  return found.complete ? AnswerMatch::accepted(found.start, found.frameLength) : AnswerMatch::needMore();
 }
 
 std::string cjt188FlowText(const std::uint8_t* b) {

@@ -1,5 +1,5 @@
 // The 645 decoder on the receive events: split answers, echoes, preamble,
-// noise, a bad check byte that blocks the buffer, and what the page shows.
+// noise and corrupted answers before the answer, and what the page shows.
 #include <gtest/gtest.h>
 
 #include "engine/Transaction.h"
@@ -67,13 +67,17 @@ TEST_F(Receive645, WholeRestOfTheBufferIsShownButNotDecoded) {
   EXPECT_EQ(p().edtDs.text(), "204851");
 }
 
-TEST_F(Receive645, BadCheckByteStaysAtTheHeadAndBlocksLaterAnswers) {
+TEST_F(Receive645, AnswerBehindABadCheckByteIsFoundOnTheEventThatCompletesIt) {
   Bytes bad = kRead9010;
   bad[bad.size() - 2] ^= 0x40;
   arrive(bad);
-  arrive(kRead9010);
+  arrive(Bytes(kRead9010.begin(), kRead9010.end() - 1));
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().state.RecvBuf, bad + kRead9010);
+  arrive({kRead9010.back()});
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(f().edtR.text(), hexText(kRead9010));
+  EXPECT_EQ(p().edtDs.text(), "204851");
+  EXPECT_TRUE(f().state.RecvBuf.empty());
 }
 
 TEST_F(Receive645, NothingWithoutA68IsAnAnswer) {
@@ -92,15 +96,33 @@ TEST_F(Receive645, ZerosFromALineBreakAreNotAnAnswer) {
   EXPECT_EQ(f().lblCount645.caption(), "1/0");
 }
 
-TEST_F(Receive645, NoiseHoldingA68BeforeTheAnswerEndsInATimeOut) {
+TEST_F(Receive645, AnswerBehindNoiseOrACorruptedAnswerEndsTheRead) {
   f().edtDz.setText("000000000001");
-  ScriptedReply r(kRead9010);
-  r.noiseFirst = hexBytes("00 68 12");
-  st.port.answerNext(r);
-  f().click(p().btnDb);
-  EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblTxzt.caption(), "失败");
-  EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
+  Bytes bad = kRead9010;
+  bad[bad.size() - 2] ^= 0x40;
+  ScriptedReply powerUp(kRead9010);
+  powerUp.noiseFirst = hexBytes("68 00 11");
+  struct Case {
+    const char* what;
+    std::vector<ScriptedReply> replies;
+  };
+  const std::vector<Case> cases{
+      {"converter power-up noise holding 68H", {powerUp}},
+      {"answer 200 ms after one with a bad check byte", {ScriptedReply(bad, 30), ScriptedReply(kRead9010, 230)}},
+  };
+  int reads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.port.responder = [&c](const Bytes&) { return c.replies; };
+    p().edtDs.setText("");
+    f().click(p().btnDb);
+    ++reads;
+    EXPECT_TRUE(f().state.AnswerOk);
+    EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+    EXPECT_EQ(p().edtDs.text(), "204851");
+    EXPECT_EQ(f().edtR.text(), hexText(kRead9010));
+    EXPECT_EQ(f().lblCount645.caption(), std::to_string(reads) + "/" + std::to_string(reads));
+  }
 }
 
 TEST_F(Receive645, EchoedExchangeThroughThePort) {
