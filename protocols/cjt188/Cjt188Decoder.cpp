@@ -68,7 +68,7 @@ void showExtendedReadData(Cjt188Controls& c, const AnswerFrame& frame) {
     for (std::size_t i = 30; i >= 24; --i) clock += hexOf(frame[i]);
     c.lblDateTime188.setCaption(clock);
     c.lblS0.setCaption(hexOf(frame[31]));
-    c.lblS1.setCaption("00");
+    c.lblS1.setCaption(hexOf(frame[32]));
     showStatusBits(c, frame[31]);
   }
 }
