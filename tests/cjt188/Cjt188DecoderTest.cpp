@@ -260,6 +260,36 @@ TEST(Cjt188Answers, ReadDataSetsTheLastMeterAddressOtherAnswersDoNot) {
   EXPECT_EQ(st.f().state.LastMeterAddress, "00000805000002");
 }
 
+TEST(Cjt188Answers, ARefusalEndsTheExchangeAsAFailure) {
+  struct Case {
+    const char* button;
+    std::uint8_t control;
+    const char* afterLength;
+    const char* status;
+    const char* count;  // a refused read counts in Total only
+  };
+  for (const Case& c : {
+           Case{"btnDs188", 0xC1, "90 1F 00", "读表数据失败", "1/0"},
+           Case{"btnDs188", 0xFF, "90 1F 00", "读表数据失败", "1/0"},
+           Case{"btnXd188", 0xD5, "A0 18 00", "设置地址失败", "0/0"},
+           Case{"btnFk188", 0xE5, "A0 17 00", "阀门操作失败", "0/0"},
+           Case{"btnFk188JD", 0xC4, "A0 17 01", "命令操作失败", "0/0"},
+       }) {
+    SCOPED_TRACE(c.button);
+    Cjt188Station st;
+    st.f().rgpFa.setItemIndex(1);  // a meter with a valve: the valve buttons are usable
+    st.f().click(st.f().rgpFa);
+    st.port.answerNext(after(meter188Answer(0x10, kMeter2, c.control, hexBytes(c.afterLength))));
+    st.f().click(*st.f().find(c.button));
+    EXPECT_TRUE(st.f().state.AnswerOk);
+    EXPECT_TRUE(st.f().state.AnswerRefused);
+    EXPECT_EQ(st.f().lblTxzt188.caption(), c.status);
+    EXPECT_EQ(st.f().lblTxzt188.color(), colors::Black);
+    EXPECT_EQ(st.f().lblTxzt188.bg(), colors::Red);
+    EXPECT_EQ(st.f().lblCount188.caption(), c.count);
+  }
+}
+
 TEST(Cjt188Answers, OneAnswerAndOneTimeOutCountTwoOverOne) {
   Cjt188Station st;
   st.port.answerNext(after(kReadL09));

@@ -163,6 +163,38 @@ TEST_F(Receive645, RefusalTurnsTheStatusRedAndKeepsAnUnknownErrorsText) {
   EXPECT_EQ(f().lblCount645.caption(), "0/0");
 }
 
+TEST_F(Receive645, ARefusedReadCountsInTotalOnlyAndOtherRefusalsKeepTheirTexts) {
+  struct Case {
+    Control& button;
+    Bytes answer;
+    const char* status;
+    std::int32_t total;  // Dlt645Counts after the exchange; Ok stays 0
+  };
+  const std::vector<Case> cases{
+      {p().btnDb, meterFrame(0xC1, "35"), "读表失败", 1},
+      {p().btnDb, meterFrame(0xC4, "37"), "密码错", 2},
+      // Refusals of the commands the page does not count.
+      {p().btnDdz, meterFrame(0xC1, "35"), "进行中", 2},
+      {p().btnXdz, meterFrame(0xC4, "37"), "密码错", 2},
+  };
+  f().edtDz.setText("000000000001");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button.name() + " " + hexText(c.answer));
+    answerNext(c.answer);
+    f().click(c.button);
+    EXPECT_TRUE(f().state.AnswerOk);
+    EXPECT_TRUE(f().state.AnswerRefused);
+    EXPECT_EQ(f().lblTxzt.caption(), c.status);
+    if (std::string(c.status) != "进行中") {
+      EXPECT_EQ(f().lblTxzt.color(), colors::Black);
+      EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
+    }
+    EXPECT_EQ(f().state.Dlt645Counts.Total, c.total);
+    EXPECT_EQ(f().state.Dlt645Counts.Ok, 0);
+    EXPECT_EQ(f().lblCount645.caption(), f().state.Dlt645Counts.text());
+  }
+}
+
 TEST_F(Receive645, PasswordAnswerReplacesThePasswordBox) {
   arrive(meterFrame(0x8F, "44 55 66 77"));
   EXPECT_EQ(p().edtOm.text(), "11223344");
