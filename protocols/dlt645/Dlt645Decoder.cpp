@@ -251,7 +251,15 @@ void show(TFrmMain& f, Dlt645Controls& p, const Dlt645Display& d) {
     s.Dlt645Counts.countAnswered();
     f.lblCount645.setCaption(s.Dlt645Counts.text());
   }
-  if (d.refusal) noteRefusal(f);
+  if (d.refusal) {
+    noteRefusal(f);
+    // A refusal the rows give no text of their own ends the exchange all the
+    // same: "进行中" must not stand.
+    if (f.lblTxzt.caption() == "进行中") {
+      f.lblTxzt.setColors(colors::Black, colors::Red);
+      f.lblTxzt.setCaption("操作失败");
+    }
+  }
   // A refused read is a request made and not answered.
   if (d.refusedRead) {
     s.Dlt645Counts.countTimeout();

@@ -174,8 +174,9 @@ TEST_F(Receive645, ARefusedReadCountsInTotalOnlyAndOtherRefusalsKeepTheirTexts) 
   const std::vector<Case> cases{
       {p().btnDb, meterFrame(0xC1, "35"), "读表失败", 1},
       {p().btnDb, meterFrame(0xC4, "37"), "密码错", 2},
-      // Refusals of the commands the page does not count.
-      {p().btnDdz, meterFrame(0xC1, "35"), "进行中", 2},
+      // Refusals of the commands the page does not count; one without a
+      // text of its own still ends the exchange as a failure.
+      {p().btnDdz, meterFrame(0xC1, "35"), "操作失败", 2},
       {p().btnXdz, meterFrame(0xC4, "37"), "密码错", 2},
   };
   f().edtDz.setText("000000000001");
@@ -186,10 +187,8 @@ TEST_F(Receive645, ARefusedReadCountsInTotalOnlyAndOtherRefusalsKeepTheirTexts) 
     EXPECT_TRUE(f().state.AnswerOk);
     EXPECT_TRUE(f().state.AnswerRefused);
     EXPECT_EQ(f().lblTxzt.caption(), c.status);
-    if (std::string(c.status) != "进行中") {
-      EXPECT_EQ(f().lblTxzt.color(), colors::Black);
-      EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
-    }
+    EXPECT_EQ(f().lblTxzt.color(), colors::Black);
+    EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
     EXPECT_EQ(f().state.Dlt645Counts.Total, c.total);
     EXPECT_EQ(f().state.Dlt645Counts.Ok, 0);
     EXPECT_EQ(f().lblCount645.caption(), f().state.Dlt645Counts.text());
