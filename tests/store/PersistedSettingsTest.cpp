@@ -233,7 +233,8 @@ TEST(StartupSettings, AFileThatCannotBeWrittenIsReportedOnceAndStartupGoesOn) {
   st.show();
 
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(st.dialogs.boxes[0].text, "Cannot write the settings file /station/velmora.ini");
+  EXPECT_EQ(st.dialogs.boxes[0].text,
+            "Cannot write the settings file /station/velmora.ini Changes made in this run cannot be saved there.");
   // Every value read is in use: stored ones and defaults.
   EXPECT_EQ(st.f().setTime.value(), 5);
   EXPECT_EQ(st.f().DelayTimer1.interval(), 4800);
@@ -247,6 +248,12 @@ TEST(StartupSettings, AFileThatCannotBeWrittenIsReportedOnceAndStartupGoesOn) {
   // The file is as it was.
   EXPECT_EQ(st.ini.disk[kFile].size(), 1u);
   EXPECT_EQ(st.ini.disk[kFile]["Comm"].size(), 2u);
+
+  // The operator was told: the same failure at exit shows no second box.
+  st.f().setTime.setValue(7);
+  st.f().FormClose();
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.ini.disk[kFile]["Comm"]["Time"], "5");
 }
 
 TEST(StartupSettings, AFileThatCannotBeReadGivesTheDefaultsAndOneBox) {
@@ -254,7 +261,9 @@ TEST(StartupSettings, AFileThatCannotBeReadGivesTheDefaultsAndOneBox) {
   st.ini.failOpen = true;
   st.show();
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(st.dialogs.boxes[0].text, "Cannot read the settings file /station/velmora.ini");
+  EXPECT_EQ(st.dialogs.boxes[0].text,
+            "Cannot read the settings file /station/velmora.ini The station runs with the default settings; "
+            "changes made in this run are not saved.");
   TFrmMain& f = st.f();
   EXPECT_EQ(f.setTime.value(), 1);
   EXPECT_EQ(f.rgpLen.itemIndex(), 1);
@@ -262,10 +271,12 @@ TEST(StartupSettings, AFileThatCannotBeReadGivesTheDefaultsAndOneBox) {
   EXPECT_TRUE(f.ckOpenCloseCommportWhenRead.checked());
   EXPECT_EQ(f.cklbMeterList.items().size(), 25u);
   EXPECT_TRUE(st.port.connected());
-  // Nothing is written over a file the station could not read.
+  // Nothing is written over a file the station could not read, and the
+  // exit says nothing new.
   EXPECT_TRUE(st.ini.disk.empty());
   f.FormClose();
   EXPECT_TRUE(st.ini.disk.empty());
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
 }
 
 TEST(StartupSettings, NoSettingsFileNameIsReportedByTheStoreAndTheDefaultsApply) {
@@ -278,6 +289,21 @@ TEST(StartupSettings, NoSettingsFileNameIsReportedByTheStoreAndTheDefaultsApply)
   EXPECT_EQ(st.f().setTime.value(), 1);
   EXPECT_TRUE(st.port.connected());
   EXPECT_TRUE(st.ini.disk.empty());
+  st.f().FormClose();
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
+}
+
+// Every problem the INI layer finds in the file is told in one box at
+// start-up, and none of them again at exit.
+TEST(StartupSettings, TheFilesProblemsShareOneBoxAndAreNotRepeated) {
+  Station st;
+  st.ini.problems = {{SettingsProblem::Kind::LinesNotText, "lines kept"},
+                     {SettingsProblem::Kind::LinesNotSettings, "lines dropped"}};
+  st.show();
+  ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].text, "lines kept\nlines dropped");
+  st.f().FormClose();
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
 }
 
 // Every stored control away from its default, through shut-down and start-up.
@@ -454,13 +480,17 @@ TEST(ShutdownSettings, WritesInItsOrderAndNeverTheMeterNumbers) {
   EXPECT_EQ(st.ini.disk[kFile]["MeterList"]["AssignSelected5"], "edited while running");
 }
 
-TEST(ShutdownSettings, AFileThatCannotBeWrittenIsReportedOnce) {
+TEST(ShutdownSettings, AFileThatCannotBeWrittenIsReportedOnceWithWhatWasLost) {
   Station st;
   st.show();
   st.ini.failFlush = true;
   st.f().setTime.setValue(6);
+  st.f().ckLogOKMeterRead.setChecked(true);
   st.f().FormClose();
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].text,
+            "Cannot write the settings file /station/velmora.ini The changes of this run were not saved: "
+            "[Comm] PortIndex=0, [Comm] Time=6, [Comm] ckLogOKMeterRead=1.");
   EXPECT_EQ(st.ini.disk[kFile]["Comm"]["Time"], "1");
   EXPECT_FALSE(st.port.connected());
 }
