@@ -1,5 +1,6 @@
 #include "station/PersistedSettings.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <string>
@@ -101,6 +102,12 @@ int selectedIndex(const Control& c) {
   return (i >= 0 && i < static_cast<int>(c.items().size())) ? i : -1;
 }
 
+// The name of the selected port, or empty when none is selected.
+std::string selectedPortName(const TFrmMain& f) {
+  const int i = selectedIndex(f.cbCommPort);
+  return i < 0 ? std::string() : f.cbCommPort.items()[i];
+}
+
 // A stored radio-group index as the group can show it: below -1 selects
 // nothing, beyond the last item selects the last one.
 int radioIndexFor(const Control& group, int stored) {
@@ -121,6 +128,24 @@ void applyRadio(TFrmMain& f, Control& group, int stored) {
   if (index == group.itemIndex()) return;
   group.setItemIndex(index);
   runClick(f, group);
+}
+
+// The port chosen last time: by its name where that device is listed (the
+// list's order changes with the adapters plugged in), else by its index.
+// Where the named port is gone (a simulated line, an adapter unplugged) the
+// index belonged to another list: one that points outside this list
+// chooses the first port, as a fresh start does.
+void applyStoredPort(TFrmMain& f, int storedIndex, const std::string& storedName) {
+  const std::vector<std::string>& items = f.cbCommPort.items();
+  if (!storedName.empty()) {
+    const auto it = std::find(items.begin(), items.end(), storedName);
+    if (it != items.end()) {
+      f.cbCommPort.setItemIndex(static_cast<int>(it - items.begin()));
+      return;
+    }
+    if (storedIndex >= static_cast<int>(items.size()) || storedIndex < -1) storedIndex = -1;
+  }
+  applyStoredPortIndex(f, storedIndex);
 }
 
 // A row of the reading table with a value written when the key is missing.
@@ -186,7 +211,8 @@ void readPageSettingsAfter(TFrmMain& f, TKorvRegini& s, const std::string& key) 
 
 // The reading table, in its order, each result applied to its control.
 void readAllSettings(TFrmMain& f, TKorvRegini& s) {
-  applyStoredPortIndex(f, readInteger(s, kComm, "PortIndex", -1, -1));
+  const int portIndex = readInteger(s, kComm, "PortIndex", -1, -1);
+  applyStoredPort(f, portIndex, readString(s, kComm, "PortName", "", ""));
   applyRadio(f, f.rgpBaud, readInteger(s, kComm, "Baudrate", 1, 1));
   readPageSettingsAfter(f, s, "Baudrate");
 
@@ -281,6 +307,7 @@ void writePageSettingsAfter(TFrmMain& f, TKorvRegini& s, const std::string& key)
 void writeAllSettings(TFrmMain& f, TKorvRegini& s) {
   inBatch(s, [&] {
     s.WriteInteger(kComm, "PortIndex", selectedIndex(f.cbCommPort));
+    s.WriteString(kComm, "PortName", selectedPortName(f));
     s.WriteInteger(kComm, "Baudrate", selectedIndex(f.rgpBaud));
     s.WriteBool(kComm, "Even", f.cbxEven.checked());
     for (Control* box : {&f.ckOpenCloseCommportWhenRead, &f.ckOpenCommportOnlyWhenTelecomm, &f.ckLogErrorMeterRead,
