@@ -10,6 +10,7 @@
 #include "platform/StdFileSystem.h"
 #include "platform/SystemClock.h"
 #include "programs/cli/CliSteps.h"
+#include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
 #include "station/Station.h"
 #include "store/SystemRegistry.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   cli::CommandLine options;
   try {
-    options = cli::parseCommandLine(cli::argumentsOf(argc, argv));
+    options = cli::parseCommandLine(programArguments(argc, argv));
   } catch (const cli::UsageError& e) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << cli::usageText();
     return cli::kExitUsage;
