@@ -16,7 +16,6 @@
 #include "store/SystemRegistry.h"
 #include "store/qt/QSettingsIniFile.h"
 #include "ui/adapters/QtEventLoop.h"
-#include "ui/adapters/QtSerialPortAdapter.h"
 #include "ui/adapters/RealPlatform.h"
 #include "ui/adapters/StopSignals.h"
 
@@ -42,13 +41,13 @@ void runEventLoop(long long ms) {
 // folder is looked for, no port listed or opened, no file read or written.
 struct ModelOnly {
   QtEventLoop loop;
-  QtSerialPortAdapter port;
+  std::unique_ptr<SerialPort> port = makeSystemSerialPort();
   cli::PrintingDialogs dialogs{std::cout, false};
   SystemClock clock;
   StdFileSystem files;
   QSettingsIniFactory ini;
   std::unique_ptr<RegistrySource> registry = makeSystemRegistry();
-  Platform platform{port, loop, dialogs, clock, files, ini, *registry, "", ""};
+  Platform platform{*port, loop, dialogs, clock, files, ini, *registry, "", ""};
   std::unique_ptr<TFrmMain> station = makeStation(platform);
 };
 
