@@ -2,7 +2,7 @@
 # folders of its own layer and of the layers below it: its include root is a
 # folder of links to those source folders, so an include that runs upward
 # names a file the compiler cannot find.
-set(VELMORA_LAYERS platform store model engine protocols station)
+set(VELMORA_LAYERS platform store model record engine protocols station)
 set(VELMORA_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
 # velmora_link_folder(TARGET LINK): LINK becomes a link to the folder TARGET.
