@@ -55,6 +55,10 @@ void ProductionRecord::flush() {
   if (writer_) writer_->flush();
 }
 
+std::unique_ptr<RecordDatabase> ProductionRecord::openReader() const {
+  return std::make_unique<RecordDatabase>(options_.path, RecordDatabase::Mode::ReadOnly);
+}
+
 RecordEntry ProductionRecord::entryOf(const ExchangeOutcome& o) const {
   RecordEntry e;
   const int offset = options_.utcOffset ? options_.utcOffset(o.sentAt) : 0;

@@ -16,6 +16,7 @@ namespace velmora {
 class TFrmMain;
 class RecordOutbox;
 class RecordWriter;
+class RecordDatabase;
 struct ExchangeOutcome;
 
 // "[Record]" of the settings file; read, never written: a station id or a
@@ -61,6 +62,9 @@ class ProductionRecord {
   RecordOutbox* outbox() { return outbox_.get(); }
   // Everything submitted so far is committed (or lost).
   void flush();
+  // A reading connection of its own for a page or an export; throws
+  // RecordError when the file cannot be read.
+  std::unique_ptr<RecordDatabase> openReader() const;
 
  private:
   void sayOnce(bool& said, const char* text);

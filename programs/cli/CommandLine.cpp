@@ -6,9 +6,11 @@
 namespace velmora::cli {
 
 const char* usageText() {
-  return "usage: velmora-cli [--port NAME] [--home DIR] [--yes] [--sim] STEP...\n"
+  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim] STEP...\n"
+         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] --csv FILE\n"
+         "                   [--home DIR] [--record FILE]\n"
          "steps: NAME=VALUE  NAME[i]=0|1  click:NAME  tab:N  wait:MS\n"
-         "       show:NAME  show:NAME.PROP  show:NAME[i]  show:@STATE\n";
+         "       show:NAME  show:NAME.PROP  show:NAME[i]  show:@STATE  show:record.last\n";
 }
 
 bool namesSimulator(const std::string& port) {
@@ -30,6 +32,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (namesSimulator(*cl.port)) cl.sim = true;
     } else if (a == "--home") {
       cl.home = value("--home");
+    } else if (a == "--record") {
+      cl.record = value("--record");
     } else if (a == "--yes") {
       cl.yes = true;
     } else if (a == "--sim") {

@@ -19,6 +19,7 @@ inline constexpr int kExitUsage = 2;
 struct CommandLine {
   std::optional<std::string> port;  // device name or path, or "sim"
   std::optional<std::string> home;  // settings and history folder
+  std::optional<std::string> record;  // the production record's file
   bool yes = false;                 // OK to every confirmation
   bool sim = false;                 // offer the simulated meter line
   bool help = false;
