@@ -136,10 +136,11 @@ TEST_F(ModbusDecoding, EchoIsLeftOutOfEdtRAndTheAcceptanceFlagsAreSet) {
   ScriptedReply r(hexBytes("01 03 04 00 00 00 0C 00 00"));
   r.echoFirst = true;
   st.port.answerNext(r);
+  // Left by an earlier exchange: no preamble of this answer's.
   f().state.PreambleSeen = true;
   st.set("cbMODBUSDataType", "0");
   f().click(st.c().btnReadMODBUS);
-  EXPECT_EQ(f().edtR.text(), "FE FE FE 01 03 04 00 00 00 0C 00 00 ");
+  EXPECT_EQ(f().edtR.text(), "01 03 04 00 00 00 0C 00 00 ");
   EXPECT_FALSE(f().state.PreambleSeen);
   EXPECT_EQ(f().lblTxztMODBUS.caption(), "通讯成功!");
   EXPECT_EQ(f().lblTxztMODBUS.color(), colors::Green);
