@@ -52,6 +52,7 @@ RecordPage::RecordPage(ProductionRecord& record, QWidget* parent)
   for (QDateEdit* d : {from_, to_}) {
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
+    d->setMinimumWidth(112);
   }
   address_ = new QLineEdit(this);
   address_->setMaxLength(14);
@@ -85,7 +86,7 @@ RecordPage::RecordPage(ProductionRecord& record, QWidget* parent)
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(20);
   table_->horizontalHeader()->setStretchLastSection(true);
-  const int widths[] = {140, 80, 110, 40, 90, 90, 60, 160, 55, 200};
+  const int widths[] = {140, 80, 110, 40, 110, 110, 60, 160, 55, 200};
   for (int c = 0; c < 10; ++c) table_->setColumnWidth(c, widths[c]);
   layout->addWidget(table_, 1);
 
