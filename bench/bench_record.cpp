@@ -104,6 +104,32 @@ void BM_RecordFileSizePer100k(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordFileSizePer100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// What the record page pays for one block of 200 rows, newest first, at the
+// top and at the bottom of 100,000 records (the view asks for a block when
+// it scrolls into rows it has not read).
+void BM_RecordPageBlock(benchmark::State& state) {
+  velmora::test::TempFolder folder;
+  const std::string path = folder / "velmora-record.sqlite";
+  {
+    RecordDatabase db(path);
+    velmora::test::Station station;
+    ProductionRecord::Options options;
+    options.path = folder / "unused.sqlite";
+    options.stationId = "bench";
+    options.utcOffset = [](const LocalDateTime&) { return 480; };
+    ProductionRecord maker(station.f(), options);
+    std::vector<RecordEntry> batch;
+    for (int i = 0; i < 100000; ++i) batch.push_back(maker.entryOf(selfTestOutcome(i)));
+    db.append(batch);
+  }
+  RecordDatabase reader(path, RecordDatabase::Mode::ReadOnly);
+  RecordFilter day;
+  day.fromDay = day.toDay = "2026-12-20";
+  const std::int64_t offset = state.range(0) ? 100000 - 200 : 0;
+  for (auto _ : state) benchmark::DoNotOptimize(reader.newestFirst(day, offset, 200));
+}
+BENCHMARK(BM_RecordPageBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -271,7 +271,10 @@ std::int64_t RecordDatabase::count(const RecordFilter& filter) {
 
 std::vector<RecordEntry> RecordDatabase::newestFirst(const RecordFilter& filter, std::int64_t offset, int limit) {
   const Where w = whereOf(filter);
-  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records" + w.sql + " ORDER BY seq DESC LIMIT ? OFFSET ?");
+  // The rows to skip are found on the filter's columns alone; only the
+  // page's own rows are read whole.
+  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records WHERE seq IN (SELECT seq FROM records" + w.sql +
+                       " ORDER BY local_time DESC, seq DESC LIMIT ? OFFSET ?) ORDER BY local_time DESC, seq DESC");
   const int i = bindWhere(s, w);
   s.bind(i, static_cast<std::int64_t>(limit));
   s.bind(i + 1, offset);

@@ -44,7 +44,9 @@ class RecordDatabase {
   void append(std::vector<RecordEntry>& batch);
 
   std::int64_t count(const RecordFilter& filter);
-  // Newest first: rows offset .. offset + limit - 1 of the filtered records.
+  // Newest first (by local time, then by seq): rows offset .. offset + limit - 1
+  // of the filtered records. The time index serves the order, so a page deep
+  // in the record costs little more than the first.
   std::vector<RecordEntry> newestFirst(const RecordFilter& filter, std::int64_t offset, int limit);
   std::optional<RecordEntry> last();
   // Oldest first, every filtered record (the export).
