@@ -4,8 +4,10 @@
 // pace; and the file's size per 100,000 records.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -69,11 +71,37 @@ void BM_RecordCostPerExchange(benchmark::State& state) {
   }
   record.flush();
   const auto s = bench::stats(micros);
+  std::sort(micros.begin(), micros.end());
+  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  state.counters["over_1ms"] = static_cast<double>(std::count_if(micros.begin(), micros.end(), [](double us) { return us > 1000; }));
   state.counters["median_us"] = s.median;
   state.counters["worst_us"] = s.max;
   state.counters["lost"] = static_cast<double>(record.writer()->lost());
 }
 BENCHMARK(BM_RecordCostPerExchange)->Iterations(2001)->Unit(benchmark::kMicrosecond);
+
+// The same pacing and timing around a listener that does nothing: what the
+// machine itself adds (a thread put aside by the scheduler) to the worst case.
+void BM_ControlEmptyListener(benchmark::State& state) {
+  std::vector<double> micros;
+  volatile int sink = 0;
+  std::function<void(int)> listener = [&sink](int i) { sink = i; };
+  int i = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    listener(i++);
+    const auto end = std::chrono::steady_clock::now();
+    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.ResumeTiming();
+  }
+  const auto s = bench::stats(micros);
+  state.counters["median_us"] = s.median;
+  state.counters["worst_us"] = s.max;
+  state.counters["over_1ms"] = static_cast<double>(std::count_if(micros.begin(), micros.end(), [](double us) { return us > 1000; }));
+}
+BENCHMARK(BM_ControlEmptyListener)->Iterations(2001)->Unit(benchmark::kMicrosecond);
 
 // The file's size after 100,000 self-test records (checkpointed).
 void BM_RecordFileSizePer100k(benchmark::State& state) {

@@ -1,17 +1,19 @@
 #pragma once
-// Writes the record off the window's thread: the exchange loop only puts
-// the record in a queue (a lock and a move), and the writer thread commits
-// whatever is queued in one transaction. An exchange takes at least the
-// 50 ms settle time, so the queue holds at most the record in flight when
-// the writer keeps up; a kill loses no more than that.
+// Writes the record off the window's thread. The exchange loop only pushes
+// the record onto a lock-free list, without waking anyone, and the writer
+// thread, which looks every few milliseconds, commits whatever has been
+// pushed in one transaction. The two threads share no lock, not
+// even the allocator's: the writer hands written records back on a second
+// list, and the window's thread frees them at its next push, so it never
+// waits for a writer that the system has paused in the middle of a free. An exchange takes at least the 50 ms
+// settle time, so the list holds at most the record in flight when the
+// writer keeps up; a kill loses no more than that.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "record/RecordEntry.h"
 
@@ -23,12 +25,12 @@ class RecordWriter {
  public:
   // Takes the writing connection; the thread starts at once.
   explicit RecordWriter(std::unique_ptr<RecordDatabase> db);
-  // Writes what is queued, then stops.
+  // Writes what is pushed, then stops.
   ~RecordWriter();
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  // Never waits for the disk.
+  // Never waits for the disk or the writer.
   void submit(RecordEntry entry);
   // Waits until everything submitted so far is committed or has failed.
   void flush();
@@ -44,16 +46,26 @@ class RecordWriter {
   std::int64_t lastSeq() const { return lastSeq_.load(); }
 
  private:
+  struct Node {
+    RecordEntry entry;
+    Node* next = nullptr;
+  };
   void run();
+  static void push(std::atomic<Node*>& list, Node* first, Node* last, bool wake);
+  // How often the writer looks for new records: far below the time of one
+  // exchange, so a record waits at most this long for its commit.
+  static constexpr int kLookEveryMs = 5;
+  // The written records handed back, freed on the window's thread.
+  void freeWritten();
 
   std::unique_ptr<RecordDatabase> db_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  std::vector<RecordEntry> queue_;
-  std::uint64_t submitted_ = 0;  // under mutex_
-  std::uint64_t finished_ = 0;   // under mutex_: committed or lost
-  bool stop_ = false;
+  std::atomic<Node*> written_list_{nullptr};
+  // Newest first; the writer takes the whole list at once.
+  std::atomic<Node*> pushed_{nullptr};
+  // Pushed by the destructor: the writer writes what came before and ends.
+  Node stopMark_;
+  std::atomic<std::uint64_t> submitted_{0}, finished_{0};
+  mutable std::mutex errorMutex_;
   std::string lastError_;
   std::atomic<std::uint64_t> failures_{0}, lost_{0}, written_{0};
   std::atomic<std::int64_t> lastSeq_{0};
