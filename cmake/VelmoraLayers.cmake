@@ -49,11 +49,11 @@ endforeach()
 # the test doubles.
 set(VELMORA_TOP_ROOTS
   "sim:platform,sim"
-  "ui:platform,store,model,engine,protocols,station,sim,ui"
-  "programs:platform,store,model,engine,protocols,station,sim,ui,programs"
-  "bench:platform,store,model,engine,protocols,station,sim,ui,tests,bench"
+  "ui:platform,store,model,record,engine,protocols,station,sim,ui"
+  "programs:platform,store,model,record,engine,protocols,station,sim,ui,programs"
+  "bench:platform,store,model,record,engine,protocols,station,sim,ui,tests,bench"
   "fuzz:platform,store,model,engine,protocols,station,sim,tests,fuzz"
-  "tests:platform,store,model,engine,protocols,station,sim,ui,programs,bench,tests")
+  "tests:platform,store,model,record,engine,protocols,station,sim,ui,programs,bench,tests")
 foreach(entry IN LISTS VELMORA_TOP_ROOTS)
   string(REPLACE ":" ";" parts "${entry}")
   list(GET parts 0 top)

@@ -1,6 +1,7 @@
 // The record of list passes against the simulated meters, on virtual time:
 // a good, a silent and a corrupt meter give one record each, with the bytes
-// that were on the line, and an automatic soak writes one record per request.
+// that were on the line, and an automatic soak writes one record per request
+// the simulator counted.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,10 +27,10 @@ sim::SimConfig goodSilentAndCorrupt() {
   good.reading = 1234;
   sim::InternalMeterConfig silent = good;
   silent.address = "00000002";
-  silent.faults.silent = true;
+  silent.faults.silentEvery = 1;
   sim::InternalMeterConfig corrupt = good;
   corrupt.address = "00000003";
-  corrupt.faults.badCheck = true;
+  corrupt.faults.corruptEvery = 1;
   config.devices = {good, silent, corrupt};
   return config;
 }
@@ -125,6 +126,9 @@ TEST_F(RecordedPass, AnAutomaticSoakWritesOneRecordPerRequest) {
   ASSERT_GT(rows.size(), 300u);
   RecordProperty("records", static_cast<int>(rows.size()));
   EXPECT_EQ(answered + corrupt, answers.size());
+  // The simulator's own count of the requests its meters took in.
+  EXPECT_EQ(static_cast<int>(rows.size()), st.sim().bus().tally().requests);
+  EXPECT_EQ(static_cast<int>(answered), st.sim().bus().tally().goodAnswers);
   EXPECT_EQ(answered, corrupt);
   EXPECT_EQ(timedOut, answered);
   for (std::size_t i = 0; i < heard.size() && i < answers.size(); ++i) {

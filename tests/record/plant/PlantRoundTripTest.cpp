@@ -60,7 +60,7 @@ sim::SimConfig goodAndSilent() {
   good.address = "00000001";
   sim::InternalMeterConfig silent = good;
   silent.address = "00000002";
-  silent.faults.silent = true;
+  silent.faults.silentEvery = 1;
   config.devices = {good, silent};
   return config;
 }
