@@ -309,14 +309,15 @@ RecordTotals RecordDatabase::totals(const RecordFilter& filter) {
   const Where w = whereOf(filter);
   RecordTotals out;
   // Per group: each meter's first and last record decide its first pass
-  // and its pass.
+  // and its pass. An exchange the station gave up (another request took
+  // the line, or it stopped) says nothing of the meter.
   auto tally = [&](const std::string& group) {
     const std::string sql =
         "WITH d AS (SELECT " + group + " AS g, outcome = 'answered' AS ok,"
         " ROW_NUMBER() OVER (PARTITION BY " + group + ", m ORDER BY seq) AS first_n,"
         " ROW_NUMBER() OVER (PARTITION BY " + group + ", m ORDER BY seq DESC) AS last_n"
         " FROM (SELECT *, CASE WHEN address_answered <> '' THEN address_answered ELSE address_sent END AS m"
-        " FROM records" + w.sql + "))"
+        " FROM records" + w.sql + (w.sql.empty() ? " WHERE" : " AND") + " outcome <> 'abandoned'))"
         " SELECT g, SUM(first_n = 1), SUM(last_n = 1 AND ok), SUM(first_n = 1 AND ok), COUNT(*)"
         " FROM d GROUP BY g ORDER BY g";
     Statement s(db_, sql);

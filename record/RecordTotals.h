@@ -1,7 +1,8 @@
 #pragma once
 // A day's totals of the record. A meter is its answered address, or the
 // address sent when none answered; it passed when its last record of the
-// day is good, and passed first time when its first one is.
+// day is good, and passed first time when its first one is. Exchanges the
+// station abandoned are left out.
 #include <string>
 #include <vector>
 

@@ -57,6 +57,12 @@ void execSql(const std::string& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
+RecordEntry abandoned(const std::string& localTime, const std::string& address) {
+  RecordEntry e = recordAt(localTime, address, false);
+  e.outcome = "abandoned";
+  return e;
+}
+
 RecordFilter days(const std::string& from, const std::string& to) {
   RecordFilter f;
   f.fromDay = from;
@@ -177,15 +183,17 @@ TEST_F(RecordFile, FiltersAndPagesNewestFirst) {
 }
 
 TEST_F(RecordFile, DayTotalsCountMetersAndTheirFirstPass) {
-  // 01: fails, then passes (passed, not first time); 02: passes at once;
-  // 03: fails twice; 04 passes on the 645 page. The day before is not counted.
+  // 01: fails, then passes (passed, not first time); 02: passes at once (a
+  // read the station gave up afterwards changes nothing); 03: fails twice;
+  // 04 passes on the 645 page. The day before is not counted.
   add({recordAt("2026-12-19 10:00:00", "00000009", false),
        recordAt("2026-12-20 08:00:00", "00000001", false),
        recordAt("2026-12-20 08:00:01", "00000002", true),
        recordAt("2026-12-20 08:00:02", "00000001", true, "tsLB", "btnMeterTest"),
        recordAt("2026-12-20 08:00:03", "00000003", false),
        recordAt("2026-12-20 08:00:04", "00000003", false),
-       recordAt("2026-12-20 08:00:05", "00000004", true, "ts645", "btnReadMeter645")});
+       recordAt("2026-12-20 08:00:05", "00000004", true, "ts645", "btnReadMeter645"),
+       abandoned("2026-12-20 08:00:06", "00000002")});
   const RecordTotals t = db().totals(days("2026-12-20", "2026-12-20"));
   EXPECT_EQ(t.all.exchanges, 6);
   EXPECT_EQ(t.all.tested, 4);
