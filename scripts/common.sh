@@ -32,7 +32,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-d
 # The Windows build of the core and its tests under wine; GoogleTest is
 # built for Windows from Debian's sources; python3 holds the pty behind the
 # serial port the registry test adds to wine.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine googletest python3)
+# tcl makes the SQLite amalgamation of the Windows build from Debian's sources.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine googletest python3 tcl)
 
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
