@@ -9,6 +9,7 @@
 #include "model/FrmMain.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
+#include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
 #ifdef VELMORA_HAS_RECORD
 #include "programs/cli/StationRecord.h"
@@ -40,7 +41,7 @@ void runEventLoop(long long ms) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   cli::CommandLine options;
-  std::vector<std::string> args = cli::argumentsOf(argc, argv);
+  std::vector<std::string> args = programArguments(argc, argv);
 #ifdef VELMORA_HAS_RECORD
   // "export": the record as CSV; the station itself does not start.
   if (!args.empty() && args.front() == "export") {
