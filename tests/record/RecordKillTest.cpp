@@ -25,15 +25,15 @@ namespace {
 
 std::string addressOf(int i) { return std::to_string(10000000 + i); }
 
-// The writing station: one record per exchange, an exchange every 20 ms
-// (less than the settle time alone), each number told to the parent as
-// soon as its record is submitted.
+// The writing station: one record per exchange, an exchange every 50 ms
+// (the settle time alone, the shortest exchange a station makes), each
+// number told to the parent as soon as its record is submitted.
 [[noreturn]] void writingStation(const std::string& path, int tell) {
   RecordWriter w(std::make_unique<RecordDatabase>(path));
   for (int i = 1;; ++i) {
     w.submit(recordAt("2026-12-20 08:00:00", addressOf(i), i % 4 != 0));
     if (::write(tell, &i, sizeof i) != sizeof i) ::_exit(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
@@ -73,7 +73,7 @@ TEST(RecordKill, AKilledWriterLosesAtMostTheRecordInFlight) {
     const int killAt = 5 + run * 4;
     while (told < killAt && ::read(pipeEnds[0], &told, sizeof told) == sizeof told) {
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(1000 + run * 3700));
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + run * 9700));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
