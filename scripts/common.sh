@@ -36,6 +36,5 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine googletest python3)
 configure_and_build() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir"
 }
