@@ -25,8 +25,10 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei)
+# dpkg-dev, help2man, lintian and desktop-file-utils make and check the
+# Debian package and its manual pages.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev dpkg-dev
-  python3-pymodbus python3-serial python3-serial-asyncio)
+  help2man lintian desktop-file-utils python3-pymodbus python3-serial python3-serial-asyncio)
 # The Windows build of the core and its tests under wine; GoogleTest is
 # built for Windows from Debian's sources; python3 holds the pty behind the
 # serial port the registry test adds to wine.

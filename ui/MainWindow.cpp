@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -56,6 +57,7 @@ MainWindow::MainWindow(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(834, 571);
+  setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
   addPages();
   findChild<QTabWidget*>(QStringLiteral("pclPage"))->setStyleSheet(QLatin1String(kPageStyle));
   applyFonts();
