@@ -159,7 +159,9 @@ TEST_P(QtIniForeignFile, IsReadWithoutLossAndSavedWithoutReplacementCharacters) 
   ini->write("Comm", "Time", "6");
   const std::string report = messageOf([&] { ini->flush(); });
   EXPECT_EQ(!report.empty(), c.reported) << report;
-  if (c.reported) EXPECT_NE(report.find("AssignSelected1"), std::string::npos) << report;
+  if (c.reported) {
+    EXPECT_NE(report.find("AssignSelected1"), std::string::npos) << report;
+  }
 
   const std::string saved = readText(file);
   EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), std::string::npos);
