@@ -42,6 +42,35 @@ foreach(layer IN LISTS VELMORA_LAYERS)
   velmora_layer_root(${layer})
 endforeach()
 
+# The folders above the core, each with the folders it may include, lowest
+# first: the simulator sees the platform only; the adapters and the window
+# see the core and the simulator; the program entries the window too; the
+# tests everything; the benchmarks and fuzzers the core, the simulator and
+# the test doubles.
+set(VELMORA_TOP_ROOTS
+  "sim:platform,sim"
+  "ui:platform,store,model,engine,protocols,station,sim,ui"
+  "programs:platform,store,model,engine,protocols,station,sim,ui,programs"
+  "bench:platform,store,model,engine,protocols,station,sim,ui,tests,bench"
+  "fuzz:platform,store,model,engine,protocols,station,sim,tests,fuzz"
+  "tests:platform,store,model,engine,protocols,station,sim,ui,programs,bench,tests")
+foreach(entry IN LISTS VELMORA_TOP_ROOTS)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 top)
+  list(GET parts 1 folders)
+  string(REPLACE "," ";" folders "${folders}")
+  file(MAKE_DIRECTORY ${VELMORA_LAYER_ROOTS}/${top})
+  foreach(dir IN LISTS folders)
+    velmora_link_folder(${CMAKE_SOURCE_DIR}/${dir} ${VELMORA_LAYER_ROOTS}/${top}/${dir})
+  endforeach()
+endforeach()
+
+# velmora_sees(TARGET ROOT): TARGET's own sources include through ROOT, one
+# of the layers or of the folders above them.
+function(velmora_sees target root)
+  target_include_directories(${target} PRIVATE ${VELMORA_LAYER_ROOTS}/${root})
+endfunction()
+
 # velmora_layer_library(TARGET LAYER [DEPENDS lower targets...])
 function(velmora_layer_library target layer)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})

@@ -31,7 +31,9 @@ void setTimeChange(TFrmMain& f) {
 }
 
 void TestTimeTimer(TFrmMain& f) {
-  if (f.state.CommandBusy || f.state.Closing || f.errorBoxOpen()) return;
+  // A tick while a request of any page waits for its answer starts nothing:
+  // nested, it would end that wait and its failure would go uncounted.
+  if (f.state.CommandBusy || f.state.SendDepth > 0 || f.state.Closing || f.errorBoxOpen()) return;
   // The shown page's read, invoked as its click without a sender; on the
   // mode page and the monitor the internal page's.
   const ProtocolPage* page = f.pageForTab(f.activePage());

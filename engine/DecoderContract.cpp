@@ -28,6 +28,7 @@ void runDecoder(TFrmMain& f, const DecoderRules& rules, const AnswerLocator& loc
       return;
     case AnswerMatch::Kind::Drop:
       s.RecvBuf.clear();
+      s.ExchangeSawCorrupt = true;
       return;
     case AnswerMatch::Kind::Accepted:
       break;

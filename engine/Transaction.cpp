@@ -1,6 +1,7 @@
 #include "engine/Transaction.h"
 
 #include "engine/DecoderContract.h"
+#include "engine/Exchange.h"
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
 #include "platform/StationError.h"
@@ -14,9 +15,10 @@ const char* const kFailed = "失败";
 
 // The port could not be opened or written for this exchange: the page shows
 // the failure and counts it as a time-out, without waiting.
-void failWithoutWaiting(TFrmMain& f) {
+void failWithoutWaiting(TFrmMain& f, const Bytes& wire) {
+  if (!f.state.ExchangeOpen) openExchange(f, wire);
   f.DelayTimer1.setTimerEnabled(false);
-  DelayTimer1Timer(f);
+  failOpenExchange(f, ExchangeVerdict::PortFailed);
 }
 
 }  // namespace
@@ -38,17 +40,19 @@ void forgetEarlierAnswers(RunState& s) {
   s.RecvBuf.clear();
   s.AnswerOk = false;
   s.AnswerRefused = false;
+  // A preamble seen in an earlier answer is not this answer's.
+  s.PreambleSeen = false;
 }
 
 // The policy that reopens the port for every exchange (and leaves it closed
 // when the port is open only around the exchange). false: the port failed.
-bool reopenForEachExchange(TFrmMain& f) {
+bool reopenForEachExchange(TFrmMain& f, const Bytes& wire) {
   if (!f.ckOpenCloseCommportWhenRead.checked()) return true;
   try {
     f.KorvRS232.setConnected(false);
     if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) f.KorvRS232.setConnected(true);
   } catch (const std::exception&) {
-    failWithoutWaiting(f);
+    failWithoutWaiting(f, wire);
     return false;
   }
   return true;
@@ -62,47 +66,59 @@ void settle(TFrmMain& f) {
 // The policy that opens the port only around the exchange. false: the port
 // failed and the routine ends quietly; a routine that reports the failure
 // has the error thrown on.
-bool openForTheExchange(TFrmMain& f, const RoutineOptions& routine) {
+bool openForTheExchange(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire) {
   if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) return true;
   try {
     f.KorvRS232.setConnected(true);
   } catch (const std::exception&) {
-    failWithoutWaiting(f);
+    failWithoutWaiting(f, wire);
     if (routine.openFailureIsQuiet) return false;
     throw;
   }
   return true;
 }
 
-// One write of the whole request, when the port is open. false: the write
-// failed and the routine ends there.
+// One write of the whole request, when the port is open; the request's
+// exchange opens with it. false: the write failed and the routine ends there.
 bool writeRequest(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire) {
+  openExchange(f, wire);
   if (!f.KorvRS232.connected()) return true;
   try {
     f.KorvRS232.write(wire);
   } catch (const std::exception&) {
     if (routine.writeFailureEndsRoutine) {
-      failWithoutWaiting(f);
+      failWithoutWaiting(f, wire);
       return false;
     }
+    f.state.ExchangeWriteFailed = true;
   }
   return true;
 }
+
+// Send routines under way, for the automatic tick's busy rule.
+struct SendDepthScope {
+  explicit SendDepthScope(RunState& s) : s(s) { ++s.SendDepth; }
+  ~SendDepthScope() { --s.SendDepth; }
+  SendDepthScope(const SendDepthScope&) = delete;
+  SendDepthScope& operator=(const SendDepthScope&) = delete;
+  RunState& s;
+};
 
 }  // namespace
 
 void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire, const Bytes& sentFrame) {
   RunState& s = f.state;
+  SendDepthScope depth(s);
   forgetEarlierAnswers(s);
 
   // After the shut-down no exchange starts and the port stays closed; the
   // caller sees no answer rather than the one of its previous exchange.
   if (s.Closing) return;
   if (!reopenLostPort(f)) {
-    failWithoutWaiting(f);
+    failWithoutWaiting(f, wire);
     return;
   }
-  if (!reopenForEachExchange(f)) return;
+  if (!reopenForEachExchange(f, wire)) return;
   noteLostPortBack(f);
 
   if (routine.settleBeforeStatus) {
@@ -118,14 +134,16 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   f.edtS.setText(hexText(wire));
   if (routine.clearReceived) f.edtR.setText("");
 
-  if (!openForTheExchange(f, routine)) return;
+  if (!openForTheExchange(f, routine, wire)) return;
   noteLostPortBack(f);
   if (!writeRequest(f, routine, wire)) return;
+  const unsigned mine = s.ExchangeSerial;
   if (!routine.settleBeforeStatus) settle(f);
 
-  // An answer accepted during the settle wait after the write already ended
-  // the exchange.
-  if (!s.AnswerOk) {
+  // The exchange may have ended during the settle wait after the write: its
+  // answer was accepted, a request nested in the wait took the line, or the
+  // station was stopped. Only an exchange still open waits for its answer.
+  if (s.ExchangeOpen && s.ExchangeSerial == mine) {
     f.DelayTimer1.setTimerEnabled(true);
     waitWhileEnabled(f, f.DelayTimer1);
   }
@@ -138,6 +156,10 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
 void KorvRS232RxChar(TFrmMain& f, int count) {
   RunState& s = f.state;
   Bytes data = f.KorvRS232.read(count);
+  // Bytes after a request's outcome (a late answer, a second copy, noise)
+  // answer no request until the next one is written.
+  if (!s.ExchangeOpen) return;
+  noteReceived(f, data);
   s.RecvBuf.insert(s.RecvBuf.end(), data.begin(), data.end());
   if (s.RecvBuf.size() > kRecvBufCap) {
     s.RecvBuf.erase(s.RecvBuf.begin(), s.RecvBuf.end() - static_cast<std::ptrdiff_t>(kRecvBufCap));
@@ -145,18 +167,32 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
 
   const ProtocolPage* page = f.pageForProtocol(s.ActiveProtocol);
   if (!page) page = f.pageForProtocol(kInternal);
-  if (page && page->decode) page->decode();
-
-  if (s.AnswerOk && f.ckLogOKMeterRead.checked()) {
-    appendMonitorLine(f, monitorAddress(f, s.ActiveProtocol), " 读表成功");
-  } else if (s.AnswerOk && f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
-    f.Memo3.clearLines();
+  try {
+    if (page && page->decode) page->decode();
+  } catch (...) {
+    // An answer whose showing failed was accepted all the same.
+    endAcceptedExchange(f);
+    throw;
+  }
+  // The answer this event completed is the exchange's one outcome, told
+  // once the page has shown it, with its one monitor line.
+  if (!endAcceptedExchange(f)) return;
+  if (s.Exchange.verdict == ExchangeVerdict::Answered) {
+    if (f.ckLogOKMeterRead.checked()) {
+      appendMonitorLine(f, monitorAddress(f, s.ActiveProtocol), " 读表成功");
+    } else if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
+      f.Memo3.clearLines();
+    }
+  } else if (s.Exchange.verdict == ExchangeVerdict::Refused && f.ckLogErrorMeterRead.checked()) {
+    appendMonitorLine(f, monitorAddress(f, s.ActiveProtocol), " 读表失败");
   }
 }
 
 void DelaySendTimer(TFrmMain& f) { f.DelaySend.setTimerEnabled(false); }
 
-void DelayTimer1Timer(TFrmMain& f) {
+void DelayTimer1Timer(TFrmMain& f) { failOpenExchange(f, failureVerdict(f)); }
+
+void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
   RunState& s = f.state;
   f.DelayTimer1.setTimerEnabled(false);
   f.lblStatus.setCaption(kFailed);
@@ -173,12 +209,14 @@ void DelayTimer1Timer(TFrmMain& f) {
 
   showStatusOnEveryPage(f);
 
-  if (s.AnswerOk) return;
-  if (f.ckLogErrorMeterRead.checked()) {
-    appendMonitorLine(f, monitorAddress(f, shown ? shown->protocol : kInternal), " 读表失败");
-  } else if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
-    f.Memo3.clearLines();
+  if (!s.AnswerOk) {
+    if (f.ckLogErrorMeterRead.checked()) {
+      appendMonitorLine(f, monitorAddress(f, shown ? shown->protocol : kInternal), " 读表失败");
+    } else if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
+      f.Memo3.clearLines();
+    }
   }
+  endExchange(f, verdict);
 }
 
 void showStatusOnEveryPage(TFrmMain& f) {
@@ -209,6 +247,10 @@ void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
   f.edtR.setText(text);
   f.DelayTimer1.setTimerEnabled(false);
   f.state.AnswerOk = true;
+  if (f.state.ExchangeOpen) {
+    f.state.ExchangeAccepted = true;
+    f.state.Exchange.answer = answer;
+  }
 }
 
 void noteRefusal(TFrmMain& f) { f.state.AnswerRefused = true; }

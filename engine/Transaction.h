@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ExchangeOutcome.h"
 #include "platform/Bytes.h"
 
 namespace velmora {
@@ -38,6 +39,9 @@ void KorvRS232RxChar(TFrmMain& f, int count);
 void DelaySendTimer(TFrmMain& f);
 // The answer time-out: failure text, counting by tab, failure line.
 void DelayTimer1Timer(TFrmMain& f);
+// The failure path of the time-out, for an exchange that ends unanswered
+// with the given verdict (a time-out, a port failure, a request given up).
+void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict);
 
 // Every other page's status label takes the internal page's caption.
 void showStatusOnEveryPage(TFrmMain& f);

@@ -4,7 +4,8 @@
 //
 // Input: [flags] [texts] [echo] bytes...
 //   flags: low three bits + 1 = events; bit 3 the value format; bit 4
-//   repairs the CRC of an acknowledgement at offset 0, 8 or 11 so that the
+//   repairs the CRC of the answer (a reading answer by its byte count, any
+//   other as an acknowledgement) at offset 0, 8 or 11 so that the
 //   acceptance paths are reached; bit 5 PreambleSeen.
 //   texts: low nibble picks edMODBUSAddr, high nibble edMODBUSNewAddr.
 //   echo: 0 no request sent, 1 the read, 2 the set, 3 the first bytes of
@@ -25,11 +26,14 @@ namespace {
 const char* const kTexts[16] = {"0001", "000A", "0010", "0000", "0005", "xyz", "9999", "-1",
                                 "FFFFFFFF", "", "0255", "+12", "00FF", "2147483647", "0300", "12345678901"};
 
-void repairAcknowledgement(Bytes& data, std::size_t at) {
-  if (data.size() < at + 8) return;
-  const std::uint16_t crc = ModbusCrc16(data.data() + at, 6);
-  data[at + 6] = static_cast<std::uint8_t>(crc & 0xFF);
-  data[at + 7] = static_cast<std::uint8_t>(crc >> 8);
+void repairAnswer(Bytes& data, std::size_t at) {
+  if (data.size() < at + 3) return;
+  const std::uint8_t function = data[at + 1];
+  const std::size_t body = function == 0x03 || function == 0x04 ? 3 + static_cast<std::size_t>(data[at + 2]) : 6;
+  if (data.size() < at + body + 2) return;
+  const std::uint16_t crc = ModbusCrc16(data.data() + at, body);
+  data[at + body] = static_cast<std::uint8_t>(crc & 0xFF);
+  data[at + body + 1] = static_cast<std::uint8_t>(crc >> 8);
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
       break;
     default: break;
   }
-  if (flags & 0x10) repairAcknowledgement(data, static_cast<std::size_t>((echo >> 2) % 3 == 0 ? 0 : (echo >> 2) % 3 == 1 ? 8 : 11));
+  if (flags & 0x10) repairAnswer(data, static_cast<std::size_t>((echo >> 2) % 3 == 0 ? 0 : (echo >> 2) % 3 == 1 ? 8 : 11));
 
   const int events = (flags & 0x07) + 1;
   st.port.arriveAt(1, data, events);

@@ -17,6 +17,7 @@ enum class ExchangeVerdict {
   TimedOut,   // nothing valid arrived before the answer time-out
   Corrupt,    // a frame arrived but failed its checks; the time-out ended the wait
   PortFailed, // the port could not be opened or written for the exchange
+  Abandoned,  // given up unanswered: another request took the line, or the station stopped
 };
 
 inline const char* verdictName(ExchangeVerdict v) {
@@ -26,6 +27,7 @@ inline const char* verdictName(ExchangeVerdict v) {
     case ExchangeVerdict::TimedOut: return "timeout";
     case ExchangeVerdict::Corrupt: return "corrupt";
     case ExchangeVerdict::PortFailed: return "port";
+    case ExchangeVerdict::Abandoned: return "abandoned";
   }
   return "";
 }

@@ -69,6 +69,28 @@ class PageControls {
 
 class TFrmMain;
 
+// The command that sends requests for its length; an enclosing command is
+// given back when a command nested in its wait ends.
+class CommandScope {
+ public:
+  CommandScope(RunState& s, const std::string& name, bool automatic)
+      : s_(s), name_(std::move(s.CurrentCommand)), automatic_(s.CurrentCommandAutomatic) {
+    s_.CurrentCommand = name;
+    s_.CurrentCommandAutomatic = automatic;
+  }
+  ~CommandScope() {
+    s_.CurrentCommand = std::move(name_);
+    s_.CurrentCommandAutomatic = automatic_;
+  }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+ private:
+  RunState& s_;
+  std::string name_;
+  bool automatic_;
+};
+
 // A command of a page: the window, and the control clicked (none when the
 // automatic tick runs it).
 using PageCommand = void (*)(TFrmMain&, Control* sender);
@@ -258,8 +280,13 @@ class TFrmMain {
   // The operator's click (sender = the control) or the tick's call (no sender).
   void click(Control& c) { dispatch([&] { if (c.onClick) c.onClick(&c); }); }
   // Makes command the click handler of c.
+  // While the command runs, its requests name it (and the tick, when it has
+  // no sender) in their outcome.
   void wireClick(Control& c, PageCommand command) {
-    c.onClick = [this, command](Control* sender) { command(*this, sender); };
+    c.onClick = [this, command, &c](Control* sender) {
+      CommandScope scope(state, c.name(), sender == nullptr);
+      command(*this, sender);
+    };
   }
 
   // Focus request of a decoder or validation: the control and whether its

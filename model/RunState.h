@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/ExchangeOutcome.h"
 #include "platform/Bytes.h"
 
 namespace velmora {
@@ -65,6 +66,31 @@ struct RunState {
   // The verdict of the exchange under way, once a decoder has accepted an
   // answer: Answered, or Refused when the page saw a refusal frame.
   bool AnswerRefused = false;
+
+  // The request whose outcome is still open, from its write to its
+  // acceptance, refusal or time-out. Bytes that arrive while none is open
+  // answer no request and are dropped.
+  bool ExchangeOpen = false;
+  // What is known of the open exchange (or of the last one, once ended).
+  ExchangeOutcome Exchange;
+  long long ExchangeSentMs = 0;
+  // Counts the exchanges opened, so a send routine can tell whether the
+  // open exchange is still its own after a nested one.
+  unsigned ExchangeSerial = 0;
+  // A frame of this exchange failed its checks and was dropped.
+  bool ExchangeSawCorrupt = false;
+  // A decoder accepted the exchange's answer (Exchange.answer holds it).
+  bool ExchangeAccepted = false;
+  // The write of the request failed (a routine that waits on regardless).
+  bool ExchangeWriteFailed = false;
+  // Send routines under way, nested ones included: the automatic tick
+  // starts nothing while one waits.
+  int SendDepth = 0;
+  // The command that sends the next request: the control whose click (or
+  // tick, then automatic) runs, and the list entry it serves (1..25, else 0).
+  std::string CurrentCommand;
+  bool CurrentCommandAutomatic = false;
+  int ListEntryNumber = 0;
 
   // Set by the shut-down: no further exchange starts and nothing reopens the port.
   bool Closing = false;

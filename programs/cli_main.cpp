@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "engine/Exchange.h"
 #include "model/FrmMain.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   // once (a step waiting for an answer sees the station closing), the
   // remaining steps are skipped, and the status tells which signal it was.
   StopSignals stop([&f](int) {
+    endWaitsForStop(f);
     f.FormClose();
     if (g_waiting) g_waiting->quit();
   });

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <iostream>
 
+#include "engine/Exchange.h"
 #include "model/FrmMain.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   cli::choosePortBeforeFirstOpen(f, options.port);
   // SIGINT, SIGTERM, SIGHUP close the window as the operator would: the
   // shut-down writes the settings, and the status tells which signal it was.
-  StopSignals stop([&window](int signal) {
+  StopSignals stop([&window, &f](int signal) {
+    endWaitsForStop(f);
     window.close();
     QCoreApplication::exit(StopSignals::exitStatus(signal));
   });

@@ -78,12 +78,15 @@ int baudRateOf(const Control& rgpBaud) {
 // entry is given back when a nested pass ends inside its wait.
 class ListEntryScope {
  public:
-  ListEntryScope(RunState& s, const Bytes& payload, const WireWord& address)
-      : s_(s), request_(std::move(s.ListEntryRequest)), address_(std::move(s.ListEntryAddress)) {
+  ListEntryScope(RunState& s, int number, const Bytes& payload, const WireWord& address)
+      : s_(s), number_(s.ListEntryNumber), request_(std::move(s.ListEntryRequest)),
+        address_(std::move(s.ListEntryAddress)) {
+    s_.ListEntryNumber = number;
     s_.ListEntryRequest = buildInternalFrame(payload);
     s_.ListEntryAddress.assign(address.begin(), address.end());
   }
   ~ListEntryScope() {
+    s_.ListEntryNumber = number_;
     s_.ListEntryRequest = std::move(request_);
     s_.ListEntryAddress = std::move(address_);
   }
@@ -92,6 +95,7 @@ class ListEntryScope {
 
  private:
   RunState& s_;
+  int number_;
   Bytes request_;
   Bytes address_;
 };
@@ -133,7 +137,7 @@ void readOrSelfTest(TFrmMain& f, Control* sender, std::uint8_t command, const ch
       throw;
     }
     const Bytes payload = payloadOf(wire, command);
-    ListEntryScope entry(s, payload, wire);
+    ListEntryScope entry(s, i + 1, payload, wire);
     SendInternalFrame(f, payload);
   }
 }

@@ -20,12 +20,33 @@ constexpr std::uint8_t kSettingsRegisterLow = 0x15;
 
 std::uint8_t lowByte(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
+// A slave address the operator may name: 00H is every meter on the bus, and
+// a larger number would reach the slave of its low byte.
+bool isSlaveAddress(std::int32_t v) { return v >= 1 && v <= 0xFF; }
+// A read may still go to 00H, where a factory-fresh meter on its own answers;
+// it changes nothing.
+bool isReadAddress(std::int32_t v) { return v >= 0 && v <= 0xFF; }
+
+// The error box of an address that is no slave's, with the box at fault
+// focused; true when the command must stop.
+bool refusedAddress(TFrmMain& f, Control& box, bool valid) {
+  if (valid) return false;
+  f.platform.dialogs.error(kErrorTitle, "地址输入错误！");
+  f.focus(box, true);
+  return true;
+}
+
 }  // namespace
+
+std::int32_t modbusReadSlave(const TFrmMain& f) {
+  const std::string& address = f.edMODBUSAddr.text();
+  return f.pageControls<ModbusControls>().rgMODBUS_Type.itemIndex() == 0 ? hexOrThrow(address)
+                                                                        : decimalOrThrow(address);
+}
 
 Bytes modbusReadRequest(const TFrmMain& f) {
   const ModbusControls& c = f.pageControls<ModbusControls>();
-  const std::string& address = f.edMODBUSAddr.text();
-  const std::int32_t slave = c.rgMODBUS_Type.itemIndex() == 0 ? hexOrThrow(address) : decimalOrThrow(address);
+  const std::int32_t slave = modbusReadSlave(f);
   const std::uint16_t reg = modbusRegisterOf(c.edMODBUSDataPosition.text());
   return {lowByte(slave), kReadHolding, static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg & 0xFF),
           0x00, 0x02};
@@ -33,7 +54,9 @@ Bytes modbusReadRequest(const TFrmMain& f) {
 
 void btnReadMODBUSClick(TFrmMain& f, Control*) {
   f.state.TallyTimeouts = true;
-  SendModbusFrame(f, modbusReadRequest(f));
+  const Bytes request = modbusReadRequest(f);
+  if (refusedAddress(f, f.edMODBUSAddr, isReadAddress(modbusReadSlave(f)))) return;
+  SendModbusFrame(f, request);
 }
 
 void btnSetupMODBUSClick(TFrmMain& f, Control*) {
@@ -42,13 +65,12 @@ void btnSetupMODBUSClick(TFrmMain& f, Control*) {
 
   const std::int32_t slave = decimalOrThrow(f.edMODBUSAddr.text());
   const std::int32_t newAddress = decimalOrThrow(c.edMODBUSNewAddr.text());
+  // 0256 would go to slave 00H: every meter on the bus would take the new
+  // address.
+  if (refusedAddress(f, f.edMODBUSAddr, isSlaveAddress(slave))) return;
   // The meter keeps only one byte: 0300 would become 2CH while the box and
   // the history line said 0300.
-  if (newAddress < 0 || newAddress > 0xFF) {
-    f.platform.dialogs.error(kErrorTitle, "地址输入错误！");
-    f.focus(c.edMODBUSNewAddr, true);
-    return;
-  }
+  if (refusedAddress(f, c.edMODBUSNewAddr, newAddress >= 0 && newAddress <= 0xFF)) return;
   const int baud = c.rgpNewBaudMODBUS.itemIndex();
   const Bytes request{lowByte(slave),         kWriteMultiple, kSettingsRegisterHigh, kSettingsRegisterLow, 0x00, 0x01,
                       0x02,                   lowByte(newAddress),

@@ -15,6 +15,9 @@ namespace {
 constexpr std::uint8_t kReadHolding = 0x03;
 constexpr std::uint8_t kReadInput = 0x04;
 constexpr std::uint8_t kWriteMultiple = 0x10;
+// The register that holds a meter's address and baud code.
+constexpr std::uint8_t kSettingsRegisterHigh = 0x00;
+constexpr std::uint8_t kSettingsRegisterLow = 0x15;
 // An acknowledgement: address, function, register, count, CRC.
 constexpr std::size_t kAckLength = 8;
 // What a slave-00H answer carries in front of the real one.
@@ -27,10 +30,23 @@ std::optional<std::uint8_t> lowByte(std::optional<std::int32_t> v) {
   return static_cast<std::uint8_t>(*v & 0xFF);
 }
 
-// The answer's CRC, low byte first whatever the request order was.
-bool ackCrcMatches(const std::uint8_t* ack) {
-  const std::uint16_t crc = ModbusCrc16(ack, 6);
-  return ack[6] == (crc & 0xFF) && ack[7] == (crc >> 8);
+// The CRC over the first `size` bytes of a frame stands right after them,
+// low byte first, whatever the order of the request was.
+bool crcMatches(const std::uint8_t* frame, std::size_t size) {
+  const std::uint16_t crc = ModbusCrc16(frame, size);
+  return frame[size] == (crc & 0xFF) && frame[size + 1] == (crc >> 8);
+}
+
+// A reading answer: address, function, byte count, data, CRC.
+bool readingCrcMatches(const std::uint8_t* answer) {
+  return crcMatches(answer, 3 + static_cast<std::size_t>(answer[2]));
+}
+
+// The acknowledgement of a set (eight bytes there): function 10H for the
+// settings register, from a slave that may acknowledge it, with its CRC.
+bool isAcknowledgement(const std::uint8_t* ack, const ModbusAddresses& a) {
+  return a.mayAcknowledge(ack[0]) && ack[1] == kWriteMultiple && ack[2] == kSettingsRegisterHigh &&
+         ack[3] == kSettingsRegisterLow && crcMatches(ack, 6);
 }
 
 ModbusLocation accepted(ModbusAnswer answer, std::size_t trimmed, std::size_t start, std::size_t length,
@@ -58,14 +74,18 @@ bool isLongBlock(std::uint8_t count) {
 ModbusLocation readingAnswer(const std::uint8_t* w, std::size_t size) {
   const std::uint8_t count = w[2];
   if (size < static_cast<std::size_t>(count) + 5) return needMore();
+  ModbusAnswer answer = ModbusAnswer::None;
   if (w[1] == kReadHolding) {
-    if (count == 0x04) return accepted(ModbusAnswer::RegisterValue, 0, 0, size);
-    if (isLongBlock(count)) return accepted(ModbusAnswer::RegisterBlock, 0, 0, size);
-    return dropped();
+    if (count == 0x04) answer = ModbusAnswer::RegisterValue;
+    else if (isLongBlock(count)) answer = ModbusAnswer::RegisterBlock;
+  } else if (count == 0x30) {
+    answer = ModbusAnswer::ScaledValue;
+  } else if (count == 0x08) {
+    answer = ModbusAnswer::FloatValue;
   }
-  if (count == 0x30) return accepted(ModbusAnswer::ScaledValue, 0, 0, size);
-  if (count == 0x08) return accepted(ModbusAnswer::FloatValue, 0, 0, size);
-  return dropped();
+  // A corrupted value would be shown as the meter's.
+  if (answer == ModbusAnswer::None || !readingCrcMatches(w)) return dropped();
+  return accepted(answer, 0, 0, size);
 }
 
 ModbusLocation slaveZeroReading(const std::uint8_t* w, std::size_t size) {
@@ -78,27 +98,29 @@ ModbusLocation slaveZeroReading(const std::uint8_t* w, std::size_t size) {
   }
   // The byte count itself may not have arrived yet.
   if (size < 3 || size < static_cast<std::size_t>(w[2]) + 5) return needMore(trimmed);
-  if (w[2] == 0x02) return accepted(ModbusAnswer::SlaveZeroAddress, trimmed, 0, size);
+  if (w[2] == 0x02 && readingCrcMatches(w)) return accepted(ModbusAnswer::SlaveZeroAddress, trimmed, 0, size);
   return dropped(trimmed);
 }
 
-ModbusLocation slaveZeroAcknowledgement(const std::uint8_t* w, std::size_t size) {
+// The frame after a slave-00H acknowledgement must itself be one.
+ModbusLocation slaveZeroAcknowledgement(const std::uint8_t* w, std::size_t size, const ModbusAddresses& a) {
   const std::size_t trimmed = kSlaveZeroLead;
   w += trimmed;
   size -= trimmed;
   if (size < 2 || w[1] != kWriteMultiple) return needMore(trimmed);
-  if (size < kAckLength || !ackCrcMatches(w)) return needMore(trimmed);
+  if (size < kAckLength || !isAcknowledgement(w, a)) return needMore(trimmed);
   return accepted(ModbusAnswer::NewAddress, trimmed, 0, size, true);
 }
 
 }  // namespace
 
-ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress) {
+ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress, const Bytes& sentFrame) {
   ModbusAddresses a;
   a.currentDecimal = lowByte(modbusDecimal(address));
   a.currentHex = lowByte(modbusHex(address));
   a.newDecimal = lowByte(modbusDecimal(newAddress));
   a.newHex = lowByte(modbusHex(newAddress));
+  if (sentFrame.size() >= 2 && sentFrame[1] == kWriteMultiple) a.requested = sentFrame[0];
   return a;
 }
 
@@ -108,15 +130,15 @@ ModbusLocation locateModbusAnswer(const std::uint8_t* w, std::size_t size, const
   const std::uint8_t function = w[1];
   if (a.isCurrent(slave) && (function == kReadHolding || function == kReadInput)) return readingAnswer(w, size);
   if (slave == 0x00 && function == kReadHolding) return slaveZeroReading(w, size);
-  if (slave == 0x00 && function == kWriteMultiple) return slaveZeroAcknowledgement(w, size);
+  if (slave == 0x00 && function == kWriteMultiple) return slaveZeroAcknowledgement(w, size, a);
 
-  if (!a.isNew(slave) || function != kWriteMultiple) return needMore();
+  if (!a.mayAcknowledge(slave) || function != kWriteMultiple) return needMore();
   std::size_t start = 0;
   if (size > kSetRequestLength) {
     start = kSetRequestLength;
     if (size - start < kAckLength) return needMore();
   }
-  if (!ackCrcMatches(w + start)) return needMore();
+  if (!isAcknowledgement(w + start, a)) return needMore();
   return accepted(ModbusAnswer::NewAddress, 0, start, size - start, true);
 }
 
@@ -173,7 +195,8 @@ void DecodeModbusAnswer(TFrmMain& f) {
   ModbusControls& c = f.pageControls<ModbusControls>();
   RunState& s = f.state;
   Bytes work = withoutEcho(s);
-  const ModbusLocation at = locateModbusAnswer(work, modbusAddressesOf(f.edMODBUSAddr.text(), c.edMODBUSNewAddr.text()));
+  const ModbusLocation at =
+      locateModbusAnswer(work, modbusAddressesOf(f.edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
   if (at.trimmed > 0) {
     trimReceived(s, at.trimmed);
     work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(at.trimmed));

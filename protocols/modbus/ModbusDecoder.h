@@ -20,11 +20,18 @@ struct ModbusAddresses {
   std::optional<std::uint8_t> currentDecimal, currentHex;
   // edMODBUSNewAddr read the same two ways.
   std::optional<std::uint8_t> newDecimal, newHex;
+  // The slave a set request (function 10H) went to, while one is out: a
+  // standard slave acknowledges from there before it takes its new address.
+  std::optional<std::uint8_t> requested;
 
   bool isCurrent(std::uint8_t b) const { return b == 0x01 || b == currentDecimal || b == currentHex; }
   bool isNew(std::uint8_t b) const { return b == newDecimal || b == newHex; }
+  // Who may acknowledge a set: the new address or the slave asked.
+  bool mayAcknowledge(std::uint8_t b) const { return isNew(b) || b == requested; }
 };
-ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress);
+// sentFrame: the request out (SentFrame), empty when none.
+ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress,
+                                  const Bytes& sentFrame = {});
 
 enum class ModbusAnswer {
   None,
@@ -33,7 +40,7 @@ enum class ModbusAnswer {
   ScaledValue,       // function 04H, 30H data bytes: V with two decimals
   FloatValue,        // function 04H, eight data bytes: a single-precision float
   SlaveZeroAddress,  // slave 00H, function 03H, two data bytes: the meter's address
-  NewAddress,        // a function-10H acknowledgement with a valid CRC
+  NewAddress,        // the acknowledgement of a set: function 10H, register 0015H, a valid CRC
 };
 
 struct ModbusLocation {

@@ -81,6 +81,8 @@ std::uint8_t modbusBaudCode(int baudIndex, bool electricityMeter) {
 }
 
 std::string modbusIncrementedAddress(const std::string& text) {
+  // A sign is no part of an address: "-3" would count to "00-2".
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) throw ConvertError(text);
   long long n = static_cast<long long>(decimalOrThrow(text)) + 1;
   if (n > 9999) n = 0;
   return twoDigits(n / 100) + twoDigits(n % 100);

@@ -26,8 +26,9 @@ std::uint16_t modbusRegisterOf(std::string position);
 // ("1200" .. "9600"); the electricity meters count the other way round.
 std::uint8_t modbusBaudCode(int baudIndex, bool electricityMeter);
 
-// The "+" buttons: the text read as decimal plus one, 9999 wrapping to 0,
-// written as two two-digit halves. Throws ConvertError.
+// The "+" buttons: the text of decimal digits plus one, 9999 wrapping to 0,
+// written as two two-digit halves. Throws ConvertError, also on a signed
+// text.
 std::string modbusIncrementedAddress(const std::string& text);
 
 // V of a function-03H answer with four data bytes, in the page's value

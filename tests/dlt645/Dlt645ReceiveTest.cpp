@@ -2,6 +2,7 @@
 // noise, a bad check byte that blocks the buffer, and what the page shows.
 #include <gtest/gtest.h>
 
+#include "engine/Exchange.h"
 #include "engine/Transaction.h"
 #include "platform/StationError.h"
 #include "protocols/dlt645/Dlt645Decoder.h"
@@ -160,6 +161,7 @@ TEST_F(Receive645, AnswerWhoseShowingFailsIsUsedUpAndShownOnce) {
   // refuses the rate raises inside the received-data event.
   f().state.SentFrame = hexBytes("68 01 00 00 00 00 00 68 0C 01 54 32 16");
   f().rgpBaud.onClick = [](Control*) { throw PortError("rate refused by the port"); };
+  openExchange(f(), f().state.SentFrame);
   f().state.RecvBuf = meterFrame(0x8C, "54");
   // As the port's received-data event runs: through the window's dispatch.
   auto event = [this] { f().dispatch([this] { KorvRS232RxChar(f(), 0); }); };

@@ -119,13 +119,13 @@ TEST_F(ModbusEndToEnd, SimulatedMeterReadsInBothFormatsAndMovesToItsNewAddress) 
   EXPECT_EQ(again.value("lblTxztMODBUS"), "失败") << again.out;
 }
 
-TEST_F(ModbusEndToEnd, SimulatedMeterWithABadCrcStillGivesItsValueButNoAddressChange) {
+TEST_F(ModbusEndToEnd, SimulatedMeterWithABadCrcIsNeitherReadNorMoved) {
   ASSERT_NO_FATAL_FAILURE(startSim({"modbus:1,value=5,badcrc,split=3"}));
-  const CliResult r = cli({"cbMODBUSDataType=0", "click:btnReadMODBUS", "show:edMODBUSData", "edMODBUSNewAddr=0009",
-                           "click:btnSetupMODBUS", "show:lblTxztMODBUS", "show:edMODBUSAddr"});
+  const CliResult r = cli({"cbMODBUSDataType=0", "click:btnReadMODBUS", "show:lblTxztMODBUS", "show:edMODBUSData",
+                           "edMODBUSNewAddr=0009", "click:btnSetupMODBUS", "show:lblTxztMODBUS", "show:edMODBUSAddr"});
   ASSERT_EQ(r.status, 0) << r.out;
-  // Reading answers carry no CRC test, acknowledgements do.
-  EXPECT_EQ(r.value("edMODBUSData"), "0.05") << r.out;
+  // Reading answers and acknowledgements alike are CRC-tested.
+  EXPECT_NE(r.out.find("lblTxztMODBUS=失败\nedMODBUSData=0\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.value("lblTxztMODBUS"), "失败") << r.out;
   EXPECT_EQ(r.value("edMODBUSAddr"), "0001");
 }
@@ -156,17 +156,18 @@ TEST_F(ModbusEndToEnd, ThirdPartySlaveReadsBothFormatsAtAHexAddressAndPosition24
 
 TEST_F(ModbusEndToEnd, ThirdPartySlaveTakesTheSetRegisterAndRefusesTheSwappedCrc) {
   ASSERT_NO_FATAL_FAILURE(startPymodbus({"--unit", "1"}));
-  // A standard slave acknowledges from its old address, which the page
-  // accepts only as the new address: here both are 1.
-  const CliResult r = cli({"edMODBUSNewAddr=0001", "rgpNewBaudMODBUS=1", "click:btnSetupMODBUS",
-                           "show:lblTxztMODBUS", "show:@HistoryDir", "show:@HistoryFileName",
-                           "edMODBUSDataPosition=0015", "cbMODBUSDataType=1", "click:btnReadMODBUS",
-                           "show:edMODBUSData", "rgMODBUScrcmode=0", "click:btnReadMODBUS", "show:lblTxztMODBUS"});
+  // A standard slave acknowledges from the address the request went to;
+  // this one keeps answering there, only its register changes.
+  const CliResult r = cli({"edMODBUSNewAddr=0007", "rgpNewBaudMODBUS=1", "click:btnSetupMODBUS",
+                           "show:lblTxztMODBUS", "show:edMODBUSAddr", "show:@HistoryDir", "show:@HistoryFileName",
+                           "edMODBUSAddr=0001", "edMODBUSDataPosition=0015", "cbMODBUSDataType=1",
+                           "click:btnReadMODBUS", "show:edMODBUSData", "rgMODBUScrcmode=0", "click:btnReadMODBUS",
+                           "show:lblTxztMODBUS"});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("lblTxztMODBUS=通讯成功!\n"), std::string::npos) << r.out;
-  EXPECT_NE(historyText(r).find(",0001,0001,"), std::string::npos) << historyText(r);
-  // Register 0015H now holds address 01H and baud code 02H.
-  EXPECT_EQ(r.value("edMODBUSData"), "010200.00") << r.out;
+  EXPECT_NE(r.out.find("lblTxztMODBUS=通讯成功!\nedMODBUSAddr=0007\n"), std::string::npos) << r.out;
+  EXPECT_NE(historyText(r).find(",0001,0007,"), std::string::npos) << historyText(r);
+  // Register 0015H now holds address 07H and baud code 02H.
+  EXPECT_EQ(r.value("edMODBUSData"), "070200.00") << r.out;
   EXPECT_EQ(r.value("lblTxztMODBUS"), "失败") << r.out;
 }
 

@@ -71,6 +71,21 @@ TEST_P(StopSignal, RunsTheShutDownAndWritesTheSettingsOfTheRun) {
   }
 }
 
+TEST(StopSignalDuringAnExchange, EndsTheWaitAtOnce) {
+  std::string pattern = ::testing::TempDir() + "velmora_stop_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  // An 8.8 s answer time-out, then a read of a 645 meter nobody answers for.
+  ChildProcess p(VELMORA_CLI_BINARY, {"--sim", "--port", "sim", "--home", pattern, "setTime=9", "cbxTest=1",
+                                      "cbxTest=0", "tab:1", "edtDz=000000000077", "show:DelayTimer1.interval",
+                                      "click:btnDb", "show:lblTxzt"});
+  ASSERT_EQ(p.line(inSeconds(20)), "DelayTimer1.interval=8800") << p.output();
+  poll(nullptr, 0, 300);  // the request is out and waits
+  const int status = p.finish(SIGTERM, inSeconds(3));
+  ASSERT_NE(status, -1) << "the stop waited out the exchange: " << p.output();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, StopSignal,
     ::testing::Values(StopCase{"RunnerInterrupted", VELMORA_CLI_BINARY, SIGINT},

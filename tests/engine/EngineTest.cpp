@@ -67,13 +67,13 @@ TEST_F(EngineTest, EchoOfTheRequestIsRemovedBeforeDecoding) {
   ScriptedReply reply{kAnswer, 80, 3};
   reply.echoFirst = true;
   st.port.answerNext(reply);
-  // Left pending by another page's decoder: the FRM01 answer neither shows nor clears it.
+  // Left by an earlier exchange of another page: not this answer's preamble.
   f().state.PreambleSeen = true;
   SendFrm01Frame(f(), kRequest);
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_EQ(f().state.SentFrame, kRequest);
   EXPECT_EQ(f().edtR.text(), "AA 02 01 02 55 ");
-  EXPECT_TRUE(f().state.PreambleSeen);
+  EXPECT_FALSE(f().state.PreambleSeen);
 }
 
 TEST_F(EngineTest, ClosedPortWritesNothingWaitsTheWholeTimeoutAndFails) {
@@ -111,7 +111,8 @@ TEST_F(EngineTest, AnswerAcceptedBeforeTheWriteOfTheInternalRoutineDoesNotEndIts
   EXPECT_EQ(st.port.writes(), std::vector<Bytes>{kRequest});
   EXPECT_EQ(st.loop.nowMs(), 50 + 100);  // ended by the answer to its own write
   EXPECT_EQ(f().edtR.text(), "AA 02 01 02 55 ");
-  EXPECT_EQ(f().lblCountklm.caption(), "2/2");
+  // The late answer belongs to no request: only this one is counted.
+  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
 }
 
 TEST_F(EngineTest, LateAnswerBeforeTheInternalWriteIsNotThisRequestsOutcome) {
@@ -208,6 +209,8 @@ TEST_F(EngineTest, WriteFailureOfTheFrm01RoutineStillWaitsAndTimesOut) {
 
 TEST_F(EngineTest, NestedTransactionRunsInsideTheWaitAndTheOuterSeesItsOutcome) {
   const Bytes inner{0x99};
+  std::vector<ExchangeOutcome> outcomes;
+  f().outcomeListeners.push_back([&](const ExchangeOutcome& o) { outcomes.push_back(o); });
   st.loop.schedule(300, [&] {
     st.port.answerNext({kAnswer, 100});
     SendFrm01Frame(f(), inner);
@@ -217,7 +220,14 @@ TEST_F(EngineTest, NestedTransactionRunsInsideTheWaitAndTheOuterSeesItsOutcome) 
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_EQ(f().state.SentFrame, inner);
   EXPECT_EQ(st.loop.nowMs(), 400);  // the outer finished with the inner answer
-  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
+  // The outer request, given up unanswered, is counted once as a failure.
+  EXPECT_EQ(f().lblCountklm.caption(), "2/1");
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].request, kRequest);
+  EXPECT_EQ(outcomes[0].verdict, ExchangeVerdict::Abandoned);
+  EXPECT_EQ(outcomes[1].request, inner);
+  EXPECT_EQ(outcomes[1].verdict, ExchangeVerdict::Answered);
+  EXPECT_EQ(outcomes[1].answer, kAnswer);
 }
 
 TEST_F(EngineTest, EnablingARunningAnswerTimerDoesNotRestartIt) {
@@ -249,14 +259,17 @@ TEST_F(EngineTest, ClosingDuringTheWaitShutsDownAndStartsNothingAfterwards) {
   EXPECT_FALSE(f().state.AnswerOk);  // the step that did not run was not answered
 }
 
-TEST_F(EngineTest, SuccessLineIsWrittenOnEveryReceiveEventWhileTheAnswerStandsAccepted) {
+TEST_F(EngineTest, AnAcceptedAnswerWritesOneSuccessLineWhateverArrivesAfterIt) {
   f().ckLogOKMeterRead.setChecked(true);
   st.port.answerNext({kAnswer, 100});
   SendFrm01Frame(f(), kRequest);
   ASSERT_EQ(f().Memo3.lines(), std::vector<std::string>{"2026-12-20 09:30:00 0000 读表成功"});
-  st.port.arriveAt(st.loop.nowMs() + 10, {0x00});  // a stray byte before the next send
-  st.loop.runFor(20);
-  EXPECT_EQ(f().Memo3.lines().size(), 2u);
+  st.port.arriveAt(st.loop.nowMs() + 10, {0x00});  // stray bytes before the next send
+  st.port.arriveAt(st.loop.nowMs() + 20, {0x00});
+  st.port.arriveAt(st.loop.nowMs() + 30, kAnswer);  // and a second copy of the answer
+  st.loop.runFor(50);
+  EXPECT_EQ(f().Memo3.lines().size(), 1u);
+  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
 }
 
 TEST_F(EngineTest, ThousandthLineIsWrittenThenTheMonitorIsEmptied) {
@@ -274,9 +287,19 @@ TEST_F(EngineTest, ThousandthLineIsWrittenThenTheMonitorIsEmptied) {
 TEST_F(EngineTest, ReceiveBufferKeepsOnlyTheNewestBytesOfANoisyLine) {
   Bytes noise(10000);
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i);
-  st.port.arriveAt(10, noise, 20);
+  st.port.arriveAt(100, noise, 20);
+  Bytes held;
+  st.loop.schedule(900, [&] { held = f().state.RecvBuf; });
+  SendFrm01Frame(f(), kRequest);  // noise, no answer, during the wait
+  ASSERT_EQ(held.size(), kRecvBufCap);
+  EXPECT_EQ(held.back(), noise.back());
+  EXPECT_EQ(held.front(), noise[noise.size() - kRecvBufCap]);
+}
+
+TEST_F(EngineTest, BytesBetweenExchangesAnswerNoRequest) {
+  st.port.arriveAt(10, kAnswer);
   st.loop.runFor(100);
-  ASSERT_EQ(f().state.RecvBuf.size(), kRecvBufCap);
-  EXPECT_EQ(f().state.RecvBuf.back(), noise.back());
-  EXPECT_EQ(f().state.RecvBuf.front(), noise[noise.size() - kRecvBufCap]);
+  EXPECT_TRUE(f().state.RecvBuf.empty());
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().lblCountklm.caption(), "0/0");
 }

@@ -175,14 +175,15 @@ TEST_F(InternalStation, EchoHoldingTheAnswerHeaderIsRemovedFirst) {
   EXPECT_EQ(f().edtR.text(), hexText(kValveAck));
 }
 
-TEST_F(InternalStation, PreambleSeenWaitsUntilAnAnswerIsShown) {
-  // The preamble arrives, the frame never completes: the flag stays set.
+TEST_F(InternalStation, APreambleOfAFailedAnswerIsNotShownWithTheNextOne) {
+  // The preamble arrives, the frame never completes: the request fails.
   exchange(reply(Bytes{0xFE, 0xFE, 0xFE} + Bytes(kValveAck.begin(), kValveAck.begin() + 8)));
   EXPECT_FALSE(f().state.AnswerOk);
   EXPECT_TRUE(f().state.PreambleSeen);
-  // The next answer has none of its own but is shown with it.
+  // The next answer has none of its own: edtR shows what arrived.
   exchange(reply(kValveAck));
-  EXPECT_EQ(f().edtR.text(), "FE FE FE " + hexText(kValveAck));
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(f().edtR.text(), hexText(kValveAck));
   EXPECT_FALSE(f().state.PreambleSeen);
 }
 

@@ -39,7 +39,10 @@ class ListMode : public ::testing::Test {
 
 TEST_F(ListMode, CheckedEntriesArePaddedShownAndSentInListOrder) {
   st.setMeterList({{0, "1"}}, {22, 0});
+  std::vector<std::pair<int, std::string>> outcomes;  // list entry, address sent
+  f().outcomeListeners.push_back([&](const ExchangeOutcome& o) { outcomes.emplace_back(o.listEntry, o.addressSent); });
   f().click(f().btnReadMeter);
+  EXPECT_EQ(outcomes, (std::vector<std::pair<int, std::string>>{{1, "00000001"}, {23, "00000023"}}));
   EXPECT_EQ(st.payloads(), (std::vector<Bytes>{{0x01, 0x00, 0x00, 0x00, 0x52}, {0x23, 0x00, 0x00, 0x00, 0x52}}));
   EXPECT_EQ(seen, (std::vector<std::string>{"00000001", "00000023"}));
   EXPECT_EQ(busyDuringWait, (std::vector<bool>{true, true}));

@@ -14,6 +14,12 @@ namespace {
 
 Bytes withCrc(const std::string& hex) { return modbusFrame(hexBytes(hex), CrcOrder::LowFirst); }
 
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
 class ModbusCommands : public ::testing::Test {
  protected:
   ModbusStation st;
@@ -92,7 +98,7 @@ TEST_F(ModbusCommands, SetWritesTheAddressAndBaudCodeAndRecordsItsAcknowledgemen
 TEST_F(ModbusCommands, SetHistoryOnlyForItsOwnAcknowledgement) {
   // A value answer from slave 01H during the set's wait ends it with
   // AnswerOk, but the meter has not confirmed a new address.
-  st.click(c().btnSetupMODBUS, hexBytes("01 03 04 00 00 00 07 00 00"));
+  st.click(c().btnSetupMODBUS, withCrc("01 03 04 00 00 00 07"));
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_EQ(historyLines(), 0u);
   st.click(c().btnSetupMODBUS);  // no answer at all
@@ -100,6 +106,86 @@ TEST_F(ModbusCommands, SetHistoryOnlyForItsOwnAcknowledgement) {
   EXPECT_EQ(historyLines(), 0u);
   st.click(c().btnSetupMODBUS, withCrc("01 10 00 15 00 01"));
   EXPECT_EQ(historyLines(), 1u);
+}
+
+// A set from 0001 to 0005: only the new address or the slave the request
+// went to (a standard slave answers before it moves) confirms it.
+TEST_F(ModbusCommands, SetIsConfirmedOnlyByTheNewOrTheRequestedSlave) {
+  const Bytes slaveZero = withCrc("00 10 00 15 00 01");
+  const struct {
+    const char* name;
+    Bytes reply;
+    bool confirmed;
+  } cases[] = {
+      {"new address", withCrc("05 10 00 15 00 01"), true},
+      {"requested slave", withCrc("01 10 00 15 00 01"), true},
+      {"slave 00H, then the requested slave", join({slaveZero, withCrc("01 10 00 15 00 01")}), true},
+      {"third slave", withCrc("09 10 00 15 00 01"), false},
+      {"slave 00H, then a third slave", join({slaveZero, withCrc("09 10 00 15 00 01")}), false},
+      {"another register", withCrc("05 10 00 16 00 01"), false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ModbusStation fresh;
+    fresh.set("edMODBUSAddr", "0001");
+    fresh.set("edMODBUSNewAddr", "0005");
+    fresh.click(fresh.c().btnSetupMODBUS, k.reply);
+    ASSERT_EQ(fresh.port.writes().size(), 1u);
+    EXPECT_EQ(fresh.f().state.AnswerOk, k.confirmed);
+    EXPECT_EQ(fresh.f().lblTxztMODBUS.caption(), k.confirmed ? "通讯成功!" : "失败");
+    EXPECT_EQ(fresh.f().edMODBUSAddr.text(), k.confirmed ? "0005" : "0001");
+    EXPECT_EQ(fresh.frm->logMemo.lines().size(), k.confirmed ? 1u : 0u);
+  }
+}
+
+// Slave 00H would be every meter on the bus, and a number beyond one byte
+// would reach the slave of its low byte.
+TEST_F(ModbusCommands, AddressesNoSlaveHasAreRefusedBeforeSending) {
+  const struct {
+    const char* command;
+    const char* addressFormat;  // rgMODBUS_Type: 0 hexadecimal, 1 decimal
+    const char* text;
+  } refused[] = {
+      {"btnSetupMODBUS", "0", "0256"},  {"btnSetupMODBUS", "0", "-1"},  {"btnSetupMODBUS", "0", "65537"},
+      {"btnSetupMODBUS", "0", "0000"},  {"btnSetupMODBUS", "0", "0300"}, {"btnReadMODBUS", "1", "0256"},
+      {"btnReadMODBUS", "1", "-1"},     {"btnReadMODBUS", "1", "65537"},  {"btnReadMODBUS", "0", "0100"},
+      {"btnReadMODBUS", "0", "FFFFFFFF"},
+  };
+  for (const auto& k : refused) {
+    SCOPED_TRACE(std::string(k.command) + " " + k.addressFormat + " " + k.text);
+    ModbusStation fresh;
+    fresh.set("rgMODBUS_Type", k.addressFormat);
+    fresh.set("edMODBUSAddr", k.text);
+    fresh.set("edMODBUSNewAddr", "0005");
+    fresh.f().click(*fresh.f().find(k.command));
+    EXPECT_TRUE(fresh.port.writes().empty());
+    ASSERT_EQ(fresh.errorBoxes().size(), 1u);
+    EXPECT_EQ(fresh.errorBoxes()[0].text, "地址输入错误！");
+    EXPECT_EQ(fresh.f().focused(), &fresh.f().edMODBUSAddr);
+    EXPECT_TRUE(fresh.f().focusSelectsAll());
+    EXPECT_EQ(fresh.f().edMODBUSAddr.text(), k.text);
+    EXPECT_EQ(fresh.frm->logMemo.lines().size(), 0u);
+  }
+  const struct {
+    const char* command;
+    const char* addressFormat;
+    const char* text;
+    std::uint8_t slave;
+  } sent[] = {
+      {"btnSetupMODBUS", "0", "0255", 0xFF}, {"btnSetupMODBUS", "0", "0001", 0x01}, {"btnReadMODBUS", "1", "0255", 0xFF},
+      {"btnReadMODBUS", "0", "00FF", 0xFF},  {"btnReadMODBUS", "0", "0001", 0x01}, {"btnReadMODBUS", "0", "0000", 0x00},
+      {"btnReadMODBUS", "1", "0", 0x00},
+  };
+  for (const auto& k : sent) {
+    SCOPED_TRACE(std::string(k.command) + " " + k.addressFormat + " " + k.text);
+    ModbusStation fresh;
+    fresh.set("rgMODBUS_Type", k.addressFormat);
+    fresh.set("edMODBUSAddr", k.text);
+    fresh.f().click(*fresh.f().find(k.command));
+    ASSERT_EQ(fresh.port.writes().size(), 1u);
+    EXPECT_EQ(fresh.port.writes()[0][0], k.slave);
+    EXPECT_TRUE(fresh.errorBoxes().empty());
+  }
 }
 
 TEST_F(ModbusCommands, SetRefusesANewAddressOutsideOneByte) {

@@ -30,37 +30,63 @@ struct LocateCase {
   ModbusAnswer answer;
   std::size_t trimmed;
   std::size_t start;
+  // The request out, whose slave may acknowledge a set.
+  const char* sent = "";
 };
 
 using K = AnswerMatch::Kind;
 using A = ModbusAnswer;
 
+// The frame with its CRC, low byte first.
+Bytes crcAdded(const Bytes& frame) { return modbusFrame(frame, CrcOrder::LowFirst); }
+// The same frame whose CRC fails: its last byte changed.
+Bytes crcBroken(const Bytes& frame) {
+  Bytes b = crcAdded(frame);
+  b.back() ^= 0xFF;
+  return b;
+}
+
 TEST(ModbusLocator, AnswerShapesAndTheirLengthTests) {
   const Bytes ack5 = withCrc("05 10 00 15 00 01");
-  const Bytes value = hexBytes("01 03 04 00 00 50 04 00 00");
+  const Bytes value = withCrc("01 03 04 00 00 50 04");
+  const Bytes slaveZeroLead = withCrc("00 03 00 00 00 00");
   const LocateCase cases[] = {
-      {"value from 01H, any CRC", value, "0005", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"value from 01H", value, "0005", "0001", K::Accepted, A::RegisterValue, 0, 0},
       {"seven bytes wait", hexBytes("01 03 04 00 00 50 04"), "0001", "0001", K::NeedMore, A::None, 0, 0},
-      {"hex reading of 000A", hexBytes("0A 03 04 00 00 00 05 00 00"), "000A", "0001", K::Accepted, A::RegisterValue, 0, 0},
-      {"decimal reading of 0010", hexBytes("0A 03 04 00 00 00 05 00 00"), "0010", "0001", K::Accepted, A::RegisterValue, 0, 0},
-      {"another slave", hexBytes("02 03 04 00 00 00 05 00 00"), "0005", "0001", K::NeedMore, A::None, 0, 0},
+      {"hex reading of 000A", withCrc("0A 03 04 00 00 00 05"), "000A", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"decimal reading of 0010", withCrc("0A 03 04 00 00 00 05"), "0010", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"another slave", withCrc("02 03 04 00 00 00 05"), "0005", "0001", K::NeedMore, A::None, 0, 0},
       {"byte count 02H thrown away", hexBytes("01 03 02 00 05 00 00 00"), "0001", "0001", K::Drop, A::None, 0, 0},
       {"block still arriving", join({hexBytes("01 03 0E"), Bytes(10, 0)}), "0001", "0001", K::NeedMore, A::None, 0, 0},
-      {"block of 0EH", join({hexBytes("01 03 0E"), Bytes(16, 0)}), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
-      {"block of 54H", join({hexBytes("01 03 54"), Bytes(86, 0)}), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
-      {"function 04H, 30H bytes", join({hexBytes("01 04 30"), Bytes(50, 0)}), "0001", "0001", K::Accepted, A::ScaledValue, 0, 0},
-      {"function 04H, 08H bytes", join({hexBytes("01 04 08"), Bytes(10, 0)}), "0001", "0001", K::Accepted, A::FloatValue, 0, 0},
+      {"block of 0EH", crcAdded(join({hexBytes("01 03 0E"), Bytes(14, 0)})), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
+      {"block of 54H", crcAdded(join({hexBytes("01 03 54"), Bytes(84, 0)})), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
+      {"function 04H, 30H bytes", crcAdded(join({hexBytes("01 04 30"), Bytes(48, 0)})), "0001", "0001", K::Accepted, A::ScaledValue, 0, 0},
+      {"function 04H, 08H bytes", crcAdded(join({hexBytes("01 04 08"), Bytes(8, 0)})), "0001", "0001", K::Accepted, A::FloatValue, 0, 0},
       {"function 04H, 04H bytes", join({hexBytes("01 04 04"), Bytes(6, 0)}), "0001", "0001", K::Drop, A::None, 0, 0},
-      {"slave 00H, address answer", hexBytes("00 03 02 07 00 00 00 00"), "0005", "0001", K::Accepted, A::SlaveZeroAddress, 0, 0},
-      {"slave 00H, eight in front", join({hexBytes("00 03 00 00 00 00 44 1B"), hexBytes("00 03 02 09 00 00 00")}),
+      // Seven bytes of their own, shown once an eighth has come.
+      {"slave 00H, address answer", join({withCrc("00 03 02 07 00"), hexBytes("00")}), "0005", "0001", K::Accepted, A::SlaveZeroAddress, 0, 0},
+      {"slave 00H, eight in front", join({slaveZeroLead, withCrc("00 03 02 09 00")}),
        "0005", "0001", K::Accepted, A::SlaveZeroAddress, 8, 0},
       // Nothing is read beyond the bytes there are once eight have gone.
-      {"slave 00H, nothing after the eight", hexBytes("00 03 00 00 00 00 44 1B"), "0005", "0001", K::NeedMore, A::None, 8, 0},
-      {"slave 00H, one byte after the eight", hexBytes("00 03 00 00 00 00 44 1B 00"), "0005", "0001", K::NeedMore, A::None, 8, 0},
-      {"slave 00H, count not yet in", hexBytes("00 03 00 00 00 00 44 1B 00 03"), "0005", "0001", K::NeedMore, A::None, 8, 0},
-      {"slave 00H, other after the eight", hexBytes("00 03 00 00 00 00 44 1B 01 03 02"), "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, nothing after the eight", slaveZeroLead, "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, one byte after the eight", join({slaveZeroLead, hexBytes("00")}), "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, count not yet in", join({slaveZeroLead, hexBytes("00 03")}), "0005", "0001", K::NeedMore, A::None, 8, 0},
+      {"slave 00H, other after the eight", join({slaveZeroLead, hexBytes("01 03 02")}), "0005", "0001", K::NeedMore, A::None, 8, 0},
       {"slave 00H, count 04H thrown away", hexBytes("00 03 04 00 00 00 07 00 00"), "0005", "0001", K::Drop, A::None, 0, 0},
-      {"slave 00H is the current meter 0000", hexBytes("00 03 04 00 00 00 07 00 00"), "0000", "0001", K::Accepted, A::RegisterValue, 0, 0},
+      {"slave 00H is the current meter 0000", withCrc("00 03 04 00 00 00 07"), "0000", "0001", K::Accepted, A::RegisterValue, 0, 0},
+
+      // Every reading answer is CRC-tested, low byte first; one that fails is thrown away.
+      {"value, CRC of other data", hexBytes("01 03 04 00 00 51 04 C7 F0"), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"value, CRC high byte first", modbusFrame(hexBytes("01 03 04 00 00 50 04"), CrcOrder::HighFirst), "0001", "0001",
+       K::Drop, A::None, 0, 0},
+      {"block of 0EH, bad CRC", crcBroken(join({hexBytes("01 03 0E"), Bytes(14, 0)})), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"function 04H, 30H bytes, bad CRC", crcBroken(join({hexBytes("01 04 30"), Bytes(48, 0)})), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"function 04H, 08H bytes, bad CRC", crcBroken(join({hexBytes("01 04 08"), Bytes(8, 0)})), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"slave 00H, address answer, bad CRC", join({crcBroken(hexBytes("00 03 02 07 00")), hexBytes("00")}), "0005", "0001",
+       K::Drop, A::None, 0, 0},
+      {"slave 00H, eight in front, bad CRC", join({slaveZeroLead, crcBroken(hexBytes("00 03 02 09 00"))}), "0005", "0001",
+       K::Drop, A::None, 8, 0},
+
       {"new address acknowledges", ack5, "0001", "0005", K::Accepted, A::NewAddress, 0, 0},
       {"acknowledgement, other new address", ack5, "0001", "0006", K::NeedMore, A::None, 0, 0},
       {"acknowledgement, CRC high first", hexBytes("05 10 00 15 00 01 89 11"), "0001", "0005", K::NeedMore, A::None, 0, 0},
@@ -73,9 +99,23 @@ TEST(ModbusLocator, AnswerShapesAndTheirLengthTests) {
       {"slave 00H acknowledgement, bad CRC", join({hexBytes("00 10 00 15 00 01 00 00"), hexBytes("05 10 00 15 00 01 00 00")}),
        "0001", "0005", K::NeedMore, A::None, 8, 0},
       {"slave 00H, nothing after the eight 10H", hexBytes("00 10 00 15 00 01 00 00"), "0001", "0005", K::NeedMore, A::None, 8, 0},
+
+      // A set is acknowledged by the new address or by the slave the request went to, never by a third one.
+      {"requested slave acknowledges", withCrc("01 10 00 15 00 01"), "0001", "0005", K::Accepted, A::NewAddress, 0, 0,
+       "01 10 00 15 00 01 02 05 04 A6 06"},
+      {"third slave acknowledges", withCrc("09 10 00 15 00 01"), "0001", "0005", K::NeedMore, A::None, 0, 0,
+       "01 10 00 15 00 01 02 05 04 A6 06"},
+      {"slave 00H, then the requested slave", join({withCrc("00 10 00 15 00 01"), withCrc("01 10 00 15 00 01")}), "0001",
+       "0005", K::Accepted, A::NewAddress, 8, 0, "01 10 00 15 00 01 02 05 04 A6 06"},
+      {"slave 00H, then a third slave", join({withCrc("00 10 00 15 00 01"), withCrc("09 10 00 15 00 01")}), "0001", "0005",
+       K::NeedMore, A::None, 8, 0, "01 10 00 15 00 01 02 05 04 A6 06"},
+      {"acknowledgement of another register", withCrc("05 10 00 16 00 01"), "0001", "0005", K::NeedMore, A::None, 0, 0},
+      // A read request's slave has no set to acknowledge.
+      {"after a read, its slave's acknowledgement", withCrc("01 10 00 15 00 01"), "0001", "0005", K::NeedMore, A::None, 0,
+       0, "01 03 00 00 00 02 C4 0B"},
   };
   for (const LocateCase& c : cases) {
-    const ModbusLocation at = locateModbusAnswer(c.work, modbusAddressesOf(c.address, c.newAddress));
+    const ModbusLocation at = locateModbusAnswer(c.work, modbusAddressesOf(c.address, c.newAddress, hexBytes(c.sent)));
     EXPECT_EQ(at.match, c.match) << c.name;
     EXPECT_EQ(at.answer, c.answer) << c.name;
     EXPECT_EQ(at.trimmed, c.trimmed) << c.name;
@@ -133,13 +173,14 @@ TEST_F(ModbusDecoding, AnswerSplitOverEventsIsAcceptedWhenComplete) {
 }
 
 TEST_F(ModbusDecoding, EchoIsLeftOutOfEdtRAndTheAcceptanceFlagsAreSet) {
-  ScriptedReply r(hexBytes("01 03 04 00 00 00 0C 00 00"));
+  ScriptedReply r(withCrc("01 03 04 00 00 00 0C"));
   r.echoFirst = true;
   st.port.answerNext(r);
+  // Left by an earlier exchange: no preamble of this answer's.
   f().state.PreambleSeen = true;
   st.set("cbMODBUSDataType", "0");
   f().click(st.c().btnReadMODBUS);
-  EXPECT_EQ(f().edtR.text(), "FE FE FE 01 03 04 00 00 00 0C 00 00 ");
+  EXPECT_EQ(f().edtR.text(), "01 03 04 00 00 00 0C FA 36 ");
   EXPECT_FALSE(f().state.PreambleSeen);
   EXPECT_EQ(f().lblTxztMODBUS.caption(), "通讯成功!");
   EXPECT_EQ(f().lblTxztMODBUS.color(), colors::Green);
@@ -176,7 +217,7 @@ TEST_F(ModbusDecoding, LeadInFrontOfTheEchoIsRemovedAroundIt) {
   RunState& s = f().state;
   s.SentFrame = hexBytes("05 03 00 00 00 02 C5 8F");
   // Three lead bytes, the echo, the other five lead bytes, then the answer.
-  s.RecvBuf = join({hexBytes("00 03 00"), s.SentFrame, hexBytes("00 00 00 44 1B"), hexBytes("00 03 02 09 00 00 00")});
+  s.RecvBuf = join({hexBytes("00 03 00"), s.SentFrame, hexBytes("00 00 00 44 1B"), withCrc("00 03 02 09 00"), hexBytes("00")});
   DecodeModbusAnswer(f());
   EXPECT_TRUE(s.AnswerOk);
   EXPECT_EQ(f().edMODBUSAddr.text(), "9");
@@ -209,11 +250,44 @@ TEST_F(ModbusDecoding, ThrownAwayAnswerEmptiesRecvBufAndTimesOut) {
   EXPECT_EQ(f().lblCountMODBUS.caption(), "0/0");
 }
 
+// A reading answer whose CRC fails shows nothing: it goes from RecvBuf and
+// the read ends by its time-out.
+TEST_F(ModbusDecoding, ReadingAnswerWithAWrongCrcIsThrownAwayAndTimesOut) {
+  const struct {
+    const char* name;
+    Bytes reply;
+  } cases[] = {
+      // 0051.04 carrying the CRC of 0050.04.
+      {"value", hexBytes("01 03 04 00 00 51 04 C7 F0")},
+      {"float", crcBroken(hexBytes("01 04 08 00 00 44 9A 00 00 00 00"))},
+      {"slave 00H address", join({withCrc("00 03 00 00 00 00"), crcBroken(hexBytes("00 03 02 07 00"))})},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ModbusStation fresh;
+    fresh.set("cbMODBUSDataType", "1");
+    std::vector<std::size_t> heldAfterEvent;
+    TFrmMain& f = fresh.f();
+    f.KorvRS232.onRxChar = [&f, &heldAfterEvent, inner = f.KorvRS232.onRxChar](int count) {
+      inner(count);
+      heldAfterEvent.push_back(f.state.RecvBuf.size());
+    };
+    fresh.click(fresh.c().btnReadMODBUS, k.reply);
+    EXPECT_FALSE(f.state.AnswerOk);
+    EXPECT_EQ(f.lblTxztMODBUS.caption(), "失败");
+    EXPECT_EQ(fresh.c().edMODBUSData.text(), "0");
+    EXPECT_EQ(f.edMODBUSAddr.text(), "0001");
+    EXPECT_EQ(f.edtR.text(), "");
+    ASSERT_EQ(heldAfterEvent.size(), 1u);
+    EXPECT_EQ(heldAfterEvent[0], 0u);
+  }
+}
+
 TEST_F(ModbusDecoding, FunctionFourFormsShowTheirValues) {
-  st.port.answerNext(ScriptedReply(join({hexBytes("01 04 30 00 00 08 00"), Bytes(46, 0)})));
+  st.port.answerNext(ScriptedReply(crcAdded(join({hexBytes("01 04 30 00 00 08 00"), Bytes(44, 0)}))));
   f().click(st.c().btnReadMODBUS);
   EXPECT_EQ(st.c().edMODBUSData.text(), "20.48");
-  st.port.answerNext(ScriptedReply(hexBytes("01 04 08 00 00 44 9A 00 00 00 00 00 00")));
+  st.port.answerNext(ScriptedReply(withCrc("01 04 08 00 00 44 9A 00 00 00 00")));
   f().click(st.c().btnReadMODBUS);
   EXPECT_EQ(st.c().edMODBUSData.text(), "1232");
 }

@@ -112,7 +112,10 @@ TEST(ModbusIncrement, DecimalCountingInFourDigits) {
       {"9999", "0000"}, {"0099", "0100"}, {"0001", "0002"}, {"0009", "0010"}, {"12", "0013"}, {"0", "0001"},
       {"10000", "0000"}};
   for (const auto& [text, next] : cases) EXPECT_EQ(modbusIncrementedAddress(text), next) << text;
-  for (const char* bad : {"000A", "", "x"}) EXPECT_THROW(modbusIncrementedAddress(bad), ConvertError) << bad;
+  // A sign is no part of an address: "-3" would count to "00-2".
+  for (const char* bad : {"000A", "", "x", "-3", "+5", "-0", "+"}) {
+    EXPECT_THROW(modbusIncrementedAddress(bad), ConvertError) << bad;
+  }
 }
 
 TEST(ModbusFrame, CrcInEitherByteOrder) {

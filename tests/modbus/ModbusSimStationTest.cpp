@@ -42,5 +42,35 @@ TEST(ModbusOnSimPort, ReadsAndSetsTheSimulatedSlave) {
   EXPECT_EQ(f.lblTxztMODBUS.caption(), "失败");
 }
 
+// A slave that acknowledges from the address the set went to (before it
+// moves) has moved all the same; a slave whose CRCs fail is never read.
+TEST(ModbusOnSimPort, OldAddressAcknowledgementAndBadCrcs) {
+  {
+    SimStation st(modbusLine("modbus:1,value=5,ackold"));
+    TFrmMain& f = st.f();
+    f.selectPageByOperator(4);
+    st.dialogs.answerOk = true;
+    ModbusControls& c = f.pageControls<ModbusControls>();
+    c.edMODBUSNewAddr.setText("0012");
+    f.click(c.btnSetupMODBUS);
+    EXPECT_EQ(f.lblTxztMODBUS.caption(), "通讯成功!");
+    EXPECT_EQ(f.edMODBUSAddr.text(), "0012");
+    EXPECT_EQ(f.logMemo.lines().size(), 1u);
+    c.rgMODBUS_Type.setItemIndex(1);
+    f.click(c.btnReadMODBUS);  // slave 0CH
+    EXPECT_EQ(f.lblTxztMODBUS.caption(), "通讯成功!");
+  }
+  {
+    SimStation st(modbusLine("modbus:1,value=5,badcrc"));
+    TFrmMain& f = st.f();
+    f.selectPageByOperator(4);
+    ModbusControls& c = f.pageControls<ModbusControls>();
+    f.click(c.btnReadMODBUS);
+    EXPECT_FALSE(f.state.AnswerOk);
+    EXPECT_EQ(f.lblTxztMODBUS.caption(), "失败");
+    EXPECT_EQ(c.edMODBUSData.text(), "0");
+  }
+}
+
 }  // namespace
 }  // namespace velmora::test

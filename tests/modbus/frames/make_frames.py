@@ -28,6 +28,11 @@ def bad_crc(frame):
     return frame[:-1] + bytes([frame[-1] ^ 0xFF])
 
 
+def changed_byte(frame, at, value):
+    """The frame with one byte changed and its CRC kept: a corrupted answer."""
+    return frame[:at] + bytes([value]) + frame[at + 1:]
+
+
 def write(name, frame, expected, comment):
     with open(name + ".frame", "w", encoding="utf-8") as f:
         f.write("# " + comment + "\n" + frame.hex(" ").upper() + "\n")
@@ -80,6 +85,9 @@ answer("value_decimal_digits", "V = 20484 shown by its decimal digits", value,
         ("edtR.text", value.hex(" ").upper() + " ")])
 answer("value_hex_digits", "the same V shown by its hexadecimal digits", value,
        [("frame.set.cbMODBUSDataType", "1")], [("edMODBUSData.text", "0050.04"), ("@AnswerOk", "1")])
+answer("value_bad_crc", "0051.04 carrying the CRC of 0050.04: thrown away", changed_byte(value, 5, 0x51),
+       [("frame.set.cbMODBUSDataType", "1")],
+       [("edMODBUSData.text", "0"), ("@AnswerOk", "0"), ("lblTxztMODBUS.caption", "失败")])
 answer("value_bcd_987654", "a BCD register pair", rtu(ReadHoldingRegistersResponse(values=[0x0098, 0x7654], unit=1)),
        [("frame.set.cbMODBUSDataType", "1")], [("edMODBUSData.text", "009876.54")])
 answer("value_negative", "a value with its top bit set is the signed number it is",
@@ -106,6 +114,9 @@ lead = rtu(ReadHoldingRegistersRequest(address=0, count=0, unit=0))
 answer("slave_zero_address", "slave 00H: eight bytes, then the address in the first data byte",
        lead + rtu(ReadHoldingRegistersResponse(values=[0x0700], unit=0)),
        [("frame.set.edMODBUSAddr", "0005")], [("edMODBUSAddr.text", "7"), ("@AnswerOk", "1")])
+answer("slave_zero_address_bad_crc", "slave 00H: the address answer after the eight bytes fails its CRC",
+       lead + bad_crc(rtu(ReadHoldingRegistersResponse(values=[0x0700], unit=0))),
+       [("frame.set.edMODBUSAddr", "0005")], [("edMODBUSAddr.text", "0005"), ("@AnswerOk", "0")])
 ack = rtu(WriteMultipleRegistersResponse(address=0x15, count=1, unit=0x05))
 set_settings = [("frame.set.edMODBUSAddr", "0001"), ("frame.set.edMODBUSNewAddr", "0005")]
 answer("ack_new_address", "the acknowledgement from the new address", ack, set_settings,
@@ -119,3 +130,11 @@ answer("ack_crc_high_first", "answers are tested low byte first whatever the req
 answer("ack_slave_zero", "slave 00H: eight bytes, then the acknowledgement",
        rtu(WriteMultipleRegistersResponse(address=0x15, count=1, unit=0)) + ack, set_settings,
        [("edMODBUSAddr.text", "0005"), ("@AnswerOk", "1")], "btnSetupMODBUS")
+answer("ack_from_requested_address", "a standard slave acknowledges from the address the request went to",
+       rtu(WriteMultipleRegistersResponse(address=0x15, count=1, unit=0x01)), set_settings,
+       [("edMODBUSAddr.text", "0005"), ("@AnswerOk", "1"), ("lblTxztMODBUS.caption", "通讯成功!")],
+       "btnSetupMODBUS")
+answer("ack_slave_zero_then_other_slave", "slave 00H, then slave 09H: neither the new nor the requested address",
+       rtu(WriteMultipleRegistersResponse(address=0x15, count=1, unit=0)) +
+       rtu(WriteMultipleRegistersResponse(address=0x15, count=1, unit=0x09)), set_settings,
+       [("edMODBUSAddr.text", "0001"), ("@AnswerOk", "0"), ("lblTxztMODBUS.caption", "失败")], "btnSetupMODBUS")

@@ -1,0 +1,240 @@
+// Every request ends exactly once: counted once, one monitor line, at most
+// one history line, one outcome for the listeners. Bytes after the outcome
+// belong to no request; the automatic tick never nests in a waiting exchange.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/Exchange.h"
+#include "engine/Transaction.h"
+#include "model/OperatorActions.h"
+#include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/frm01/Frm01Frame.h"
+#include "tests/cjt188/Cjt188Station.h"
+#include "tests/dlt645/Dlt645TestFrames.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const Bytes kRead188 = meter188Answer(0x10, kMeter2, 0x81, hexBytes("90 1F 00 45 23 01 00 00 00"));
+const Bytes kRead645 = meterFrame(0x81, "43 C3 69 84 7B 53");        // 9010: 204851.36
+const Bytes kOtherRead645 = meterFrame(0x81, "43 C3 33 33 34 33");   // 9010: 000100.00
+
+struct OutcomeLog {
+  explicit OutcomeLog(TFrmMain& f) {
+    f.outcomeListeners.push_back([this](const ExchangeOutcome& o) { seen.push_back(o); });
+  }
+  std::vector<ExchangeVerdict> verdicts() const {
+    std::vector<ExchangeVerdict> v;
+    for (const auto& o : seen) v.push_back(o.verdict);
+    return v;
+  }
+  std::vector<ExchangeOutcome> seen;
+};
+
+class OneOutcome188 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f().ckLogOKMeterRead.setChecked(true);
+    f().ckLogErrorMeterRead.setChecked(true);
+    f().DelayTimer1.setInterval(800);
+  }
+  TFrmMain& f() { return st.f(); }
+  Cjt188Station st;
+  OutcomeLog log{st.f()};
+};
+
+}  // namespace
+
+TEST_F(OneOutcome188, AnAnswerAfterTheTimeOutIsDroppedAndTheFailureStands) {
+  st.port.answerNext(after(kRead188, 930));
+  f().click(st.c().btnDs188);
+  st.loop.runFor(500);  // the late answer arrives after the outcome
+
+  EXPECT_FALSE(f().state.AnswerOk);
+  EXPECT_EQ(f().lblTxzt188.caption(), "失败");
+  EXPECT_EQ(f().lblCount188.caption(), "1/0");
+  ASSERT_EQ(f().Memo3.lines().size(), 1u);
+  EXPECT_NE(f().Memo3.lines()[0].find(" 读表失败"), std::string::npos);
+  EXPECT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::TimedOut});
+}
+
+TEST_F(OneOutcome188, ALateAddressAcknowledgementNeitherSucceedsNorWritesHistory) {
+  st.dialogs.answerOk = true;
+  f().edtDz188.setText("00000805000002");
+  st.port.answerNext(after(meter188Answer(0x10, kMeter2, 0x95, hexBytes("A0 18 00")), 930));
+  f().click(st.c().btnXd188);
+  st.loop.runFor(500);
+  EXPECT_EQ(f().lblTxzt188.caption(), "失败");
+  EXPECT_TRUE(f().logMemo.lines().empty());
+  EXPECT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::TimedOut});
+}
+
+TEST_F(OneOutcome188, StrayBytesAfterAnAcceptedAnswerAddNoSecondSuccess) {
+  st.port.answerNext(after(kRead188, 100));
+  st.port.arriveAt(300, {0x00});
+  st.port.arriveAt(320, {0x16});
+  f().click(st.c().btnDs188);
+  st.loop.runFor(500);
+  EXPECT_EQ(f().lblTxzt188.caption(), "读表数据成功");
+  EXPECT_EQ(f().lblCount188.caption(), "1/1");
+  EXPECT_EQ(f().Memo3.lines().size(), 1u);
+  ASSERT_EQ(log.seen.size(), 1u);
+  EXPECT_EQ(log.seen[0].verdict, ExchangeVerdict::Answered);
+  EXPECT_EQ(log.seen[0].answer, kRead188);
+  EXPECT_EQ(log.seen[0].command, "btnDs188");
+  EXPECT_FALSE(log.seen[0].automatic);
+}
+
+namespace {
+
+class OneOutcome645 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    st.show();
+    if (!st.port.connected()) st.port.setConnected(true);
+    f().selectPageByOperator(1);
+    f().DelayTimer1.setInterval(500);
+  }
+  TFrmMain& f() { return st.f(); }
+  Dlt645Controls& p() { return f().pageControls<Dlt645Controls>(); }
+  Station st;
+};
+
+}  // namespace
+
+TEST_F(OneOutcome645, ASecondAnswerToOneReadIsNeitherShownNorCounted) {
+  OutcomeLog log(f());
+  st.port.answerNext(ScriptedReply(kRead645, 30));
+  st.port.arriveAt(30 + 50 + 130, kOtherRead645);
+  f().click(p().btnDb);
+  st.loop.runFor(500);
+  EXPECT_EQ(f().lblCount645.caption(), "1/1");
+  EXPECT_EQ(p().edtDs.text(), "204851");
+  EXPECT_EQ(log.seen.size(), 1u);
+}
+
+namespace {
+
+// A meter that answers every second request only (the first, the third, ...).
+std::function<std::vector<ScriptedReply>(const Bytes&)> everyOtherRequest(Bytes answer, int* requests) {
+  return [answer = std::move(answer), requests](const Bytes&) {
+    const bool answers = (*requests)++ % 2 == 0;
+    return answers ? std::vector<ScriptedReply>{ScriptedReply(answer, 100)} : std::vector<ScriptedReply>{};
+  };
+}
+
+// Automatic mode at setTime 2, then changed to 1: an 800 ms period under an
+// 1800 ms time-out, so ticks keep falling inside waiting exchanges.
+void runOverlappingCycle(TFrmMain& f, VirtualLoop& loop) {
+  operatorAction::setValue(f, f.setTime, 2);
+  f.cbxTest.setChecked(true);
+  f.click(f.cbxTest);
+  operatorAction::setValue(f, f.setTime, 1);
+  ASSERT_EQ(f.TestTime.interval(), 800);
+  ASSERT_EQ(f.DelayTimer1.interval(), 1800);
+  loop.runFor(60000);
+  f.cbxTest.setChecked(false);
+  f.click(f.cbxTest);
+  loop.runFor(3000);  // the last exchange ends
+}
+
+}  // namespace
+
+TEST_F(OneOutcome645, TicksNeverNestSoEveryUnansweredReadIsCounted) {
+  OutcomeLog log(f());
+  int requests = 0;
+  st.port.responder = everyOtherRequest(kRead645, &requests);
+  runOverlappingCycle(f(), st.loop);
+
+  const auto& s = f().state.Dlt645Counts;
+  ASSERT_GT(requests, 10);
+  EXPECT_EQ(s.Total, requests);
+  EXPECT_EQ(s.Ok, (requests + 1) / 2);
+  EXPECT_EQ(static_cast<int>(log.seen.size()), requests);
+  for (const auto& o : log.seen) {
+    EXPECT_TRUE(o.automatic);
+    // None was given up for a request nested in its wait.
+    EXPECT_TRUE(o.verdict == ExchangeVerdict::Answered || o.verdict == ExchangeVerdict::TimedOut)
+        << verdictName(o.verdict);
+  }
+}
+
+TEST_F(OneOutcome188, TicksNeverNestSoEveryUnansweredReadIsCounted) {
+  int requests = 0;
+  st.port.responder = everyOtherRequest(kRead188, &requests);
+  runOverlappingCycle(f(), st.loop);
+  ASSERT_GT(requests, 10);
+  EXPECT_EQ(f().state.Cjt188Counts.Total, requests);
+  EXPECT_EQ(f().state.Cjt188Counts.Ok, (requests + 1) / 2);
+}
+
+TEST_F(OneOutcome645, AnOperatorsClickStillNestsAndTheRequestItReplacesFailsOnce) {
+  OutcomeLog log(f());
+  st.loop.schedule(200, [&] {
+    st.port.answerNext(ScriptedReply(kRead645, 30));
+    f().click(p().btnDb);
+  });
+  f().click(p().btnDb);  // unanswered
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(f().lblCount645.caption(), "2/1");
+  EXPECT_EQ(log.verdicts(), (std::vector<ExchangeVerdict>{ExchangeVerdict::Abandoned, ExchangeVerdict::Answered}));
+}
+
+TEST_F(OneOutcome645, AStopEndsTheWaitAtOnce) {
+  OutcomeLog log(f());
+  f().DelayTimer1.setInterval(8800);
+  st.loop.schedule(300, [&] {
+    endWaitsForStop(f());
+    f().FormClose();
+  });
+  f().click(p().btnDb);  // a silent meter
+  EXPECT_EQ(st.loop.nowMs(), 300);
+  EXPECT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::Abandoned});
+  EXPECT_EQ(f().lblCount645.caption(), "0/0");
+}
+
+TEST_F(OneOutcome645, TicksWaitWhileTheDefaultErrorBoxIsOpen) {
+  // Opening the port for each exchange fails: each tick's read raises the
+  // toolkit's box. While the operator leaves it open, no tick raises another.
+  f().ckOpenCommportOnlyWhenTelecomm.setChecked(true);
+  f().click(f().ckOpenCommportOnlyWhenTelecomm);
+  st.port.failOpen = true;
+  int boxesWhileOpen = -1;
+  bool answered = false;
+  st.dialogs.whileWarningOpen = [&] {
+    if (answered) return;
+    answered = true;
+    const auto before = st.dialogs.boxes.size();
+    st.loop.runFor(10000);
+    boxesWhileOpen = static_cast<int>(st.dialogs.boxes.size() - before);
+  };
+  f().setTime.setValue(2);
+  f().cbxTest.setChecked(true);
+  f().click(f().cbxTest);
+  st.loop.runFor(2500);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(boxesWhileOpen, 0);
+}
+
+TEST(OneOutcomeRefusal, ARefusalEndsTheExchangeAsRefusedWithAFailureLine) {
+  Station st;
+  st.show();
+  TFrmMain& f = st.f();
+  f.selectPageByOperator(3);
+  f.ckLogOKMeterRead.setChecked(true);
+  f.ckLogErrorMeterRead.setChecked(true);
+  setDecoder(f, kFrm01, [](TFrmMain& w) {
+    if (w.state.RecvBuf.empty()) return;
+    acceptAnswer(w, w.state.RecvBuf, false);
+    noteRefusal(w);
+  });
+  OutcomeLog log(f);
+  st.port.answerNext(ScriptedReply({0xEE}, 30));
+  SendFrm01Frame(f, {0x01});
+  ASSERT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::Refused});
+  ASSERT_EQ(f.Memo3.lines().size(), 1u);
+  EXPECT_NE(f.Memo3.lines()[0].find(" 读表失败"), std::string::npos);
+}
