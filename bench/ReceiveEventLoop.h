@@ -4,12 +4,19 @@
 // the loop puts back, so every iteration sees the same bytes.
 #include <benchmark/benchmark.h>
 
+#include "engine/Exchange.h"
 #include "engine/Transaction.h"
 #include "model/FrmMain.h"
 
 namespace velmora::bench {
 
+// Received data reaches the decoder only while a request waits for its answer.
+inline void awaitAnswer(TFrmMain& f) {
+  if (!f.state.ExchangeOpen) openExchange(f, f.state.SentFrame);
+}
+
 inline void oneReceiveEventPerIteration(benchmark::State& state, TFrmMain& f) {
+  awaitAnswer(f);
   for (auto _ : state) {
     f.state.RecvBuf.push_back(0x13);
     KorvRS232RxChar(f, 0);

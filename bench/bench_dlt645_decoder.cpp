@@ -4,6 +4,8 @@
 // whole read exchange on the virtual clock.
 #include <benchmark/benchmark.h>
 
+#include "bench/ReceiveEventLoop.h"
+
 #include <random>
 
 #include "engine/Transaction.h"
@@ -43,6 +45,7 @@ void prepare(Station& st, Bytes buffered) {
 // RecvBuf (the engine keeps at most kRecvBufCap), then the decoder.
 void receiveEvents(benchmark::State& state, Station& st) {
   TFrmMain& f = st.f();
+  bench::awaitAnswer(f);
   for (auto _ : state) {
     f.state.RecvBuf.push_back(0x13);
     KorvRS232RxChar(f, 0);

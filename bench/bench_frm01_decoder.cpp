@@ -5,6 +5,8 @@
 // exchange on the virtual clock.
 #include <benchmark/benchmark.h>
 
+#include "bench/ReceiveEventLoop.h"
+
 #include <random>
 
 #include "engine/Transaction.h"
@@ -81,6 +83,7 @@ void BM_Frm01ReceiveEventBehindASpoiltAnswer(benchmark::State& state) {
   Station st;
   prepare(st, spoiltAnswerThenNoise(static_cast<std::size_t>(state.range(0))));
   TFrmMain& f = st.f();
+  bench::awaitAnswer(f);
   for (auto _ : state) {
     f.state.RecvBuf.push_back(0x13);
     KorvRS232RxChar(f, 0);

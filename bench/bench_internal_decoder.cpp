@@ -60,6 +60,7 @@ void BM_ReceiveEventOnNoiseWithEcho(benchmark::State& state) {
   const Bytes& echo = f.state.SentFrame;
   f.state.RecvBuf.insert(f.state.RecvBuf.begin() + static_cast<std::ptrdiff_t>(n / 2), echo.begin(), echo.end());
   f.state.RecvBuf.resize(std::min(f.state.RecvBuf.size(), kRecvBufCap - 1));
+  bench::awaitAnswer(f);
   for (auto _ : state) {
     f.state.RecvBuf.push_back(0x13);
     KorvRS232RxChar(f, 0);

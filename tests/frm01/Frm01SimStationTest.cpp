@@ -94,7 +94,7 @@ TEST(Frm01OnSimulator, EchoNoiseAndPiecesStillReadABadCopyTimesOut) {
     EXPECT_EQ(st.f().lblKLMtxzt.caption(), "读表数据成功");
     EXPECT_EQ(st.page().lblKLMds.caption(), "0042");
   }
-  m.faults.badCheck = true;
+  m.faults.corruptEvery = 1;
   Frm01OnSim bad(oneFrm01Meter(m));
   bad.f().edtKLMbdz.setText("0001");
   bad.f().click(bad.page().btnKLMdsj);
