@@ -51,7 +51,7 @@ set(VELMORA_TOP_ROOTS
   "sim:platform,sim"
   "ui:platform,store,model,record,engine,protocols,station,sim,ui"
   "programs:platform,store,model,record,engine,protocols,station,sim,ui,programs"
-  "bench:platform,store,model,record,engine,protocols,station,sim,ui,tests,bench"
+  "bench:platform,store,model,record,engine,protocols,station,sim,ui,programs,tests,bench"
   "fuzz:platform,store,model,engine,protocols,station,sim,tests,fuzz"
   "tests:platform,store,model,record,engine,protocols,station,sim,ui,programs,bench,tests")
 foreach(entry IN LISTS VELMORA_TOP_ROOTS)

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -59,6 +60,7 @@ MainWindow::MainWindow(TFrmMain& f, ProductionRecord* record, QWidget* parent) :
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(834, 571);
+  setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
   addPages(record);
   findChild<QTabWidget*>(QStringLiteral("pclPage"))->setStyleSheet(QLatin1String(kPageStyle));
   applyFonts();

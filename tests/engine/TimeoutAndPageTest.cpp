@@ -1,6 +1,8 @@
 // The answer time-out's marking and counting by tab, and the page-change table.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/Transaction.h"
 #include "tests/support/StationFixture.h"
 
@@ -10,6 +12,7 @@ using namespace velmora::test;
 namespace {
 
 struct TimeoutCase {
+  const char* name;
   int tab;
   bool tally;
   const char* redLabel;      // the status label coloured black on red, or nullptr
@@ -54,14 +57,15 @@ TEST_P(TimeoutByTab, MarksCountsAndLogsTheFailureOfTheTabShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, TimeoutByTab,
-    ::testing::Values(TimeoutCase{0, true, "lblStatus", "lblCount", "00000007"},
-                      TimeoutCase{0, false, nullptr, nullptr, "00000007"},
-                      TimeoutCase{1, false, "lblTxzt", "lblCount645", "000000000645"},
-                      TimeoutCase{2, false, "lblTxzt188", "lblCount188", "00000805000188"},
-                      TimeoutCase{3, false, "lblKLMtxzt", "lblCountklm", "0003"},
-                      TimeoutCase{4, true, nullptr, nullptr, "0004"},
-                      TimeoutCase{5, true, nullptr, nullptr, "00000007"},
-                      TimeoutCase{6, true, nullptr, nullptr, "00000007"}));
+    ::testing::Values(TimeoutCase{"InternalTallied", 0, true, "lblStatus", "lblCount", "00000007"},
+                      TimeoutCase{"InternalNotTallied", 0, false, nullptr, nullptr, "00000007"},
+                      TimeoutCase{"Dlt645", 1, false, "lblTxzt", "lblCount645", "000000000645"},
+                      TimeoutCase{"Cjt188", 2, false, "lblTxzt188", "lblCount188", "00000805000188"},
+                      TimeoutCase{"Frm01", 3, false, "lblKLMtxzt", "lblCountklm", "0003"},
+                      TimeoutCase{"Modbus", 4, true, nullptr, nullptr, "0004"},
+                      TimeoutCase{"ModePage", 5, true, nullptr, nullptr, "00000007"},
+                      TimeoutCase{"MonitorPage", 6, true, nullptr, nullptr, "00000007"}),
+    [](const ::testing::TestParamInfo<TimeoutCase>& i) { return std::string(i.param.name); });
 
 TEST(Timeout, AnAnswerAcceptedBeforeTheTimerFiredWritesNoFailureLine) {
   Station st;
@@ -86,6 +90,7 @@ TEST(Timeout, FailureLineThatReachesAThousandEmptiesTheMonitor) {
 namespace {
 
 struct PageCase {
+  const char* name;
   int tab;
   int protocol;
   bool internalControls;  // btnSetBaud, rgpLen, rgpFa, rgpJK
@@ -121,9 +126,12 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, PageChange,
-                         ::testing::Values(PageCase{0, 0, true, false}, PageCase{1, 1, false, true},
-                                           PageCase{2, 2, false, true}, PageCase{3, 3, false, false},
-                                           PageCase{4, 4, false, false}));
+                         ::testing::Values(PageCase{"Internal", 0, 0, true, false},
+                                           PageCase{"Dlt645", 1, 1, false, true},
+                                           PageCase{"Cjt188", 2, 2, false, true},
+                                           PageCase{"Frm01", 3, 3, false, false},
+                                           PageCase{"Modbus", 4, 4, false, false}),
+                         [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
 TEST(PageChange, ModeAndMonitorPagesLeaveProtocolControlsAndFramingAlone) {
   Station st;

@@ -119,6 +119,37 @@ TEST_F(PtyTransaction, ReopeningForEachExchangeFailsAtOnceWhenTheLineIsGone) {
   EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
 }
 
+// After a hang-up every exchange tries the lost port's path again. The next
+// pty created on the machine (another test's, another program's) must not
+// be the one opened there: the station would take its lock file and its bytes.
+TEST(PtyHangUp, TheLostPathIsNeverReopenedOnTheNextPtyCreated) {
+  for (const bool reopenEachTime : {false, true}) {
+    SCOPED_TRACE(reopenEachTime ? "reopened for each exchange" : "kept open");
+    PtyMeter meter;
+    ASSERT_TRUE(meter.ok());
+    QtStation st;
+    st.showOn(meter.slavePath());
+    ASSERT_TRUE(st.port.connected()) << st.frm->lblStatus.caption();
+    TFrmMain& f = *st.frm;
+    f.selectPageByOperator(kFrm01);
+    installExactAnswerDecoder(f, kFrm01, kAnswer);
+    f.ckOpenCloseCommportWhenRead.setChecked(reopenEachTime);
+    meter.hangUp();
+    SendFrm01Frame(f, kRequest);
+    ASSERT_FALSE(st.port.connected());
+
+    PtyMeter next;
+    ASSERT_TRUE(next.ok());
+    next.answer = [](const Bytes& got) { return got.size() >= kRequest.size() ? kAnswer : Bytes{}; };
+    SendFrm01Frame(f, kRequest);
+
+    EXPECT_NE(next.slavePath(), meter.slavePath());
+    EXPECT_TRUE(next.received.empty()) << hexText(next.received);
+    EXPECT_FALSE(f.state.AnswerOk);
+    EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+  }
+}
+
 TEST(QtSerialPortAdapter, OpeningAnUnknownPortFailsWithItsName) {
   QtSerialPortAdapter port;
   port.setPort("/dev/velmora-no-such-port");

@@ -88,6 +88,7 @@ TEST_F(WindowFixture, WindowGeometryCaptionsAndTabs) {
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
 
   EXPECT_EQ(widget<QWidget>("plA")->geometry(), QRect(0, 0, 120, 494));
   EXPECT_EQ(widget<QWidget>("Panel1")->geometry(), QRect(0, 494, 834, 58));
