@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -230,6 +231,8 @@ class TFrmMain {
   std::unique_ptr<TKorvRegini> devicelist;
   std::unique_ptr<TKorvRegini> KorvRegini1;
   std::unique_ptr<HistoryLog> history;
+  // The settings file's problems already shown in this run: each gets one box.
+  std::set<std::string> settingsProblemsShown;
 
   // The page table, filled by the station assembly.
   std::vector<ProtocolPage> pages;
