@@ -92,13 +92,12 @@ TEST(Cjt188Fields, FlowAndAddressTexts) {
 
 // Each golden answer arrives for a read request on a fresh station.
 TEST(Cjt188GoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
-  for (const GoldenFrame& frame : loadGoldenFrames(goldenFolder("cjt188"))) {
-    SCOPED_TRACE(frame.name);
-    Cjt188Station st;
+  GoldenHook<Cjt188Station> hook;
+  hook.run = [](Cjt188Station& st, const GoldenFrame& frame) {
     st.port.answerNext(after(frame.bytes));
     Send645Frame(st.f(), kReadRequest);
-    for (const std::string& mismatch : compareWithWindow(frame, st.f())) ADD_FAILURE() << mismatch;
-  }
+  };
+  runGoldenFrames("cjt188", hook);
 }
 
 TEST(Cjt188Answers, AnEmptyBufferOrOneWithoutA68ChangesNothing) {
