@@ -17,6 +17,7 @@
 #include "model/FrmMain.h"
 #include "station/Station.h"
 #include "protocols/frm01/Frm01Frame.h"
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "tests/support/Doubles.h"
 #include "tests/support/StationFixture.h"
@@ -33,7 +34,7 @@ const Bytes kAnswer = {0xDD, 0x12, 0x34, 0x00, 0x01, 0x23, 0x45, 0x5A};
 
 void installExactAnswerDecoder(TFrmMain& f) {
   test::setDecoder(f, kFrm01, [](TFrmMain& frm) {
-    const Bytes work = decoderWorkCopy(frm);
+    const Bytes work = decoderWorkCopy(frm.state);
     if (findBytes(work, kAnswer) == npos) return;
     acceptAnswer(frm, kAnswer, false);
     frm.state.RecvBuf.clear();

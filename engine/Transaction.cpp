@@ -1,6 +1,5 @@
 #include "engine/Transaction.h"
 
-#include "engine/DecoderContract.h"
 #include "engine/Exchange.h"
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
@@ -111,6 +110,12 @@ struct SendDepthScope {
 void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire, const Bytes& sentFrame) {
   RunState& s = f.state;
   SendDepthScope depth(s);
+  // Whatever ends the routine, the caller learns which exchange was its own.
+  struct OwnExchange {
+    RunState& s;
+    unsigned serial = 0;
+    ~OwnExchange() { s.TransactionExchange = serial; }
+  } opened{s};
   forgetEarlierAnswers(s);
 
   // After the shut-down no exchange starts and the port stays closed; the
@@ -140,6 +145,7 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   noteLostPortBack(f);
   if (!writeRequest(f, routine, wire)) return;
   const unsigned mine = s.ExchangeSerial;
+  opened.serial = mine;
   if (!routine.settleBeforeStatus) settle(f);
 
   // The exchange may have ended during the settle wait after the write: its
@@ -236,30 +242,6 @@ std::string monitorAddress(const TFrmMain& f, int protocol) {
 void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix) {
   f.Memo3.addLine(formatTimeStamp(f.platform.clock.now()) + " " + address + suffix);
   if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) f.Memo3.clearLines();
-}
-
-Bytes decoderWorkCopy(const TFrmMain& f) { return withoutEcho(f.state); }
-
-void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
-  std::string text = hexText(answer);
-  if (usesPreambleFlag && f.state.PreambleSeen) {
-    text = "FE FE FE " + text;
-    f.state.PreambleSeen = false;
-  }
-  f.edtR.setText(text);
-  f.DelayTimer1.setTimerEnabled(false);
-  f.state.AnswerOk = true;
-  if (f.state.ExchangeOpen) {
-    f.state.ExchangeAccepted = true;
-    f.state.Exchange.answer = answer;
-  }
-}
-
-void noteRefusal(TFrmMain& f) { f.state.AnswerRefused = true; }
-
-void showSuccess(Control& statusLabel, const std::string& text) {
-  statusLabel.setColors(colors::Green, colors::SkyBlue);
-  statusLabel.setCaption(text);
 }
 
 }  // namespace velmora

@@ -53,18 +53,4 @@ std::string monitorAddress(const TFrmMain& f, int protocol);
 // 1000-line clear.
 void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix);
 
-// Decoder contract, shared by every decoder.
-// A copy of RecvBuf without the first occurrence of SentFrame (the echo of
-// the request on a two-wire line).
-Bytes decoderWorkCopy(const TFrmMain& f);
-// The acceptance of an answer: edtR shows the answer (with "FE FE FE " in front when
-// the decoder uses PreambleSeen and it is set, which then clears it),
-// DelayTimer1 is disabled and AnswerOk set.
-void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag);
-// The accepted answer is the meter's refusal: the exchange ends as refused
-// (counted in Total only by the page, never as answered).
-void noteRefusal(TFrmMain& f);
-// A decoder's success text: green on sky blue.
-void showSuccess(Control& statusLabel, const std::string& text);
-
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
 #include "platform/StationError.h"
 #include "protocols/cjt188/Cjt188Controls.h"
@@ -85,13 +86,13 @@ void btnXd188Click(TFrmMain& f, Control*) {
   const std::string newAddress = f.edtDz188.text();
   const Cjt188Address address = cjt188Address(newAddress);
   Cjt188Controls& c = page(f);
-  c.lastAnswerControl = -1;
-  Send645Frame(f, cjt188Request(kCjt188WildcardType, kCjt188WildcardAddress, cjt188::WriteAddress,
-                                identifierBytes(cjt188::AddressId, IdentifierOrder::AsWritten), 0x00,
-                                Bytes(address.begin(), address.end())));
+  const Bytes request = cjt188Request(kCjt188WildcardType, kCjt188WildcardAddress, cjt188::WriteAddress,
+                                      identifierBytes(cjt188::AddressId, IdentifierOrder::AsWritten), 0x00,
+                                      Bytes(address.begin(), address.end()));
   // Only the meter's own acknowledgement proves the change; another answer
   // accepted during the wait (a refusal, a nested command's) does not.
-  if (f.state.AnswerOk && c.lastAnswerControl == 0x95 && f.history) {
+  const bool acknowledged = sendAcknowledged(f, kCjt188, 0x95, [&f, &request] { Send645Frame(f, request); });
+  if (acknowledged && f.history) {
     f.history->AppendHistory(f.state.LastMeterAddress + "," + newAddress + "," + c.lblDs188.caption());
   }
 }

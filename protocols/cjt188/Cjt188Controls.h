@@ -60,10 +60,6 @@ class Cjt188Controls : public PageControls {
   VELMORA_PAGE_CONTROL(lblDs188Cur, Label, &pnl188ExtendData);
   VELMORA_PAGE_CONTROL(lblDs188Dong, Label, &pnl188ExtendData);
   VELMORA_PAGE_CONTROL(lblDateTime188, Label, &pnl188ExtendData);
-
-  // Control code of the last answer the decoder accepted (-1: none since the
-  // address write began), so the write can tell its own acknowledgement.
-  int lastAnswerControl = -1;
 };
 
 #undef VELMORA_PAGE_CONTROL

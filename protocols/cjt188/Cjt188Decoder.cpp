@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Frame.h"
@@ -169,7 +168,6 @@ void showRefusal(TFrmMain& f, std::uint8_t control) {
 
 void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
   Cjt188Controls& c = f.pageControls<Cjt188Controls>();
-  c.lastAnswerControl = frame[at::Control];
   if (isRefusal(frame[at::Control])) {
     showRefusal(f, frame[at::Control]);
     return;
@@ -196,7 +194,10 @@ void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
 AnswerMatch locate188Answer(const std::uint8_t* work, std::size_t size) {
   static constexpr SumFrameLayout kLayout{at::Length, kCjt188MinimumAnswer, true, 0};
   const SumFrameLocation found = locateSumFrame(work, size, kLayout);
-  return found.complete ? AnswerMatch::accepted(found.start, found.frameLength) : AnswerMatch::needMore();
+  if (found.complete) return AnswerMatch::accepted(found.start, found.frameLength);
+  AnswerMatch waiting = AnswerMatch::needMore();
+  if (found.rejected) waiting.rejecting();
+  return waiting;
 }
 
 std::string cjt188FlowText(const std::uint8_t* b) {
@@ -218,7 +219,7 @@ bool holdsStartByte(const RunState& s) {
 }  // namespace
 
 void Decode188Answer(TFrmMain& f) {
-  static const DecoderRules rules{kPreambleMarker, true, nullptr, holdsStartByte};
+  static const DecoderRules rules{kCjt188, at::Control, kPreambleMarker, true, nullptr, holdsStartByte};
   runDecoder(
       f, rules, [](const Bytes& work) { return locate188Answer(work); },
       [&f](const AnswerFrame& frame) { showAnswer(f, frame); });

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "engine/DecoderContract.h"
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
 #include "platform/StationError.h"
@@ -181,12 +182,10 @@ void btnXdzClick(TFrmMain& f, Control*) {
   const std::string newAddress = f.edtDz.text();
   const Bytes frame = build645Frame(
       broadcast(), kWrite, identifier2(0xC032) + passwordValues(p.edtOm.text()) + dlt645AddressBytes(newAddress));
-  p.lastAnswer = {};
-  Send645Frame(f, frame);
   // Only the meter's acknowledgement of this very request proves the change:
   // not a refusal, nor an answer accepted for another exchange.
-  const bool acknowledged = s.AnswerOk && p.lastAnswer.control == kWriteAcknowledged &&
-                            p.lastAnswer.request == complete645Frame(frame);
+  const bool acknowledged =
+      sendAcknowledged(f, kDlt645, kWriteAcknowledged, [&f, &frame] { Send645Frame(f, frame); });
   if (acknowledged && f.history) f.history->AppendHistory(oldAddress + "," + newAddress + "," + p.edtDs.text());
 }
 

@@ -69,14 +69,6 @@ class Dlt645Controls : public PageControls {
   // The password of the node commands: a setting of its own, kept in the
   // settings file (section Di01, key NodePassword645).
   std::string nodePassword = "00000000";
-
-  // The last answer the decoder accepted: its control code and the request
-  // it was accepted for, so a command can tell its own acknowledgement from
-  // a refusal or another exchange's answer.
-  struct AcceptedAnswer {
-    int control = -1;
-    Bytes request;
-  } lastAnswer;
 };
 
 }  // namespace velmora

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/DecoderContract.h"
-#include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/common/Codecs.h"
 #include "protocols/dlt645/Dlt645Controls.h"
@@ -283,18 +282,23 @@ bool mayHoldFrame(const RunState& s) {
 }  // namespace
 
 void Decode645Answer(TFrmMain& f) {
-  static const DecoderRules rules{Bytes(kPreambleStart.begin(), kPreambleStart.end()), true, nullptr, mayHoldFrame};
+  static const DecoderRules rules{
+      kDlt645, kControlAt, Bytes(kPreambleStart.begin(), kPreambleStart.end()), true, nullptr, mayHoldFrame};
   runDecoder(
       f, rules,
       [](const Bytes& work) {
         const Dlt645Location at = locate645Answer(work);
+        if (!at.complete) {
+          AnswerMatch waiting = AnswerMatch::needMore();
+          if (at.rejected) waiting.rejecting();
+          return waiting;
+        }
         // edtR shows everything from the frame's 68H on, bytes behind it too.
-        return at.complete ? AnswerMatch::accepted(at.start, work.size() - at.start) : AnswerMatch::needMore();
+        return AnswerMatch::accepted(at.start, at.frameLength).showing(at.start, work.size() - at.start);
       },
       [&f](const AnswerFrame& frame) {
         Dlt645Controls& page = f.pageControls<Dlt645Controls>();
         const RunState& s = f.state;
-        page.lastAnswer = {frame[kControlAt], s.SentFrame};
         show(f, page,
              decode645Frame(frame.data, frame.size, s.NodeCommandActive, requestedBaudIndex(s.SentFrame),
                             isCountedReadRequest(s.SentFrame)));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
 #include "protocols/frm01/Frm01Controls.h"
 #include "protocols/frm01/Frm01Frame.h"
@@ -19,10 +20,7 @@ bool confirmed(TFrmMain& f, const char* text) { return f.platform.dialogs.confir
 // code: AnswerOk alone may come from an answer another command or page
 // accepted during the wait.
 bool sendAcknowledged(TFrmMain& f, const Bytes& request, std::uint8_t code) {
-  Frm01Controls& c = f.pageControls<Frm01Controls>();
-  c.lastAnswerCode = -1;
-  SendFrm01Frame(f, request);
-  return f.state.AnswerOk && c.lastAnswerCode == code;
+  return sendAcknowledged(f, kFrm01, code, [&f, &request] { SendFrm01Frame(f, request); });
 }
 
 void recordAddressChange(TFrmMain& f, const std::string& oldAddress, const std::string& newAddress) {

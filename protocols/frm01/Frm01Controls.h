@@ -34,9 +34,6 @@ class Frm01Controls : public PageControls {
   VELMORA_CONTROL(btnKLMkf, Button, &f.tsKLM);
   VELMORA_CONTROL(btnKLMgf, Button, &f.tsKLM);
   VELMORA_CONTROL(btnKLMsbj, Button, &f.tsKLM);
-
-  // The code of the answer the decoder accepted last; -1 before any.
-  int lastAnswerCode = -1;
 };
 
 #ifdef VELMORA_FRM01_CONTROL_MACRO

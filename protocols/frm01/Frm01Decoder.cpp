@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/DecoderContract.h"
-#include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/common/Codecs.h"
 #include "protocols/frm01/Frm01Controls.h"
@@ -52,8 +51,6 @@ const char* successText(std::uint8_t code) {
 
 void showAnswer(TFrmMain& f, const std::uint8_t* block) {
   Frm01Controls& c = f.pageControls<Frm01Controls>();
-  // Lets a command tell its own acknowledgement from another answer.
-  c.lastAnswerCode = block[0];
   const char* text = successText(block[0]);
   // An unknown code ends the exchange as answered and changes nothing else.
   if (!text) return;
@@ -69,21 +66,20 @@ void showAnswer(TFrmMain& f, const std::uint8_t* block) {
 }  // namespace
 
 void DecodeFrm01Answer(TFrmMain& f) {
+  // The answer code is the first byte of the block, right after BBH.
   static const DecoderRules rules{
-      {}, false, [](const RunState& s) { return frm01WorkCopy(s.RecvBuf, s.SentFrame); },
+      kFrm01, 1, {}, false, [](const RunState& s) { return frm01WorkCopy(s.RecvBuf, s.SentFrame); },
       // Without a BBH anywhere no answer can stand in the work copy.
       [](const RunState& s) { return std::find(s.RecvBuf.begin(), s.RecvBuf.end(), kFrm01Start) != s.RecvBuf.end(); }};
   runDecoder(
       f, rules,
       [](const Bytes& work) {
+        const Frm01Location at = locateFrm01Answer(work.data(), work.size());
+        if (!at.accepted) return AnswerMatch::needMore();
         // edtR shows the whole work copy, noise and trailing bytes included.
-        return locateFrm01Answer(work.data(), work.size()).accepted ? AnswerMatch::accepted(0, work.size())
-                                                                    : AnswerMatch::needMore();
+        return AnswerMatch::accepted(at.start, kFrm01AnswerLength).showing(0, work.size());
       },
-      [&f](const AnswerFrame& frame) {
-        const Frm01Location at = locateFrm01Answer(frame.data, frame.size);
-        showAnswer(f, frame.data + at.start + 1);
-      });
+      [&f](const AnswerFrame& frame) { showAnswer(f, frame.data + 1); });
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
 #include "protocols/internal/InternalEncoding.h"
 #include "protocols/internal/InternalFrame.h"
@@ -234,11 +235,11 @@ void btnSetAddressClick(TFrmMain& f, Control*) {
   Bytes payload = payloadOf(encodeAddress(oldAddress), cmd::SetAddress);
   appendWord(payload, encodeAddress(newAddress));
 
-  s.LastInternalAnswerCommand = -1;
-  SendInternalFrame(f, payload);
   // Only the meter's own "I" acknowledgement proves the change; an answer
   // that another page's decoder or a nested command accepted does not.
-  if (s.AnswerOk && s.LastInternalAnswerCommand == cmd::SetAddress && f.history) {
+  const bool acknowledged =
+      sendAcknowledged(f, kInternal, cmd::SetAddress, [&f, &payload] { SendInternalFrame(f, payload); });
+  if (acknowledged && f.history) {
     f.history->AppendHistory(oldAddress + "," + newAddress + "," + f.lblValue.caption());
   }
 }

@@ -10,7 +10,6 @@
 #include "protocols/internal/InternalFields.h"
 #include "protocols/internal/WheelGrid.h"
 #include "engine/DecoderContract.h"
-#include "engine/Transaction.h"
 
 namespace velmora {
 
@@ -220,7 +219,7 @@ bool answersListEntry(const RunState& s, const std::uint8_t* frame) {
 
 void DecodeInternalAnswer(TFrmMain& f) {
   static const DecoderRules rules{
-      Bytes(kPreambleHeader.begin(), kPreambleHeader.end()), true, nullptr, workMayHoldHeader};
+      kInternal, kCommand, Bytes(kPreambleHeader.begin(), kPreambleHeader.end()), true, nullptr, workMayHoldHeader};
   const RunState& s = f.state;
   runDecoder(
       f, rules,
@@ -237,8 +236,6 @@ void DecodeInternalAnswer(TFrmMain& f) {
         return AnswerMatch::needMore();
       },
       [&f](const AnswerFrame& frame) {
-        // Lets a setting command tell its own acknowledgement from another answer.
-        f.state.LastInternalAnswerCommand = frame[kCommand];
         f.lblStatus.setColors(colors::Green, colors::SkyBlue);
         showAnswer(f, frame.data, frame.size);
       });

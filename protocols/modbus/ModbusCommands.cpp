@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
 #include "protocols/modbus/ModbusControls.h"
 #include "protocols/modbus/ModbusFields.h"
@@ -78,11 +79,11 @@ void btnSetupMODBUSClick(TFrmMain& f, Control*) {
 
   const std::string oldText = f.edMODBUSAddr.text();
   const std::string newText = c.edMODBUSNewAddr.text();
-  c.acceptedFunction = -1;
-  SendModbusFrame(f, request);
   // Only the meter's own acknowledgement confirms the change; a value
   // answer that arrived meanwhile does not.
-  if (f.state.AnswerOk && c.acceptedFunction == kWriteMultiple && f.history) {
+  const bool acknowledged =
+      sendAcknowledged(f, kModbus, kWriteMultiple, [&f, &request] { SendModbusFrame(f, request); });
+  if (acknowledged && f.history) {
     f.history->AppendHistory(oldText + "," + newText + "," + c.edMODBUSData.text());
   }
 }

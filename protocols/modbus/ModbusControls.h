@@ -30,11 +30,6 @@ class ModbusControls : public PageControls {
   VELMORA_PAGE_CONTROL(ckEMeterBaudrate, CheckBox, &f.tsMODBUS);
   VELMORA_PAGE_CONTROL(rgMODBUScrcmode, RadioGroup, &f.tsMODBUS);
 #undef VELMORA_PAGE_CONTROL
-
-  // The function code of the answer the decoder accepted last, so that the
-  // set command records history only for its own acknowledgement; -1 when
-  // none was accepted since the command began.
-  int acceptedFunction = -1;
 };
 
 }  // namespace velmora

@@ -53,21 +53,23 @@ TEST(Cjt188Locator, ExactLengthWithTheRightSumFromTheFirstFitting68) {
     const Bytes& bytes;
     AnswerMatch expected;
   };
+  // Still waiting, but a frame with all its bytes failed its checks.
+  const AnswerMatch rejected = AnswerMatch::needMore().rejecting();
   for (const Case& c : {
            Case{"frame", kAck, AnswerMatch::accepted(0, 16)},
            Case{"noise first", noisy, AnswerMatch::accepted(3, 16)},
            Case{"long layout", kReadL09, AnswerMatch::accepted(0, 22)},
-           Case{"checksum off by one", badSum, AnswerMatch::needMore()},
-           Case{"byte after the end", trailing, AnswerMatch::needMore()},
+           Case{"checksum off by one", badSum, rejected},
+           Case{"byte after the end", trailing, rejected},
            Case{"L claims more", longClaim, AnswerMatch::needMore()},
            Case{"no 68H", no68, AnswerMatch::needMore()},
            Case{"L below 3", tooShort, AnswerMatch::needMore()},
            Case{"68H in the noise", noise68, AnswerMatch::accepted(2, 16)},
            Case{"converter power-up noise", powerUp, AnswerMatch::accepted(3, 22)},
            Case{"answer behind a bad checksum", behindBadSum, AnswerMatch::accepted(16, 22)},
-           Case{"answer behind a bad checksum, not all in", behindBadSumNotAllIn, AnswerMatch::needMore()},
+           Case{"answer behind a bad checksum, not all in", behindBadSumNotAllIn, rejected},
            // Behind noise the frame must also end in 16H.
-           Case{"behind noise, end byte not 16H", behindBadSumOtherEnd, AnswerMatch::needMore()},
+           Case{"behind noise, end byte not 16H", behindBadSumOtherEnd, rejected},
            Case{"empty", Bytes{}, AnswerMatch::needMore()},
        }) {
     EXPECT_EQ(locate188Answer(c.bytes), c.expected) << c.what;
@@ -90,13 +92,12 @@ TEST(Cjt188Fields, FlowAndAddressTexts) {
 
 // Each golden answer arrives for a read request on a fresh station.
 TEST(Cjt188GoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
-  for (const GoldenFrame& frame : loadGoldenFrames(goldenFolder("cjt188"))) {
-    SCOPED_TRACE(frame.name);
-    Cjt188Station st;
+  GoldenHook<Cjt188Station> hook;
+  hook.run = [](Cjt188Station& st, const GoldenFrame& frame) {
     st.port.answerNext(after(frame.bytes));
     Send645Frame(st.f(), kReadRequest);
-    for (const std::string& mismatch : compareWithWindow(frame, st.f())) ADD_FAILURE() << mismatch;
-  }
+  };
+  runGoldenFrames("cjt188", hook);
 }
 
 TEST(Cjt188Answers, AnEmptyBufferOrOneWithoutA68ChangesNothing) {

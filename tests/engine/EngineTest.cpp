@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protocols/frm01/Frm01Frame.h"
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "tests/support/StationFixture.h"
 
@@ -16,7 +17,7 @@ const Bytes kRequest{0x10, 0x20, 0x30, 0x40};
 const Bytes kAnswer{0xAA, 0x02, 0x01, 0x02, 0x55};
 
 void acceptFramedAnswer(TFrmMain& f) {
-  Bytes work = decoderWorkCopy(f);
+  Bytes work = decoderWorkCopy(f.state);
   if (work.size() < 2 || work[0] != 0xAA) return;
   const std::size_t n = work[1] + 3u;
   if (work.size() < n) return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/Exchange.h"
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "model/OperatorActions.h"
 #include "protocols/dlt645/Dlt645Controls.h"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "station/Station.h"
 #include "tests/support/StationFixture.h"
@@ -78,7 +79,7 @@ void QtStation::showOn(const std::string& portName) {
 
 void installExactAnswerDecoder(TFrmMain& f, int protocol, const Bytes& answer) {
   setDecoder(f, protocol, [answer](TFrmMain& frm) {
-    const Bytes work = decoderWorkCopy(frm);
+    const Bytes work = decoderWorkCopy(frm.state);
     if (findBytes(work, answer) == npos) return;
     acceptAnswer(frm, answer, false);
     frm.state.RecvBuf.clear();
