@@ -18,10 +18,15 @@ std::string openedText(const std::string& name, bool ok) { return "打开串口"
 
 std::string lostText(const std::string& name) { return "串口" + name + "丢失"; }
 
-// A port event for lblStatus and the status bar, which keeps it while the
-// exchanges overwrite lblStatus.
+// The port's messages go to the lead page's status label.
+void showLeadStatus(TFrmMain& f, const std::string& text) {
+  if (Control* lead = f.leadStatusLabel()) lead->setCaption(text);
+}
+
+// A port event for the lead status label and the status bar, which keeps it
+// while the exchanges overwrite the label.
 void showPortEvent(TFrmMain& f, const std::string& text) {
-  f.lblStatus.setCaption(text);
+  showLeadStatus(f, text);
   f.statusPanels[0] = text;
   touchModel();
 }
@@ -97,9 +102,9 @@ void openPortAtStartup(TFrmMain& f) {
     f.KorvRS232.setPort(name);
     if (f.ckOpenCommportOnlyWhenTelecomm.checked()) return;
     f.KorvRS232.setConnected(true);
-    f.lblStatus.setCaption(openedText(name, true));
+    showLeadStatus(f, openedText(name, true));
   } catch (const std::exception&) {
-    f.lblStatus.setCaption(openedText(name, false));
+    showLeadStatus(f, openedText(name, false));
   }
 }
 
@@ -154,10 +159,10 @@ void cbCommPortCloseUp(TFrmMain& f) {
     f.KorvRS232.setPort(name);
     if (!name.empty() && mayOpen(f)) {
       f.KorvRS232.setConnected(true);
-      f.lblStatus.setCaption(openedText(name, true));
+      showLeadStatus(f, openedText(name, true));
     }
   } catch (const std::exception&) {
-    f.lblStatus.setCaption(openedText(name, false));
+    showLeadStatus(f, openedText(name, false));
   }
   // A stuck automatic cycle of the internal page resumes.
   f.state.CommandBusy = false;

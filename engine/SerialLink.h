@@ -28,7 +28,7 @@ void cbxEvenClick(TFrmMain& f);
 void ckOpenCommportOnlyWhenTelecommClick(TFrmMain& f);
 void ckCheckCommportListEverySecondClick(TFrmMain& f);
 
-// The port closed itself when its device went away: lblStatus and the status
+// The port closed itself when its device went away: the lead status label and the status
 // bar say so, naming it.
 void KorvRS232Lost(TFrmMain& f);
 // Before an exchange, with the port kept open: a lost port is opened again,

@@ -35,7 +35,7 @@ void showIdentifier(Cjt188Controls& c, const AnswerFrame& frame) {
   c.lblSer.setCaption(hexOf(frame[at::Ser]));
 }
 
-void showAddress(TFrmMain& f, const AnswerFrame& frame) { f.edtDz188.setText(cjt188AnswerAddress(frame.data)); }
+void showAddress(TFrmMain& f, const AnswerFrame& frame) { cjt188Controls(f).edtDz188.setText(cjt188AnswerAddress(frame.data)); }
 
 // Valve, battery and magnet from the status byte ST0.
 void showStatusBits(Cjt188Controls& c, std::uint8_t st0) {
@@ -73,15 +73,15 @@ void showExtendedReadData(Cjt188Controls& c, const AnswerFrame& frame) {
 }
 
 void countAnswer(TFrmMain& f) {
-  f.state.Cjt188Counts.countAnswered();
-  f.lblCount188.setCaption(f.state.Cjt188Counts.text());
+  cjt188Controls(f).Cjt188Counts.countAnswered();
+  cjt188Controls(f).lblCount188.setCaption(cjt188Controls(f).Cjt188Counts.text());
 }
 
 void showReadData(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
-  showSuccess(f.lblTxzt188, "读表数据成功");
+  showSuccess(cjt188Controls(f).lblTxzt188, "读表数据成功");
   showTypeText(c, frame[at::Type]);
   showAddress(f, frame);
-  f.state.LastMeterAddress = f.edtDz188.text();
+  f.state.LastMeterAddress = cjt188Controls(f).edtDz188.text();
   showIdentifier(c, frame);
   // A short answer does not reach the flow: the reading boxes keep what they held.
   if (reaches(frame, at::Data + 3)) {
@@ -96,7 +96,7 @@ void showReadData(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
 // The answers to the writes and the valve: address, identifier and the two
 // status bytes where the answer carries them.
 void showAcknowledgement(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame, const char* success) {
-  showSuccess(f.lblTxzt188, success);
+  showSuccess(cjt188Controls(f).lblTxzt188, success);
   showTypeText(c, frame[at::Type]);
   showAddress(f, frame);
   showIdentifier(c, frame);
@@ -105,7 +105,7 @@ void showAcknowledgement(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& fram
 }
 
 void showReadAddress(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
-  showSuccess(f.lblTxzt188, "读表地址成功");
+  showSuccess(cjt188Controls(f).lblTxzt188, "读表地址成功");
   const std::uint8_t type = frame[at::Type];
   showTypeText(c, type);
   for (int item = 0; item < static_cast<int>(kCjt188MeterTypes.size()); ++item) {
@@ -119,11 +119,11 @@ void showReadAddress(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
 }
 
 void showCopyright(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
-  showSuccess(f.lblTxzt188, "读版权信息成功");
+  showSuccess(cjt188Controls(f).lblTxzt188, "读版权信息成功");
   showAddress(f, frame);
   showIdentifier(c, frame);
   countAnswer(f);
-  f.Memo2.setLines({hexText(frame.bytes())});
+  if (Control* memo = f.textMemo()) memo->setLines({hexText(frame.bytes())});
 }
 
 void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
@@ -134,7 +134,7 @@ void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
     case 0x82: showCopyright(f, c, frame); break;
     case 0x83: showReadAddress(f, c, frame); break;
     case 0x95:
-      showSuccess(f.lblTxzt188, "设置地址成功");
+      showSuccess(cjt188Controls(f).lblTxzt188, "设置地址成功");
       showTypeText(c, frame[at::Type]);
       showAddress(f, frame);
       showIdentifier(c, frame);

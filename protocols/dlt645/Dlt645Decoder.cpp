@@ -213,13 +213,13 @@ void show(TFrmMain& f, Dlt645Controls& p, const Dlt645Display& d) {
   RunState& s = f.state;
   if (d.style) {
     switch (*d.style) {
-      case Dlt645Display::Style::Success: f.lblTxzt.setColors(colors::Green, colors::SkyBlue); break;
-      case Dlt645Display::Style::Denied: f.lblTxzt.setColors(colors::Red, colors::SkyBlue); break;
-      case Dlt645Display::Style::Refused: f.lblTxzt.setColors(colors::Black, colors::Red); break;
+      case Dlt645Display::Style::Success: p.lblTxzt.setColors(colors::Green, colors::SkyBlue); break;
+      case Dlt645Display::Style::Denied: p.lblTxzt.setColors(colors::Red, colors::SkyBlue); break;
+      case Dlt645Display::Style::Refused: p.lblTxzt.setColors(colors::Black, colors::Red); break;
     }
   }
-  setCaption(f.lblTxzt, d.status);
-  setText(f.edtDz, d.meterAddress);
+  setCaption(p.lblTxzt, d.status);
+  setText(p.edtDz, d.meterAddress);
   setText(p.edJAddress645, d.nodeAddress);
   if (d.lastMeterAddress) s.LastMeterAddress = *d.lastMeterAddress;
   setText(p.edtDs, d.reading);
@@ -231,8 +231,8 @@ void show(TFrmMain& f, Dlt645Controls& p, const Dlt645Display& d) {
   setCaption(p.lblCgrcs, d.interference);
   setText(p.edtOm, d.password);
   if (d.counted) {
-    s.Dlt645Counts.countAnswered();
-    f.lblCount645.setCaption(s.Dlt645Counts.text());
+    p.Dlt645Counts.countAnswered();
+    p.lblCount645.setCaption(p.Dlt645Counts.text());
   }
   // rgpBaud's own click switches the port, as an operator's choice would.
   if (d.baudIndex && f.rgpBaud.itemIndex() != *d.baudIndex) {

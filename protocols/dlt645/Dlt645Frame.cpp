@@ -71,7 +71,7 @@ Dlt645Location locate645Answer(const std::uint8_t* work, std::size_t size) {
 
 void Send645Frame(TFrmMain& f, const Bytes& frameFrom68ThroughData) {
   RoutineOptions routine;
-  routine.statusLabels = {&f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt};
+  routine.name = "Send645Frame";
   routine.clearReceived = true;
   const Bytes full = complete645Frame(frameFrom68ThroughData);
   runTransaction(f, routine, with645Preamble(full), full);

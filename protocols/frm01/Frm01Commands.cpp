@@ -11,8 +11,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFrm01Tab = 3;
-
 bool confirmed(TFrmMain& f, const char* text) { return f.platform.dialogs.confirm(kConfirmTitle, text); }
 
 // Sends a request and tells whether the meter acknowledged it with its own
@@ -33,7 +31,7 @@ void recordAddressChange(TFrmMain& f, const std::string& oldAddress, const std::
 
 void sendMeterCommand(TFrmMain& f, std::uint8_t code, const char* question) {
   if (!confirmed(f, question)) return;
-  SendFrm01Frame(f, frm01MeterCommandRequest(code, frm01AddressBytes(f.edtKLMbdz.text())));
+  SendFrm01Frame(f, frm01MeterCommandRequest(code, frm01AddressBytes(frm01Controls(f).edtKLMbdz.text())));
 }
 
 }  // namespace
@@ -42,15 +40,15 @@ void btnKLMddzClick(TFrmMain& f, Control*) { SendFrm01Frame(f, frm01ReadAddressR
 
 void btnKLMdsjClick(TFrmMain& f, Control*) {
   // The automatic cycle reads whichever meter answers address 00 00.
-  const bool automatic = f.cbxTest.checked() && f.activePage() == kFrm01Tab;
-  const Frm01Address meter = automatic ? Frm01Address{0, 0} : frm01AddressBytes(f.edtKLMbdz.text());
+  const bool automatic = f.cbxTest.checked() && f.isShown(frm01Controls(f).tsKLM);
+  const Frm01Address meter = automatic ? Frm01Address{0, 0} : frm01AddressBytes(frm01Controls(f).edtKLMbdz.text());
   SendFrm01Frame(f, frm01ReadDataRequest(meter));
 }
 
 void btnKLMsdzClick(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要设置表地址吗？")) return;
   Frm01Controls& c = f.pageControls<Frm01Controls>();
-  const std::string oldAddress = f.edtKLMbdz.text();
+  const std::string oldAddress = frm01Controls(f).edtKLMbdz.text();
   const std::string newAddress = c.edtKLMxdz.text();
   if (sendAcknowledged(f, frm01SetAddressRequest(frm01AddressBytes(newAddress)), frm01_code::SetAddress)) {
     recordAddressChange(f, oldAddress, newAddress);
@@ -65,7 +63,7 @@ void btnKLMaddClick(TFrmMain& f, Control*) {
 void btnKLMgdzClick(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要修改表地址吗？")) return;
   Frm01Controls& c = f.pageControls<Frm01Controls>();
-  const std::string oldAddress = f.edtKLMbdz.text();
+  const std::string oldAddress = frm01Controls(f).edtKLMbdz.text();
   const std::string newAddress = c.edtKLMxdz.text();
   const Bytes request = frm01ChangeAddressRequest(frm01AddressBytes(oldAddress), frm01AddressBytes(newAddress));
   if (sendAcknowledged(f, request, frm01_code::ChangeAddress)) recordAddressChange(f, oldAddress, newAddress);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/FrmMain.h"
+#include "protocols/internal/InternalControls.h"
 #include "protocols/internal/InternalEncoding.h"
 #include "protocols/internal/InternalFrame.h"
 #include "store/HistoryLog.h"
@@ -53,7 +54,7 @@ void appendWord(Bytes& payload, const WireWord& word) { payload.insert(payload.e
 
 // The meter address of the page: broadcast when ckBroadcast is checked.
 WireWord meterAddress(const TFrmMain& f) {
-  return f.ckBroadcast.checked() ? kBroadcast : encodeAddress(f.edtAddress.text());
+  return internalControls(f).ckBroadcast.checked() ? kBroadcast : encodeAddress(internalControls(f).edtAddress.text());
 }
 
 // An input error: the box, then the edit box at fault gets the focus with
@@ -128,7 +129,7 @@ void readOrSelfTest(TFrmMain& f, Control* sender, std::uint8_t command, const ch
     if (!f.cklbMeterList.itemChecked(i)) continue;
     std::string address = items[static_cast<std::size_t>(i)];
     if (address.size() < 8) address.insert(0, 8 - address.size(), '0');
-    f.edtAddress.setText(address);
+    internalControls(f).edtAddress.setText(address);
     WireWord wire;
     try {
       wire = encodeAddress(address);
@@ -157,18 +158,18 @@ void readText(TFrmMain& f, std::uint8_t command) {
   } after{f.DelayTimer1};
   f.state.TallyTimeouts = true;
   f.DelayTimer1.setInterval(2000);
-  f.Memo2.clearLines();
-  f.Memo2.setText("");
+  internalControls(f).Memo2.clearLines();
+  internalControls(f).Memo2.setText("");
   SendInternalFrame(f, payloadOf(meterAddress(f), command));
 }
 
 void sendToNode(TFrmMain& f, std::uint8_t command) {
   f.state.TallyTimeouts = true;
-  if (f.edJAddress.text().size() != 8) {
-    reject(f, f.edJAddress, "节点编号输入错误！");
+  if (internalControls(f).edJAddress.text().size() != 8) {
+    reject(f, internalControls(f).edJAddress, "节点编号输入错误！");
     return;
   }
-  SendInternalFrame(f, payloadOf(encodeAddress(f.edJAddress.text()), command));
+  SendInternalFrame(f, payloadOf(encodeAddress(internalControls(f).edJAddress.text()), command));
 }
 
 // The factory set-up's controls stay disabled and the port runs at the
@@ -220,13 +221,13 @@ void btnSetAddressClick(TFrmMain& f, Control*) {
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表地址吗？")) return;
   s.TallyTimeouts = true;
-  const std::string& typed = f.edtAddress.text();
+  const std::string& typed = internalControls(f).edtAddress.text();
   if (typed == s.LastMeterAddress) {
-    reject(f, f.edtAddress, "新编号与旧编号一样！");
+    reject(f, internalControls(f).edtAddress, "新编号与旧编号一样！");
     return;
   }
   if (!isEightDigitDecimal(typed)) {
-    reject(f, f.edtAddress, "表编号输入错误！");
+    reject(f, internalControls(f).edtAddress, "表编号输入错误！");
     return;
   }
   const std::string oldAddress = s.LastMeterAddress;
@@ -239,7 +240,7 @@ void btnSetAddressClick(TFrmMain& f, Control*) {
   // Only the meter's own "I" acknowledgement proves the change; an answer
   // that another page's decoder or a nested command accepted does not.
   if (s.AnswerOk && s.LastInternalAnswerCommand == cmd::SetAddress && f.history) {
-    f.history->AppendHistory(oldAddress + "," + newAddress + "," + f.lblValue.caption());
+    f.history->AppendHistory(oldAddress + "," + newAddress + "," + internalControls(f).lblValue.caption());
   }
 }
 
@@ -247,12 +248,12 @@ void btnSetPasswordClick(TFrmMain& f, Control*) {
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表密码吗？密码在表读数区输入")) return;
   s.TallyTimeouts = true;
-  if (!isEightDigitDecimal(f.edtPassword.text())) {
-    reject(f, f.edtPassword, "密码输入错误！");
+  if (!isEightDigitDecimal(internalControls(f).edtPassword.text())) {
+    reject(f, internalControls(f).edtPassword, "密码输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetPassword);
-  appendWord(payload, encodePassword(f.edtPassword.text()));
+  appendWord(payload, encodePassword(internalControls(f).edtPassword.text()));
   SendInternalFrame(f, payload);
 }
 
@@ -260,11 +261,11 @@ void btnSetValueClick(TFrmMain& f, Control*) {
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表读数吗？")) return;
   s.TallyTimeouts = true;
-  const auto v = parseDecimalInteger(f.edtValue.text());
+  const auto v = parseDecimalInteger(internalControls(f).edtValue.text());
   // Eight BCD digits hold at most 99999999; a longer entry (only the
   // program can write one past MaxLength) would lose its top digits.
   if (!v || *v > 99999999) {
-    reject(f, f.edtValue, "读数输入错误！");
+    reject(f, internalControls(f).edtValue, "读数输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetReading);
@@ -312,13 +313,13 @@ void btnSetJAddressClick(TFrmMain& f, Control*) {
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置节点地址吗？")) return;
   s.TallyTimeouts = true;
-  const std::string& typed = f.edJAddress.text();
+  const std::string& typed = internalControls(f).edJAddress.text();
   if (typed == s.LastNodeAddress) {
-    reject(f, f.edJAddress, "新编号与旧编号一样！");
+    reject(f, internalControls(f).edJAddress, "新编号与旧编号一样！");
     return;
   }
   if (!isEightDigitDecimal(typed)) {
-    reject(f, f.edJAddress, "节点编号输入错误！");
+    reject(f, internalControls(f).edJAddress, "节点编号输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastNodeAddress), cmd::SetAddress);
@@ -329,11 +330,11 @@ void btnSetJAddressClick(TFrmMain& f, Control*) {
 }
 
 void btnOutputClick(TFrmMain& f, Control* sender) {
-  f.edJAddress.setText(selectedOr(f.rgpJK, kJKDefault) == 1 ? "10000001" : "10000009");
+  internalControls(f).edJAddress.setText(selectedOr(f.rgpJK, kJKDefault) == 1 ? "10000001" : "10000009");
   BitOpenZJ0CClick(f, sender);
 }
 
-void ckBroadcastClick(TFrmMain& f, Control*) { f.edtAddress.setText("FFFFFFFF"); }
+void ckBroadcastClick(TFrmMain& f, Control*) { internalControls(f).edtAddress.setText("FFFFFFFF"); }
 
 void rgpFaClick(TFrmMain& f, Control*) {
   const bool valve = selectedOr(f.rgpFa, kFaDefault) == 1;

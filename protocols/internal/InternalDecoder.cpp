@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/FrmMain.h"
+#include "protocols/internal/InternalControls.h"
 #include "protocols/internal/InternalCrc16.h"
 #include "protocols/internal/InternalFields.h"
 #include "protocols/internal/WheelGrid.h"
@@ -100,27 +101,27 @@ InternalLocation locateInternalAnswer(const std::uint8_t* work, std::size_t size
 namespace {
 
 void writeMeterAddress(TFrmMain& f, const std::uint8_t* frame, bool keepLastMeterAddress = false) {
-  f.edtAddress.setText(internalAddressText(frame + kAddress));
-  if (!keepLastMeterAddress) f.state.LastMeterAddress = f.edtAddress.text();
+  internalControls(f).edtAddress.setText(internalAddressText(frame + kAddress));
+  if (!keepLastMeterAddress) f.state.LastMeterAddress = internalControls(f).edtAddress.text();
 }
 
 void writeNodeAddress(TFrmMain& f, const std::uint8_t* frame) {
-  f.edJAddress.setText(internalAddressText(frame + kAddress));
-  f.state.LastNodeAddress = f.edJAddress.text();
+  internalControls(f).edJAddress.setText(internalAddressText(frame + kAddress));
+  f.state.LastNodeAddress = internalControls(f).edJAddress.text();
 }
 
 // Reading and self-test answers share their first twenty bytes.
 void showMeterReading(TFrmMain& f, const std::uint8_t* frame, bool selfTest) {
   writeMeterAddress(f, frame);
-  f.lblMType.setCaption(meterKindText(frame[kType]));
-  f.lblValue.setCaption(scaledReadingText(readingCount(frame + kCount), frame[kType] & 0x0F));
-  f.lblLValue.setCaption(passwordAreaText(frame + kPassword));
-  f.lblPassword.setCaption(passwordText(frame + kPassword));
-  f.lblMStatus.setCaption(meterStatusText(frame[kStatus], selfTest));
-  showSuccess(f.lblStatus, selfTest ? "表自检成功" : "读表成功");
-  f.focus(f.edtAddress);
-  f.state.InternalCounts.countAnswered();
-  f.lblCount.setCaption(f.state.InternalCounts.text());
+  internalControls(f).lblMType.setCaption(meterKindText(frame[kType]));
+  internalControls(f).lblValue.setCaption(scaledReadingText(readingCount(frame + kCount), frame[kType] & 0x0F));
+  internalControls(f).lblLValue.setCaption(passwordAreaText(frame + kPassword));
+  internalControls(f).lblPassword.setCaption(passwordText(frame + kPassword));
+  internalControls(f).lblMStatus.setCaption(meterStatusText(frame[kStatus], selfTest));
+  showSuccess(internalControls(f).lblStatus, selfTest ? "表自检成功" : "读表成功");
+  f.focus(internalControls(f).edtAddress);
+  internalControls(f).InternalCounts.countAnswered();
+  internalControls(f).lblCount.setCaption(internalControls(f).InternalCounts.text());
 }
 
 // Memo lines of a text that may hold line breaks of either kind.
@@ -143,8 +144,8 @@ std::vector<std::string> memoLines(const std::string& text) {
 
 void showText(TFrmMain& f, const std::uint8_t* frame, std::size_t n, const char* success, bool keepLastMeterAddress) {
   writeMeterAddress(f, frame, keepLastMeterAddress);
-  f.Memo2.setLines(memoLines(gbkText(frame + kText, n - 3 - kText)));
-  showSuccess(f.lblStatus, success);
+  internalControls(f).Memo2.setLines(memoLines(gbkText(frame + kText, n - 3 - kText)));
+  showSuccess(internalControls(f).lblStatus, success);
 }
 
 void showAcknowledgement(TFrmMain& f, const std::uint8_t* frame) {
@@ -155,22 +156,22 @@ void showAcknowledgement(TFrmMain& f, const std::uint8_t* frame) {
     case 'S': text = "密码设置成功"; break;
     case 'D': text = "读数设置成功"; break;
     case 'M': text = "字轮模式设置成功"; break;
-    case 'O': writeNodeAddress(f, frame); showSuccess(f.lblStatus, "开启节点成功"); return;
-    case 'C': writeNodeAddress(f, frame); showSuccess(f.lblStatus, "关闭节点成功"); return;
+    case 'O': writeNodeAddress(f, frame); showSuccess(internalControls(f).lblStatus, "开启节点成功"); return;
+    case 'C': writeNodeAddress(f, frame); showSuccess(internalControls(f).lblStatus, "关闭节点成功"); return;
     case 'I':
       if (f.state.NodeCommandActive) {
         writeNodeAddress(f, frame);
-        showSuccess(f.lblStatus, "设置节点地址成功");
+        showSuccess(internalControls(f).lblStatus, "设置节点地址成功");
       } else {
         writeMeterAddress(f, frame);
-        f.focus(f.edtAddress);
-        showSuccess(f.lblStatus, "地址设置成功");
+        f.focus(internalControls(f).edtAddress);
+        showSuccess(internalControls(f).lblStatus, "地址设置成功");
       }
       return;
     default: return;
   }
   writeMeterAddress(f, frame);
-  showSuccess(f.lblStatus, text);
+  showSuccess(internalControls(f).lblStatus, text);
 }
 
 void showAnswer(TFrmMain& f, const std::uint8_t* frame, std::size_t n) {
@@ -239,7 +240,7 @@ void DecodeInternalAnswer(TFrmMain& f) {
       [&f](const AnswerFrame& frame) {
         // Lets a setting command tell its own acknowledgement from another answer.
         f.state.LastInternalAnswerCommand = frame[kCommand];
-        f.lblStatus.setColors(colors::Green, colors::SkyBlue);
+        internalControls(f).lblStatus.setColors(colors::Green, colors::SkyBlue);
         showAnswer(f, frame.data, frame.size);
       });
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "model/FrmMain.h"
+#include "protocols/internal/InternalControls.h"
 #include "protocols/internal/InternalPage.h"
 
 namespace velmora {
@@ -13,7 +14,7 @@ namespace {
 constexpr int kLevelsOffset = 20;
 
 std::array<Control*, kMaxWheels> codeLabels(TFrmMain& f) {
-  return {&f.lblg, &f.lbls, &f.lblb, &f.lblq, &f.lblw, &f.lblsw};
+  return {&internalControls(f).lblg, &internalControls(f).lbls, &internalControls(f).lblb, &internalControls(f).lblq, &internalControls(f).lblw, &internalControls(f).lblsw};
 }
 
 // Wheels per model item; item 0 switches the wheel check off but the
@@ -73,9 +74,9 @@ TestCellColors testGridCellColors(const std::string& cellText) {
 void writeTestGridHeadings(TFrmMain& f) {
   static const char* const tubes[] = {"D1", "D2", "D3", "D4", "D5"};
   static const char* const wheels[] = {"个位", "十位", "百位", "千位", "万位", "十万位"};
-  f.gdTest.setCell(0, 0, "项目");
-  for (int j = 0; j < kMaxTubes; ++j) f.gdTest.setCell(j + 1, 0, tubes[j]);
-  for (int i = 0; i < kMaxWheels; ++i) f.gdTest.setCell(0, i + 1, wheels[i]);
+  internalControls(f).gdTest.setCell(0, 0, "项目");
+  for (int j = 0; j < kMaxTubes; ++j) internalControls(f).gdTest.setCell(j + 1, 0, tubes[j]);
+  for (int i = 0; i < kMaxWheels; ++i) internalControls(f).gdTest.setCell(0, i + 1, wheels[i]);
 }
 
 void rgpTypeClick(TFrmMain& f) {
@@ -85,13 +86,13 @@ void rgpTypeClick(TFrmMain& f) {
   s.WheelCount = wheelsOfItem(item);
   s.TubeCount = kMaxTubes;
 
-  f.gdTest.setVisible(wheelModel);
-  f.lbCode.setVisible(wheelModel);
+  internalControls(f).gdTest.setVisible(wheelModel);
+  internalControls(f).lbCode.setVisible(wheelModel);
   const auto labels = codeLabels(f);
   for (int i = 0; i < kMaxWheels; ++i) labels[static_cast<std::size_t>(i)]->setVisible(wheelModel && i < s.WheelCount);
-  f.gdTest.setRowCount(wheelModel ? s.WheelCount + 1 : 5);
-  f.gdTest.setColCount(6);
-  f.gdTest.setColWidth(50);
+  internalControls(f).gdTest.setRowCount(wheelModel ? s.WheelCount + 1 : 5);
+  internalControls(f).gdTest.setColCount(6);
+  internalControls(f).gdTest.setColWidth(50);
 
   if (wheelModel && static_cast<std::size_t>(item) < f.rgpType.items().size()) {
     f.lblTitle.setCaption("Velmora -- " + f.rgpType.items()[static_cast<std::size_t>(item)]);
@@ -99,7 +100,7 @@ void rgpTypeClick(TFrmMain& f) {
     f.lblTitle.setCaption("Velmora");
   }
   // The self-test runs from the automatic cycle only.
-  f.btnMeterTest.setVisible(false);
+  internalControls(f).btnMeterTest.setVisible(false);
 }
 
 void showSelfTestWheels(TFrmMain& f, const std::uint8_t* answer, std::size_t size) {
@@ -110,7 +111,7 @@ void showSelfTestWheels(TFrmMain& f, const std::uint8_t* answer, std::size_t siz
   const std::uint8_t* levels = answer + kLevelsOffset;
 
   for (int j = 0; j < tubes; ++j) {
-    for (int i = 0; i < wheels; ++i) f.gdTest.setCell(j + 1, i + 1, std::to_string(levels[j * wheels + i]));
+    for (int i = 0; i < wheels; ++i) internalControls(f).gdTest.setCell(j + 1, i + 1, std::to_string(levels[j * wheels + i]));
   }
 
   const WheelCodeArray codes = computeWheelCodes(levels, wheels, tubes);

@@ -182,8 +182,8 @@ void showAnswer(TFrmMain& f, ModbusControls& c, ModbusAnswer answer, const Answe
       break;
     case ModbusAnswer::ScaledValue: c.edMODBUSData.setText(modbusScaledValueText(modbusValueOf(frame.data))); break;
     case ModbusAnswer::FloatValue: c.edMODBUSData.setText(modbusFloatText(modbusFloatOf(frame.data))); break;
-    case ModbusAnswer::SlaveZeroAddress: f.edMODBUSAddr.setText(std::to_string(frame[3])); break;
-    case ModbusAnswer::NewAddress: f.edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
+    case ModbusAnswer::SlaveZeroAddress: modbusControls(f).edMODBUSAddr.setText(std::to_string(frame[3])); break;
+    case ModbusAnswer::NewAddress: modbusControls(f).edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
     case ModbusAnswer::RegisterBlock:
     case ModbusAnswer::None: break;
   }
@@ -196,7 +196,7 @@ void DecodeModbusAnswer(TFrmMain& f) {
   RunState& s = f.state;
   Bytes work = withoutEcho(s);
   const ModbusLocation at =
-      locateModbusAnswer(work, modbusAddressesOf(f.edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
+      locateModbusAnswer(work, modbusAddressesOf(modbusControls(f).edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
   if (at.trimmed > 0) {
     trimReceived(s, at.trimmed);
     work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(at.trimmed));
@@ -216,7 +216,7 @@ void DecodeModbusAnswer(TFrmMain& f) {
       },
       [&f, &c, &at](const AnswerFrame& frame) {
         c.acceptedFunction = frame[1];
-        showSuccess(f.lblTxztMODBUS, "通讯成功!");
+        showSuccess(modbusControls(f).lblTxztMODBUS, "通讯成功!");
         showAnswer(f, c, at.answer, frame);
       });
 }

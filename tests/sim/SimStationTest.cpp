@@ -5,6 +5,7 @@
 
 #include "model/FrmMain.h"
 #include "tests/support/SimStation.h"
+#include "protocols/internal/InternalControls.h"
 
 namespace velmora::sim::test {
 namespace {
@@ -15,13 +16,13 @@ TEST(SimStation, ReadsTheDefaultMeterByBroadcast) {
   SimStation st(defaultSimConfig());
   ASSERT_EQ(st.f().cbCommPort.text(), "SIM");
   ASSERT_TRUE(st.port.connected());
-  ASSERT_TRUE(st.f().ckBroadcast.checked());
-  st.f().click(st.f().btnReadMeter);
-  EXPECT_EQ(st.f().lblStatus.caption(), "读表成功");
-  EXPECT_EQ(st.f().edtAddress.text(), "00000001");
-  EXPECT_EQ(st.f().lblValue.caption(), "1234");
-  EXPECT_EQ(st.f().lblMType.caption(), "水表");
-  EXPECT_EQ(st.f().lblMStatus.caption(), "正常");
+  ASSERT_TRUE(internalControls(st.f()).ckBroadcast.checked());
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(st.f()).edtAddress.text(), "00000001");
+  EXPECT_EQ(internalControls(st.f()).lblValue.caption(), "1234");
+  EXPECT_EQ(internalControls(st.f()).lblMType.caption(), "水表");
+  EXPECT_EQ(internalControls(st.f()).lblMStatus.caption(), "正常");
 }
 
 TEST(SimStation, EchoNoiseAndASplitAnswerStillRead) {
@@ -31,9 +32,9 @@ TEST(SimStation, EchoNoiseAndASplitAnswerStillRead) {
   meter.faults.noise = {0x00, 0xFF, 0x53, 0x53, 0xE0};
   meter.faults.pieces = 4;
   SimStation st(config);
-  st.f().click(st.f().btnReadMeter);
-  EXPECT_EQ(st.f().lblStatus.caption(), "读表成功");
-  EXPECT_EQ(st.f().edtAddress.text(), "00000001");
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(st.f()).edtAddress.text(), "00000001");
 }
 
 TEST(SimStation, CollidingBroadcastFailsAddressedReadAndSetAddressWork) {
@@ -44,19 +45,19 @@ TEST(SimStation, CollidingBroadcastFailsAddressedReadAndSetAddressWork) {
   config.devices.emplace_back(second);
   SimStation st(config);
 
-  st.f().click(st.f().btnReadMeter);
-  EXPECT_EQ(st.f().lblStatus.caption(), "失败");
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "失败");
 
-  st.f().ckBroadcast.setChecked(false);
-  st.f().edtAddress.setText("00000002");
-  st.f().click(st.f().btnReadMeter);
-  ASSERT_EQ(st.f().lblStatus.caption(), "读表成功");
-  EXPECT_EQ(st.f().lblValue.caption(), "77");
+  internalControls(st.f()).ckBroadcast.setChecked(false);
+  internalControls(st.f()).edtAddress.setText("00000002");
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  ASSERT_EQ(internalControls(st.f()).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(st.f()).lblValue.caption(), "77");
 
   st.dialogs.answerOk = true;
-  st.f().edtAddress.setText("00000005");
-  st.f().click(st.f().btnSetAddress);
-  EXPECT_EQ(st.f().lblStatus.caption(), "地址设置成功");
+  internalControls(st.f()).edtAddress.setText("00000005");
+  st.f().click(internalControls(st.f()).btnSetAddress);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "地址设置成功");
   EXPECT_EQ(addressText(st.sim().bus().find<InternalMeter>(1)->address()), "00000005");
   EXPECT_EQ(addressText(st.sim().bus().find<InternalMeter>(0)->address()), "00000001");
 }
