@@ -24,9 +24,20 @@ void MeterBus::lineIdle() {
   for (auto& d : devices_) d->lineIdle();
 }
 
-long long replyDurationUs(const SimReply& reply, int baud, int bitsPerChar) {
+SimTally MeterBus::tally() const {
+  SimTally sum;
+  for (const auto& d : devices_) sum += d->tally();
+  return sum;
+}
+
+long long singleCopyDurationUs(const SimReply& reply, int baud, int bitsPerChar) {
   const int pieces = std::max(1, std::min<int>(reply.pieces, static_cast<int>(std::max<std::size_t>(1, reply.bytes.size()))));
   return charactersTimeUs(reply.bytes.size(), baud, bitsPerChar) + static_cast<long long>(pieces - 1) * reply.pieceGapMs * 1000LL;
+}
+
+long long replyDurationUs(const SimReply& reply, int baud, int bitsPerChar) {
+  const long long once = singleCopyDurationUs(reply, baud, bitsPerChar);
+  return reply.repeatGapMs < 0 ? once : 2 * once + reply.repeatGapMs * 1000LL;
 }
 
 void MeterBus::applyBroadcastRule(std::vector<PlacedReply>& replies, int baud, int bitsPerChar) const {

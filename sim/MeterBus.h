@@ -51,6 +51,8 @@ class MeterBus {
   // index.
   std::vector<std::pair<std::size_t, SimReply>> hear(std::uint8_t byte);
   void lineIdle();
+  // Every device's tally added up.
+  SimTally tally() const;
 
   // Decides which broadcast answers are heard and when (see above). Answers
   // to addressed requests are left as they are.
@@ -64,7 +66,10 @@ class MeterBus {
   std::vector<std::unique_ptr<SimDevice>> devices_;
 };
 
-// Start of the first byte to the end of the last, pieces and gaps included.
+// Start of the first byte to the end of the last, pieces and gaps included;
+// the second copy of a duplicated answer as well.
 long long replyDurationUs(const SimReply& reply, int baud, int bitsPerChar);
+// The same for one copy only.
+long long singleCopyDurationUs(const SimReply& reply, int baud, int bitsPerChar);
 
 }  // namespace velmora::sim

@@ -1,9 +1,7 @@
 #include "sim/ProtocolModels.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "sim/SimConfigText.h"
+#include "sim/SimText.h"
 #include "sim/cjt188/Cjt188MeterDescription.h"
 #include "sim/dlt645/Dlt645Meter.h"
 #include "sim/frm01/Frm01Meter.h"
@@ -22,11 +20,11 @@ const std::vector<ProtocolModel>& protocolModels() {
        "645node:ADDR12[,KEY..]   a 645 node of the test rig at 8E1; keys password=HEX8 (default 00000000) open"},
       {"188", parseCjt188MeterDescription, kCjt188MeterHelp},
       {"frm01", parseFrm01MeterDescription,
-       "frm01:ADDR4[,KEY..]      an FRM01 meter: reading=N status=HHHH valve=open|closed, the fault keys\n"
-       "                           silent badcopy noise[=HEX..] split=N splitgap=MS turnaround=MS, echo"},
+       "frm01:ADDR4[,KEY..]      an FRM01 meter: reading=N status=HHHH valve=open|closed and the fault keys\n"
+       "                           (badcopy spoils the answer's second copy)"},
       {"modbus", parseModbusDeviceDescription,
        "modbus:ADDR[,KEY..]      a Modbus RTU slave, ADDR 1-247: value=N bcd=N at=HHHH reg=HHHH:VVVV\n"
-       "                           input=HHHH:VVVV float=F baud=N ackold silent badcrc noise split=N"},
+       "                           input=HHHH:VVVV float=F baud=N ackold and the fault keys"},
   };
   return models;
 }
@@ -34,8 +32,7 @@ const std::vector<ProtocolModel>& protocolModels() {
 bool parseDeviceDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config, std::string& error) {
   const auto colon = description.find(':');
   if (colon == std::string::npos) return parseMeterDescription(description, base, config, error);
-  std::string word = description.substr(0, colon);
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string word = lower(trim(description.substr(0, colon)));
   for (const ProtocolModel& model : protocolModels()) {
     if (word == model.word) return model.parse(description.substr(colon + 1), base, config, error);
   }
@@ -46,6 +43,11 @@ bool parseDeviceDescription(const std::string& description, const InternalMeterC
 std::string protocolModelHelp() {
   std::string text;
   for (const ProtocolModel& model : protocolModels()) text += std::string("  ") + model.help + "\n";
+  text +=
+      "\nFault keys of every model (N: the Nth, 2Nth... request to the device; no value: every one):\n"
+      "  silent[=N] late[=N] latems=MS duplicate[=N] duplicategap=MS corrupt[=N] badcrc nocrc badcopy\n"
+      "  noise[=HEX..] split=N splitgap=MS turnaround=MS echo\n"
+      "Keys are read without regard to case; blanks around keys and values are dropped.\n";
   return text;
 }
 

@@ -37,10 +37,13 @@ struct SimConfig {
   int deliveryLatencyMs = 3;
 };
 
-// One internal-protocol water meter, address 00000001, four wheels, a valve,
-// answering broadcasts; one FRM01 meter 0001 reading 1234; a DL/T 645 meter
-// 000000000001 (reading 1234.56) and a 645 node 000010000009 of the test rig
-// (password 00000000, 8E1).
+// A meter for every page, each answering the page's first read with the
+// page's defaults: one internal-protocol water meter, address 00000001,
+// four wheels, a valve, answering broadcasts; a DL/T 645 meter 000000000000
+// (reading 1234.56) and a 645 node 000010000009 of the test rig (password
+// 00000000, 8E1); one FRM01 meter 0001 reading 1234; a CJ/T 188 water meter
+// 00000805000001 (flow 1234.56); Modbus slave 1 holding 00123456 as BCD in
+// registers 0000 and 0001.
 SimConfig defaultSimConfig();
 
 // Throws std::invalid_argument for a device config its model refuses.

@@ -14,21 +14,15 @@
 // valve=open|closed novalve wheels=4|5|6 positions=P/P/.. codes=HH/HH/..
 // levels=N/N/.. (5 x wheels values in the order of the self-test answer)
 // nobroadcast versionlen=169|141|45 version=T version1=T version2=T
-// copyright=T copyright_cn=T. Fault keys (meters and nodes): silent badcrc
-// (or nocrc) noise[=HEX..] split=N splitgap=MS turnaround=MS; echo turns on
-// the converter echo of the whole line. Node keys: open nobroadcast.
+// copyright=T copyright_cn=T, and the fault keys every model takes (see
+// DeviceDescription.h). Node keys: open nobroadcast and the fault keys.
+// Keys are read without regard to case and blanks around them are dropped.
 // Texts end at the next comma. In a file, "#" starts a comment.
 #include <string>
 
 #include "sim/SimConfig.h"
 
 namespace velmora::sim {
-
-// The fault keys every device model knows (silent, badcrc, noise, split,
-// splitgap, turnaround, echo). handled tells whether key was one of them;
-// false with a message on a bad value.
-bool parseFaultKey(const std::string& key, const std::string& value, bool hasValue, SimFaults& faults,
-                   SimConfig& config, std::string& error, bool& handled);
 
 // Appends one meter described by description, starting from base. false with a
 // message on a bad description.

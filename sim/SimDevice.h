@@ -4,6 +4,7 @@
 // whole request addressed to it has arrived it produces its answer. Each
 // protocol's model implements this one interface, so the bus, the line
 // timing and the ports never know a protocol.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,15 +14,36 @@
 
 namespace velmora::sim {
 
-// Faults a device can be told to show. Every model honours these; a bad
-// check value is up to the model, since only it knows its check.
+// Faults a device can be told to show, the same for every model. A count N
+// of the "Every" faults picks the Nth, 2Nth, 3Nth... request addressed to
+// the device (broadcasts included), counted from its first one: 1 is every
+// request, 0 none. The schedule is fixed, so a run can be repeated exactly.
 struct SimFaults {
-  bool silent = false;     // obeys requests but never answers
-  bool badCheck = false;   // answers with a check value that does not match
-  Bytes noise;             // stray bytes sent just before every answer
-  int pieces = 1;          // the answer leaves in this many bursts...
-  int pieceGapMs = 20;     // ...with this much silence between two bursts
-  int turnaroundMs = 10;   // from the request's last byte to the answer's first
+  int silentEvery = 0;      // the request is obeyed but not answered
+  int lateEvery = 0;        // the answer leaves lateMs after the request, not after the turnaround
+  int lateMs = 2000;        // beyond the station's answer time-out (1800 ms by default)
+  int duplicateEvery = 0;   // the answer is sent twice...
+  int duplicateGapMs = 100; // ...the second copy this long after the first ended
+  int corruptEvery = 0;     // one byte of the answer's check value is altered
+  Bytes noise;              // stray bytes sent just before every answer
+  int pieces = 1;           // the answer leaves in this many bursts...
+  int pieceGapMs = 20;      // ...with this much silence between two bursts
+  int turnaroundMs = 10;    // from the request's last byte to the answer's first
+};
+
+// What a device did with the requests addressed to it: the figures a soak
+// compares the station's counters with.
+struct SimTally {
+  int requests = 0;     // requests addressed to it (own address, broadcast or wildcard) that it took in
+  int answers = 0;      // answers it put on the line; a duplicated answer counts once
+  int goodAnswers = 0;  // answers neither late nor corrupted: the ones a station should count as answered
+
+  SimTally& operator+=(const SimTally& other) {
+    requests += other.requests;
+    answers += other.answers;
+    goodAnswers += other.goodAnswers;
+    return *this;
+  }
 };
 
 // One answer as the device puts it on the line.
@@ -33,6 +55,7 @@ struct SimReply {
   int turnaroundMs = 10;
   int pieces = 1;
   int pieceGapMs = 20;
+  int repeatGapMs = -1;     // the bytes go out again this long after they ended; -1: once only
 };
 
 class SimDevice {
@@ -50,21 +73,21 @@ class SimDevice {
   // another. The station's protocol pages run 8 data bits, no parity and
   // two stop bits.
   virtual LineFraming framing() const { return {}; }
-};
 
-// Wraps an answer in the generic faults: noise in front, pieces, turnaround.
-inline SimReply makeReply(const SimFaults& faults, const Bytes& answer, const Bytes& request, std::string from,
-                          bool toBroadcast) {
-  SimReply reply;
-  reply.bytes = faults.noise;
-  reply.bytes.insert(reply.bytes.end(), answer.begin(), answer.end());
-  reply.request = request;
-  reply.from = std::move(from);
-  reply.toBroadcast = toBroadcast;
-  reply.turnaroundMs = faults.turnaroundMs < 0 ? 0 : faults.turnaroundMs;
-  reply.pieces = faults.pieces < 1 ? 1 : faults.pieces;
-  reply.pieceGapMs = faults.pieceGapMs < 0 ? 0 : faults.pieceGapMs;
-  return reply;
-}
+  const SimTally& tally() const { return tally_; }
+
+ protected:
+  // Every model hands each request addressed to it through here, once, after
+  // carrying it out. answer holds the bytes it would send (a preamble
+  // included), nullopt when it gives no answer to this request; checkAt is
+  // the index in answer of one byte of its check value. Counts the request,
+  // applies the faults due for it and wraps the answer in noise, pieces and
+  // timing; nullopt when nothing is to be sent.
+  std::optional<SimReply> answerRequest(const SimFaults& faults, std::optional<Bytes> answer, std::size_t checkAt,
+                                        const Bytes& request, bool toBroadcast);
+
+ private:
+  SimTally tally_;
+};
 
 }  // namespace velmora::sim

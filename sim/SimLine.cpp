@@ -56,13 +56,19 @@ Transmission SimLine::transmit(const Bytes& frame, long long startUs, int baud, 
     const std::size_t n = r.bytes.size();
     const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(std::max(1, r.pieces)), std::max<std::size_t>(1, n)));
     const std::size_t perPiece = (n + pieces - 1) / pieces;
-    long long pieceStartUs = placed.startUs;
-    for (std::size_t first = 0; first < n; first += perPiece) {
-      const std::size_t count = std::min(perPiece, n - first);
-      for (std::size_t k = 0; k < count; ++k) {
-        arriving.push_back({pieceStartUs + charactersTimeUs(k + 1, baud, bitsPerChar), r.bytes[first + k], placed.source});
+    // A duplicated answer goes out a second time, the same way, after its gap.
+    const int copies = r.repeatGapMs >= 0 ? 2 : 1;
+    long long copyStartUs = placed.startUs;
+    for (int copy = 0; copy < copies; ++copy) {
+      long long pieceStartUs = copyStartUs;
+      for (std::size_t first = 0; first < n; first += perPiece) {
+        const std::size_t count = std::min(perPiece, n - first);
+        for (std::size_t k = 0; k < count; ++k) {
+          arriving.push_back({pieceStartUs + charactersTimeUs(k + 1, baud, bitsPerChar), r.bytes[first + k], placed.source});
+        }
+        pieceStartUs += charactersTimeUs(count, baud, bitsPerChar) + r.pieceGapMs * 1000LL;
       }
-      pieceStartUs += charactersTimeUs(count, baud, bitsPerChar) + r.pieceGapMs * 1000LL;
+      copyStartUs += singleCopyDurationUs(r, baud, bitsPerChar) + r.repeatGapMs * 1000LL;
     }
   }
 

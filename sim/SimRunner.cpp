@@ -178,6 +178,7 @@ class Server {
       if (hungUp_ && rc == 0) hungUp_ = false;
     }
     flushRxLog();
+    logTallies();
     log("stopped");
     return 0;
   }
@@ -247,7 +248,9 @@ class Server {
     if (!t.replies.empty()) flushRxLog();
     for (const PlacedReply& r : t.replies) {
       const long long afterMs = (r.startUs - t.requestEndUs) / 1000;
-      log("answer " + r.reply.from + " +" + std::to_string(afterMs) + "ms " + hexLine(r.reply.bytes));
+      std::string line = "answer " + r.reply.from + " +" + std::to_string(afterMs) + "ms " + hexLine(r.reply.bytes);
+      if (r.reply.repeatGapMs >= 0) line += " (sent again " + std::to_string(r.reply.repeatGapMs) + "ms after)";
+      log(line);
     }
     std::vector<LineByte> merged(out_.begin(), out_.end());
     merged.insert(merged.end(), t.bytes.begin(), t.bytes.end());
@@ -265,8 +268,17 @@ class Server {
     rxLog_.clear();
   }
 
+  // What each device did, for a soak to compare with the station's counters.
+  void logTallies() {
+    for (std::size_t i = 0; i < bus_.size(); ++i) {
+      const SimTally& t = bus_.device(i).tally();
+      log("tally " + bus_.device(i).name() + ": requests " + std::to_string(t.requests) + ", answers " +
+          std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers));
+    }
+  }
+
   void log(const std::string& text) {
-    if (options_.quiet && text.rfind("stopped", 0) != 0) return;
+    if (options_.quiet && text.rfind("stopped", 0) != 0 && text.rfind("tally ", 0) != 0) return;
     std::printf("%s %s\n", stamp().c_str(), text.c_str());
     std::fflush(stdout);
   }

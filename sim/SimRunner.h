@@ -11,11 +11,12 @@ namespace velmora::sim {
 struct RunnerOptions {
   std::string device;  // a serial port to serve on; empty: a new pty
   SimConfig config;
-  bool quiet = false;  // no traffic lines, only the port line
+  bool quiet = false;  // no traffic lines: only the port line and, at the end, the tallies
 };
 
 // Prints "port: PATH" first, then every request and answer with a time
-// stamp, until SIGINT or SIGTERM. Returns the process exit code.
+// stamp, until SIGINT or SIGTERM; then one "tally" line per device. Returns
+// the process exit code.
 int runSimulator(const RunnerOptions& options);
 
 }  // namespace velmora::sim

@@ -6,7 +6,7 @@
 #include "platform/StationError.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Frame.h"
-#include "protocols/dlt645/Dlt645Frame.h"
+#include "protocols/common/Send645Frame.h"
 #include "store/HistoryLog.h"
 
 namespace velmora {
@@ -32,8 +32,10 @@ std::uint8_t meterType(TFrmMain& f) {
 
 bool confirmed(TFrmMain& f, const char* question) { return f.platform.dialogs.confirm(kConfirmTitle, question); }
 
-// The address must have its 14 characters; otherwise the error dialog and
-// the focus on the address box, and nothing is sent.
+// Every command that addresses a meter first checks that the address has
+// its 14 characters; otherwise the error dialog and the focus on the address
+// box, and nothing is sent (a shorter text would go out with zeros in its
+// missing pairs, a longer one to the meter of its first 14 characters).
 bool addressLengthOk(TFrmMain& f) {
   if (cjt188Controls(f).edtDz188.text().size() == kAddressLength) return true;
   f.platform.dialogs.error(kErrorTitle, kAddressError);
@@ -107,6 +109,7 @@ void btnDs188Click(TFrmMain& f, Control*) {
 
 void btnXs188Click(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要设置表读数吗？")) return;
+  if (!addressLengthOk(f)) return;
   Cjt188Controls& c = page(f);
   const std::optional<Bytes> data = cjt188ReadingData(c.edtDs188.text());
   if (!data) {
@@ -125,6 +128,7 @@ void btnFg188JDClick(TFrmMain& f, Control*) { sendNewModeValve(f, page(f).btnFg1
 
 void btnSetupDateTime188Click(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要设置表时间吗？")) return;
+  if (!addressLengthOk(f)) return;
   const Cjt188Address address = cjt188Address(cjt188Controls(f).edtDz188.text());
   // The meters take the time under the valve identifier: the seconds stand
   // where a valve command has its valve byte.

@@ -7,6 +7,7 @@
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Frame.h"
 #include "protocols/common/Codecs.h"
+#include "protocols/common/SumCheckedFrame.h"
 
 namespace velmora {
 
@@ -67,7 +68,7 @@ void showExtendedReadData(Cjt188Controls& c, const AnswerFrame& frame) {
     for (std::size_t i = 30; i >= 24; --i) clock += hexOf(frame[i]);
     c.lblDateTime188.setCaption(clock);
     c.lblS0.setCaption(hexOf(frame[31]));
-    c.lblS1.setCaption("00");
+    c.lblS1.setCaption(hexOf(frame[32]));
     showStatusBits(c, frame[31]);
   }
 }
@@ -126,9 +127,53 @@ void showCopyright(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
   if (Control* memo = f.textMemo()) memo->setLines({hexText(frame.bytes())});
 }
 
+// The meter's abnormal answer: from the meter (bit 7) and abnormal (bit 6),
+// the rest of the code that of the normal answer (C1H for 81H).
+bool isRefusal(std::uint8_t control) { return (control & 0xC0) == 0xC0; }
+
+// The failure text of a refusal, by the normal answer it stands for;
+// nullptr for a code the page does not send a request for.
+const char* refusalText(std::uint8_t normal) {
+  switch (normal) {
+    case 0x81: return "读表数据失败";
+    case 0x82: return "读版权信息失败";
+    case 0x83: return "读表地址失败";
+    case 0x95: return "设置地址失败";
+    case 0x96: return "设置读数失败";
+    case 0xA5: return "阀门操作失败";
+    case 0x84: return "命令操作失败";
+    default: return nullptr;
+  }
+}
+
+bool sentReadData(const Bytes& sent) {
+  return sent.size() > at::Control && sent[0] == 0x68 && sent[at::Control] == cjt188::ReadData;
+}
+
+// A refusal ends the exchange as a failure. A refused read (the read-data
+// request, or a refusal of the answers the page counts) is a request made
+// and not answered: Total only.
+void showRefusal(TFrmMain& f, std::uint8_t control) {
+  noteRefusal(f);
+  const auto normal = static_cast<std::uint8_t>(control & ~0x40);
+  const bool readRefused = normal == 0x81 || normal == 0x82 || sentReadData(f.state.SentFrame);
+  const char* text = refusalText(normal);
+  if (!text) text = readRefused ? "读表数据失败" : "操作失败";
+  cjt188Controls(f).lblTxzt188.setColors(colors::Black, colors::Red);
+  cjt188Controls(f).lblTxzt188.setCaption(text);
+  if (readRefused) {
+    cjt188Controls(f).Cjt188Counts.countTimeout();
+    cjt188Controls(f).lblCount188.setCaption(cjt188Controls(f).Cjt188Counts.text());
+  }
+}
+
 void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
   Cjt188Controls& c = f.pageControls<Cjt188Controls>();
   c.lastAnswerControl = frame[at::Control];
+  if (isRefusal(frame[at::Control])) {
+    showRefusal(f, frame[at::Control]);
+    return;
+  }
   switch (frame[at::Control]) {
     case 0x81: showReadData(f, c, frame); break;
     case 0x82: showCopyright(f, c, frame); break;
@@ -149,17 +194,9 @@ void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
 }  // namespace
 
 AnswerMatch locate188Answer(const std::uint8_t* work, std::size_t size) {
-  std::size_t start = 0;
-  while (start < size && work[start] != 0x68) ++start;
-  // Without a 68H there is no frame to wait for, only noise to keep.
-  if (start == size) return AnswerMatch::needMore();
-  const std::size_t n = size - start;
-  if (n < kCjt188MinimumAnswer) return AnswerMatch::needMore();
-  const std::uint8_t* frame = work + start;
-  const std::size_t length = frame[at::Length];
-  if (n != length + kCjt188Overhead) return AnswerMatch::needMore();
-  if (sum8(frame, length + 11) != frame[length + 11]) return AnswerMatch::needMore();
-  return AnswerMatch::accepted(start, n);
+  static constexpr SumFrameLayout kLayout{at::Length, kCjt188MinimumAnswer, true, 0};
+  const SumFrameLocation found = locateSumFrame(work, size, kLayout);
+  return found.complete ? AnswerMatch::accepted(found.start, found.frameLength) : AnswerMatch::needMore();
 }
 
 std::string cjt188FlowText(const std::uint8_t* b) {

@@ -90,10 +90,12 @@ Bytes cjt188TimeData(const LocalDateTime& t) {
 std::optional<std::string> cjt188NextAddress(const std::string& text) {
   const std::string prefix = text.substr(0, 8);
   const std::string number = text.size() > 8 ? text.substr(8, 6) : std::string();
-  const std::optional<std::int32_t> parsed = decimalInt32(number);
-  // Six characters hold at most 999999, so the step cannot overflow.
-  if (!parsed) return std::nullopt;
-  const int n = *parsed + 1;
+  // Digits only: a sign would step "-00005" to "0000-4".
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int n = std::stoi(number) + 1;
+  // The six digits are at their top: one more would make the address a
+  // fifteenth character long, so the text stays.
+  if (n > 999999) return std::nullopt;
   return prefix + twoDigits(n / 10000) + twoDigits(n % 10000 / 100) + twoDigits(n % 100);
 }
 

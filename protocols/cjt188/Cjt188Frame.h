@@ -70,8 +70,9 @@ std::optional<Bytes> cjt188ReadingData(const std::string& text);
 Bytes cjt188TimeData(const LocalDateTime& t);
 
 // The address text after "+": the number in characters 9 to 14 plus one,
-// written back in three two-digit groups (the first may grow to three
-// digits). nullopt when those characters are not a decimal number.
+// written back in three two-digit groups. nullopt, so the text stays, when
+// those characters are not all decimal digits and when they are 999999:
+// "+" never makes the address longer than the box's 14 characters.
 std::optional<std::string> cjt188NextAddress(const std::string& text);
 
 // A key text of exactly 16 hexadecimal digits (either case), first pair

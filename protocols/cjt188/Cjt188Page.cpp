@@ -4,7 +4,6 @@
 #include "protocols/cjt188/Cjt188Commands.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Decoder.h"
-#include "protocols/dlt645/Dlt645Commands.h"
 
 namespace velmora {
 
@@ -20,10 +19,15 @@ ProtocolPage cjt188Page(TFrmMain& f) {
   f.wireClick(c.btnFg188JD, btnFg188JDClick);
   f.wireClick(c.btnSetupDateTime188, btnSetupDateTime188Click);
   f.wireClick(c.btnA188, btnA188Click);
-  // Both groups run the 645 page's selection handler, which only concerns
-  // that page; the requests here read the selections when they are built.
-  c.rgpMType.onClick = [&f](Control*) { rgpXyClick(f); };
-  c.rg188type.onClick = [&f](Control*) { rgpXyClick(f); };
+  // Both groups run the click handler of the 645 page's read-identifier
+  // group, which only concerns that page; the requests here read the
+  // selections when they are built.
+  const auto readIdentifierClick = [&f](Control*) {
+    Control* group = f.find("rgpXy");
+    if (group && group->onClick) group->onClick(group);
+  };
+  c.rgpMType.onClick = readIdentifierClick;
+  c.rg188type.onClick = readIdentifierClick;
   // The check box toggles before its click handler runs.
   f.wireClick(c.ckShowExtend188Data, ckShowExtend188DataClick);
 

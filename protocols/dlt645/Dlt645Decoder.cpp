@@ -95,8 +95,16 @@ std::optional<int> requestedBaudIndex(const Bytes& sent) {
   }
 }
 
+bool isCountedReadRequest(const Bytes& sent) {
+  if (sent.size() < kMinFrame || sent[0] != kStart) return false;
+  const std::uint8_t control = sent[kControlAt];
+  if (control == 0x11) return true;
+  return control == 0x01 && sent[kLengthAt] > 0 && sent.size() > kDataAt &&
+         (sent[kDataAt] == 0x43 || sent[kDataAt] == 0x52);
+}
+
 Dlt645Display decode645Frame(const std::uint8_t* frame, std::size_t frameLength, bool nodeCommandActive,
-                             std::optional<int> sentBaudIndex) {
+                             std::optional<int> sentBaudIndex, bool sentCountedRead) {
   Dlt645Display d;
   if (frameLength < kMinFrame || frameLength < kMinFrame + frame[kLengthAt]) return d;
   const DataField data(frame);
@@ -197,6 +205,15 @@ Dlt645Display decode645Frame(const std::uint8_t* frame, std::size_t frameLength,
     if (data.is(10, {0x35})) d.status = "数据标识错";
     if (data.is(10, {0x37})) d.status = "密码错";
   }
+  // The meter's abnormal answer: from the meter (bit 7) and abnormal (bit 6).
+  if ((control & 0xC0) == 0xC0) {
+    d.refusal = true;
+    if (sentCountedRead) {
+      d.refusedRead = true;
+      d.style = Dlt645Display::Style::Refused;
+      if (!d.status) d.status = "读表失败";
+    }
+  }
   return d;
 }
 
@@ -234,6 +251,20 @@ void show(TFrmMain& f, Dlt645Controls& p, const Dlt645Display& d) {
     p.Dlt645Counts.countAnswered();
     p.lblCount645.setCaption(p.Dlt645Counts.text());
   }
+  if (d.refusal) {
+    noteRefusal(f);
+    // A refusal the rows give no text of their own ends the exchange all the
+    // same: "进行中" must not stand.
+    if (p.lblTxzt.caption() == "进行中") {
+      p.lblTxzt.setColors(colors::Black, colors::Red);
+      p.lblTxzt.setCaption("操作失败");
+    }
+  }
+  // A refused read is a request made and not answered.
+  if (d.refusedRead) {
+    p.Dlt645Counts.countTimeout();
+    p.lblCount645.setCaption(p.Dlt645Counts.text());
+  }
   // rgpBaud's own click switches the port, as an operator's choice would.
   if (d.baudIndex && f.rgpBaud.itemIndex() != *d.baudIndex) {
     f.rgpBaud.setItemIndex(*d.baudIndex);
@@ -264,7 +295,9 @@ void Decode645Answer(TFrmMain& f) {
         Dlt645Controls& page = f.pageControls<Dlt645Controls>();
         const RunState& s = f.state;
         page.lastAnswer = {frame[kControlAt], s.SentFrame};
-        show(f, page, decode645Frame(frame.data, frame.size, s.NodeCommandActive, requestedBaudIndex(s.SentFrame)));
+        show(f, page,
+             decode645Frame(frame.data, frame.size, s.NodeCommandActive, requestedBaudIndex(s.SentFrame),
+                            isCountedReadRequest(s.SentFrame)));
       });
 }
 

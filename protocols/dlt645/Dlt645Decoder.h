@@ -35,11 +35,18 @@ struct Dlt645Display {
   std::optional<std::string> password;          // edtOm
   std::optional<int> baudIndex;                 // rgpBaud's new item
   bool counted = false;                         // Dlt645Counts: one more answered read
+  bool refusal = false;                         // the meter refused the request
+  bool refusedRead = false;                     // Dlt645Counts: one more in Total only
 };
 
 // The rgpBtl item of a rate change request (control code 0CH, one feature
 // byte), or nothing for any other request.
 std::optional<int> requestedBaudIndex(const Bytes& sentFrame);
+
+// Whether the request is one of the reads the page counts (those of btnDb
+// and the automatic cycle): 01H with an identifier xx10 or xx1F, or a read
+// of the 2007 edition (11H).
+bool isCountedReadRequest(const Bytes& sentFrame);
 
 // The answer's effects, row by row in their order, each later row
 // overwriting what an earlier one wrote. frame holds the whole accepted
@@ -48,8 +55,11 @@ std::optional<int> requestedBaudIndex(const Bytes& sentFrame);
 // that would look past it fails and a value that would need bytes past it
 // is not shown. sentBaudIndex is the rate of the change request the answer
 // belongs to; without one an accepted rate change switches nothing.
+// sentCountedRead: the request was a counted read, so its refusal (an
+// answer code with bits 7 and 6 set: C1H, C4H, D1H ...) counts in Total and
+// shows "读表失败" where the refusal has no text of its own.
 Dlt645Display decode645Frame(const std::uint8_t* frame, std::size_t frameLength, bool nodeCommandActive,
-                             std::optional<int> sentBaudIndex);
+                             std::optional<int> sentBaudIndex, bool sentCountedRead = false);
 
 // The 645 page's receive decoder.
 void Decode645Answer(TFrmMain& f);

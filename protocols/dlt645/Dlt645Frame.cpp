@@ -1,9 +1,5 @@
 #include "protocols/dlt645/Dlt645Frame.h"
 
-#include <cstring>
-
-#include "engine/Transaction.h"
-#include "model/FrmMain.h"
 #include "protocols/common/Codecs.h"
 
 namespace velmora {
@@ -38,43 +34,6 @@ Bytes identifier2(std::uint16_t di) {
 Bytes identifier4(std::uint32_t di) {
   return {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8 & 0xFF),
           static_cast<std::uint8_t>(di >> 16 & 0xFF), static_cast<std::uint8_t>(di >> 24)};
-}
-
-Bytes complete645Frame(const Bytes& throughData) {
-  Bytes full = throughData;
-  full.push_back(sum8(throughData));
-  full.push_back(kEnd);
-  return full;
-}
-
-Bytes with645Preamble(const Bytes& complete) {
-  Bytes wire{kPreambleByte, kPreambleByte, kPreambleByte};
-  wire.insert(wire.end(), complete.begin(), complete.end());
-  return wire;
-}
-
-Dlt645Location locate645Answer(const std::uint8_t* work, std::size_t size) {
-  Dlt645Location at;
-  const void* first = size ? std::memchr(work, kStart, size) : nullptr;
-  if (!first) return at;
-  at.start = static_cast<std::size_t>(static_cast<const std::uint8_t*>(first) - work);
-  const std::uint8_t* frame = work + at.start;
-  const std::size_t available = size - at.start;
-  if (available < kMinFrame) return at;
-  const std::size_t length = frame[kLengthAt];
-  if (available < length + kMinFrame) return at;
-  if (sum8(frame, kDataAt + length) != frame[kDataAt + length]) return at;
-  at.complete = true;
-  at.frameLength = length + kMinFrame;
-  return at;
-}
-
-void Send645Frame(TFrmMain& f, const Bytes& frameFrom68ThroughData) {
-  RoutineOptions routine;
-  routine.name = "Send645Frame";
-  routine.clearReceived = true;
-  const Bytes full = complete645Frame(frameFrom68ThroughData);
-  runTransaction(f, routine, with645Preamble(full), full);
 }
 
 }  // namespace velmora

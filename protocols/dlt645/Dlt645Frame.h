@@ -2,22 +2,22 @@
 // The DL/T 645 frame as the station builds and accepts it: 68H, six address
 // bytes A0 first, 68H, control code, length L, the data bytes each plus 33H,
 // the 8-bit sum from the first 68H through the data, 16H. Requests go out
-// behind FE FE FE. The 188 page sends its frames through the same routine.
+// behind FE FE FE through Send645Frame, which the 188 page shares.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/Bytes.h"
+#include "protocols/common/Send645Frame.h"
+#include "protocols/common/SumCheckedFrame.h"
 
 namespace velmora {
 
-class TFrmMain;
-
 namespace dlt645 {
 
-inline constexpr std::uint8_t kStart = 0x68;
-inline constexpr std::uint8_t kEnd = 0x16;
-inline constexpr std::uint8_t kPreambleByte = 0xFE;
+inline constexpr std::uint8_t kStart = sumframe::kStart;
+inline constexpr std::uint8_t kEnd = sumframe::kEnd;
+inline constexpr std::uint8_t kPreambleByte = sumframe::kPreambleByte;
 // Offsets from the frame's first 68H.
 inline constexpr std::size_t kAddressAt = 1;
 inline constexpr std::size_t kControlAt = 8;
@@ -48,29 +48,21 @@ Bytes identifier2(std::uint16_t di);
 // A four-byte identifier (0x04000503) as DI0, DI1, DI2, DI3.
 Bytes identifier4(std::uint32_t di);
 
-// The frame through its data followed by its check byte and 16H: the frame
-// the meter sees and the station keeps as the request's echo.
-Bytes complete645Frame(const Bytes& throughData);
-// What goes on the line: FE FE FE and the complete frame.
-Bytes with645Preamble(const Bytes& complete);
+// The frame through its data followed by its check byte and 16H, and the
+// same behind FE FE FE as it goes on the line (the shared 68H frame).
+inline Bytes complete645Frame(const Bytes& throughData) { return completeSumFrame(throughData); }
+inline Bytes with645Preamble(const Bytes& complete) { return withSumFramePreamble(complete); }
 
-// Where a complete answer stands in the received bytes (the request's echo
-// already removed): from the first 68H, at least twelve bytes, at least
-// L + 12 of them, and the sum of the bytes before the check byte equal to
-// it. The 68H at offset 7 and the end byte are not checked. Without any
-// 68H nothing is complete.
-struct Dlt645Location {
-  bool complete = false;
-  std::size_t start = 0;        // the first 68H
-  std::size_t frameLength = 0;  // L + 12, through the end byte
-};
-Dlt645Location locate645Answer(const std::uint8_t* work, std::size_t size);
+// The 645 answer in the shared 68H frame: at least twelve bytes, at least
+// L + 12 of them, the sum of the bytes before the check byte equal to it;
+// the bytes behind the frame do not matter. A frame at the first 68H needs
+// neither its 68H at offset 7 nor its end byte; one found behind noise needs
+// both (locateSumFrame).
+inline constexpr SumFrameLayout kDlt645Layout{dlt645::kLengthAt, dlt645::kMinFrame, false, 7};
+using Dlt645Location = SumFrameLocation;
+inline Dlt645Location locate645Answer(const std::uint8_t* work, std::size_t size) {
+  return locateSumFrame(work, size, kDlt645Layout);
+}
 inline Dlt645Location locate645Answer(const Bytes& work) { return locate645Answer(work.data(), work.size()); }
-
-// The send routine of the 645 and 188 pages: adds the check byte, 16H and
-// the preamble, keeps the frame without the preamble as SentFrame, empties
-// edtR, and runs the exchange with lblTxzt, lblTxzt188 and lblKLMtxzt
-// showing "进行中". Returns when the answer is accepted or timed out.
-void Send645Frame(TFrmMain& f, const Bytes& frameFrom68ThroughData);
 
 }  // namespace velmora

@@ -107,11 +107,14 @@ std::optional<SimReply> Cjt188Meter::hear(std::uint8_t byte) {
     }
   }
   const std::optional<Bytes> reply = execute(frame);
-  if (!reply || config_.faults.silent) return std::nullopt;
-  Bytes bytes;
-  if (config_.preamble) bytes = {0xFE, 0xFE, 0xFE};
-  bytes.insert(bytes.end(), reply->begin(), reply->end());
-  return makeReply(config_.faults, bytes, frame, name(), wildcard);
+  std::optional<Bytes> bytes;
+  if (reply) {
+    bytes = config_.preamble ? Bytes{0xFE, 0xFE, 0xFE} : Bytes{};
+    bytes->insert(bytes->end(), reply->begin(), reply->end());
+  }
+  // The sum stands before the end byte.
+  const std::size_t checkAt = bytes ? bytes->size() - 2 : 0;
+  return answerRequest(config_.faults, std::move(bytes), checkAt, frame, wildcard);
 }
 
 bool Cjt188Meter::identifierIs(const std::uint8_t* at, std::uint16_t identifier) const {
@@ -136,9 +139,7 @@ Bytes Cjt188Meter::answer(std::uint8_t control, const Bytes& afterLength) const 
   out.push_back(control);
   out.push_back(static_cast<std::uint8_t>(afterLength.size()));
   out.insert(out.end(), afterLength.begin(), afterLength.end());
-  std::uint8_t cs = checksum(out, out.size());
-  if (config_.faults.badCheck) cs = static_cast<std::uint8_t>(cs + 1);
-  out.push_back(cs);
+  out.push_back(checksum(out, out.size()));
   out.push_back(kEnd);
   return out;
 }

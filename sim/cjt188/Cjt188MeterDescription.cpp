@@ -1,22 +1,15 @@
 #include "sim/cjt188/Cjt188MeterDescription.h"
-#include "sim/SimText.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
-#include "sim/SimConfigText.h"
+#include "sim/DeviceDescription.h"
+#include "sim/SimText.h"
 #include "sim/cjt188/Cjt188Meter.h"
 
 namespace velmora::sim {
 
 namespace {
-
-
-
 
 // "1234.5" -> 123450 hundredths; at most two decimals, up to 999999.99.
 bool hundredths(const std::string& text, std::uint32_t& out) {
@@ -32,12 +25,10 @@ bool hundredths(const std::string& text, std::uint32_t& out) {
   return true;
 }
 
-bool key(const std::string& k, const std::string& v, bool hasValue, Cjt188MeterConfig& m, SimConfig& config,
-         std::string& error) {
-  bool handled = false;
-  if (!parseFaultKey(k, v, hasValue, m.faults, config, error, handled)) return false;
-  if (handled) return true;
-  auto fail = [&](const std::string& what) { return (error = what + ": " + v), false; };
+KeyUse key(const DescriptionKey& d, Cjt188MeterConfig& m, std::string& error) {
+  const std::string& k = d.key;
+  const std::string& v = d.value;
+  auto fail = [&](const std::string& what) { return refused(error, what + ": " + v); };
   if (k == "type") {
     unsigned t = 0;
     if (!number(v, t, 16) || t > 0xFF) return fail("type wants a hex byte (10, 30, 40)");
@@ -59,8 +50,9 @@ bool key(const std::string& k, const std::string& v, bool hasValue, Cjt188MeterC
   } else if (k == "magnet") {
     m.magnet = true;
   } else if (k == "order") {
-    if (v != "901F" && v != "901f" && v != "1F90" && v != "1f90") return fail("order wants 901F or 1F90");
-    m.swappedIdentifiers = v[0] == '1';
+    const std::string order = lower(v);
+    if (order != "901f" && order != "1f90") return fail("order wants 901F or 1F90");
+    m.swappedIdentifiers = order == "1f90";
   } else if (k == "key") {
     m.key = v;
   } else if (k == "nopreamble") {
@@ -70,29 +62,18 @@ bool key(const std::string& k, const std::string& v, bool hasValue, Cjt188MeterC
     if (!framing) return fail("framing wants data bits, N/E/O and stop bits, e.g. 8E1");
     m.framing = *framing;
   } else {
-    error = "unknown 188 meter key: " + k;
-    return false;
+    return KeyUse::Unknown;
   }
-  return true;
+  return KeyUse::Taken;
 }
 
 }  // namespace
 
 bool parseCjt188MeterDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
-  std::vector<std::string> parts;
-  std::istringstream in(description);
-  for (std::string part; std::getline(in, part, ',');) parts.push_back(trim(part));
-  if (parts.empty() || parts[0].size() != 14) return (error = "a 188 meter starts with its 14-digit address: " + description), false;
   Cjt188MeterConfig m;
-  m.address = parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].empty()) continue;
-    const auto eq = parts[i].find('=');
-    const bool hasValue = eq != std::string::npos;
-    const std::string k = lower(trim(parts[i].substr(0, eq)));
-    const std::string v = hasValue ? trim(parts[i].substr(eq + 1)) : std::string();
-    if (!key(k, v, hasValue, m, config, error)) return false;
-  }
+  const auto modelKey = [&m](const DescriptionKey& k, std::string& e) { return key(k, m, e); };
+  if (!readDescription(description, "188 meter", m.address, m.faults, config, modelKey, error)) return false;
+  if (m.address.size() != 14) return (error = "a 188 meter starts with its 14-digit address: " + description), false;
   // The model refuses what it cannot be: say so now, not when the bus is built.
   try {
     Cjt188Meter check(m);

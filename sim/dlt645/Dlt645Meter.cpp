@@ -1,16 +1,14 @@
 #include "sim/dlt645/Dlt645Meter.h"
-#include "sim/SimText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "sim/DeviceDescription.h"
 #include "sim/SimConfig.h"
-#include "sim/SimConfigText.h"
+#include "sim/SimText.h"
 
 namespace velmora::sim {
 
@@ -96,32 +94,34 @@ std::optional<SimReply> Dlt645Meter::hear(std::uint8_t byte) {
   const bool broadcast = request->address == kBroadcast || request->address == kWildcard;
   if (!broadcast && request->address != address_) return std::nullopt;
   const Bytes frame = answer(*request);
-  if (frame.empty() || config_.faults.silent || (broadcast && !config_.answersBroadcast)) return std::nullopt;
-  return makeReply(config_.faults, withPreamble(config_.preamble, frame), request->frame, name(), broadcast);
+  std::optional<Bytes> bytes;
+  if (!frame.empty() && (!broadcast || config_.answersBroadcast)) bytes = withPreamble(config_.preamble, frame);
+  // The sum stands before the end byte.
+  const std::size_t checkAt = bytes ? bytes->size() - 2 : 0;
+  return answerRequest(config_.faults, std::move(bytes), checkAt, request->frame, broadcast);
 }
 
 Bytes Dlt645Meter::refuse(std::uint8_t error) const {
-  return dlt645Frame(address_, static_cast<std::uint8_t>(kRefusal | kWrite), {error}, config_.faults.badCheck);
+  return dlt645Frame(address_, static_cast<std::uint8_t>(kRefusal | kWrite), {error});
 }
 
 Bytes Dlt645Meter::answer(const Dlt645Request& r) {
-  const bool bad = config_.faults.badCheck;
   switch (r.control) {
     case kRead: return read(r);
     case kRead2007: return read2007(r);
     case kWrite: return write(r);
     case kReadAddress:
-      return dlt645Frame(address_, kAnswer | kReadAddress, Bytes(address_.begin(), address_.end()), bad);
+      return dlt645Frame(address_, kAnswer | kReadAddress, Bytes(address_.begin(), address_.end()));
     case kClear:
       if (r.data.size() != 4) return refuse(kIllegalData);
       if (r.data != password_) return refuse(kWrongPassword);
       reading_ = 0;
-      return dlt645Frame(address_, kAnswer | kClear, {}, bad);
+      return dlt645Frame(address_, kAnswer | kClear, {});
     case kPassword: {
       if (r.data.size() != 8) return refuse(kIllegalData);
       if (Bytes(r.data.begin(), r.data.begin() + 4) != password_) return refuse(kWrongPassword);
       password_.assign(r.data.begin() + 4, r.data.end());
-      return dlt645Frame(address_, kAnswer | kPassword, password_, bad);
+      return dlt645Frame(address_, kAnswer | kPassword, password_);
     }
     case kRate: {
       // The feature byte names one rate; bit 0 asks for it to be kept.
@@ -133,21 +133,20 @@ Bytes Dlt645Meter::answer(const Dlt645Request& r) {
         for (const auto& rate : rates) {
           if ((r.data[0] & 0xFE) == rate.bits) {
             baud_ = rate.baud;
-            return dlt645Frame(address_, kAnswer | kRate, {r.data[0]}, bad);
+            return dlt645Frame(address_, kAnswer | kRate, {r.data[0]});
           }
         }
       }
       // FFH: the rate is refused and the meter stays where it was. Like all
       // data it goes out plus 33H, unless the meter sends it raw.
-      return dlt645Frame(address_, kAnswer | kRate, {static_cast<std::uint8_t>(config_.rawRateRefusal ? 0xCC : 0xFF)}, bad);
+      return dlt645Frame(address_, kAnswer | kRate, {static_cast<std::uint8_t>(config_.rawRateRefusal ? 0xCC : 0xFF)});
     }
     default: return {};
   }
 }
 
 Bytes Dlt645Meter::read(const Dlt645Request& r) {
-  const bool bad = config_.faults.badCheck;
-  if (r.data.size() != 2) return dlt645Frame(address_, kRefusal | kRead, {kIllegalData}, bad);
+  if (r.data.size() != 2) return dlt645Frame(address_, kRefusal | kRead, {kIllegalData});
   const Bytes di(r.data.begin(), r.data.begin() + 2);
   Bytes value;
   switch (identifier(r.data)) {
@@ -162,15 +161,20 @@ Bytes Dlt645Meter::read(const Dlt645Request& r) {
     case 0xC020: value = {config_.runStatus}; break;
     case 0xC03C: value = {valveStatus_}; break;
     case 0xC03D: value = {config_.hardwareStatus}; break;
-    case 0xC03E: value = bcdBytes(config_.interference, 2); break;
-    default: return dlt645Frame(address_, kRefusal | kRead, {kUnknownIdentifier}, bad);
+    case 0xC03E: {
+      // The station shows the two bytes in the order they arrive, so the
+      // count goes high pair first to read the right way round.
+      const Bytes pairs = bcdBytes(config_.interference, 2);
+      value = {pairs[1], pairs[0]};
+      break;
+    }
+    default: return dlt645Frame(address_, kRefusal | kRead, {kUnknownIdentifier});
   }
-  return dlt645Frame(address_, kAnswer | kRead, di + value, bad);
+  return dlt645Frame(address_, kAnswer | kRead, di + value);
 }
 
 Bytes Dlt645Meter::read2007(const Dlt645Request& r) {
-  const bool bad = config_.faults.badCheck;
-  if (r.data.size() != 4) return dlt645Frame(address_, kRefusal | kRead2007, {kIllegalData}, bad);
+  if (r.data.size() != 4) return dlt645Frame(address_, kRefusal | kRead2007, {kIllegalData});
   const std::uint32_t di = static_cast<std::uint32_t>(r.data[0] | r.data[1] << 8 | r.data[2] << 16 | r.data[3] << 24);
   Bytes value;
   switch (di) {
@@ -181,9 +185,9 @@ Bytes Dlt645Meter::read2007(const Dlt645Request& r) {
     case 0x04000503:  // status word 3: the valve in bit 0
       value = {valveStatus_, 0x00};
       break;
-    default: return dlt645Frame(address_, kRefusal | kRead2007, {kUnknownIdentifier}, bad);
+    default: return dlt645Frame(address_, kRefusal | kRead2007, {kUnknownIdentifier});
   }
-  return dlt645Frame(address_, kAnswer | kRead2007, r.data + value, bad);
+  return dlt645Frame(address_, kAnswer | kRead2007, r.data + value);
 }
 
 Bytes Dlt645Meter::write(const Dlt645Request& r) {
@@ -234,7 +238,7 @@ Bytes Dlt645Meter::write(const Dlt645Request& r) {
       break;
     default: return refuse(kUnknownIdentifier);
   }
-  return dlt645Frame(address_, kAnswer | kWrite, {}, config_.faults.badCheck);
+  return dlt645Frame(address_, kAnswer | kWrite, {});
 }
 
 Dlt645Node::Dlt645Node(Dlt645NodeConfig config) : config_(std::move(config)) {
@@ -253,30 +257,17 @@ std::optional<SimReply> Dlt645Node::hear(std::uint8_t byte) {
   if (di != 0xC03B && di != 0xC03A) return std::nullopt;
   Bytes frame;
   if (Bytes(request->data.begin() + 2, request->data.end()) != password_) {
-    frame = dlt645Frame(address_, kRefusal | kWrite, {kWrongPassword}, config_.faults.badCheck);
+    frame = dlt645Frame(address_, kRefusal | kWrite, {kWrongPassword});
   } else {
     open_ = di == 0xC03B;
-    frame = dlt645Frame(address_, kAnswer | kWrite, {}, config_.faults.badCheck);
+    frame = dlt645Frame(address_, kAnswer | kWrite, {});
   }
-  if (config_.faults.silent || (broadcast && !config_.answersBroadcast)) return std::nullopt;
-  return makeReply(config_.faults, frame, request->frame, name(), broadcast);
+  std::optional<Bytes> bytes;
+  if (!broadcast || config_.answersBroadcast) bytes = frame;
+  return answerRequest(config_.faults, std::move(bytes), frame.size() - 2, request->frame, broadcast);
 }
 
 namespace {
-
-std::vector<std::string> parts(const std::string& description) {
-  std::vector<std::string> out;
-  std::string part;
-  std::istringstream in(description);
-  while (std::getline(in, part, ',')) {
-    const auto first = part.find_first_not_of(" \t");
-    const auto last = part.find_last_not_of(" \t");
-    out.push_back(first == std::string::npos ? std::string() : part.substr(first, last - first + 1));
-  }
-  return out;
-}
-
-
 
 // "204851.36" or "204851" as hundredths.
 bool readingValue(const std::string& text, std::uint32_t& out) {
@@ -290,19 +281,6 @@ bool readingValue(const std::string& text, std::uint32_t& out) {
   }
   out = whole * 100 + cents;
   return true;
-}
-
-struct Key {
-  std::string key, value;
-  bool hasValue;
-};
-
-Key keyOf(const std::string& part) {
-  const auto eq = part.find('=');
-  std::string key = part.substr(0, eq);
-  for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (eq == std::string::npos) return {key, {}, false};
-  return {key, part.substr(eq + 1), true};
 }
 
 template <class Make>
@@ -320,63 +298,50 @@ bool addDevice(SimConfig& config, const char* word, Make make, std::string& erro
 }  // namespace
 
 bool parseDlt645MeterDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
-  const std::vector<std::string> items = parts(description);
-  if (items.empty() || !dlt645AddressFromText(items[0])) return (error = "a 645 meter starts with its 12-digit address: " + description), false;
   Dlt645MeterConfig m;
-  m.address = items[0];
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    if (items[i].empty()) continue;
-    const Key k = keyOf(items[i]);
-    bool handled = false;
-    if (!parseFaultKey(k.key, k.value, k.hasValue, m.faults, config, error, handled)) return false;
-    if (handled) continue;
+  const auto key = [&m](const DescriptionKey& k, std::string& e) {
     if (k.key == "reading") {
-      if (!readingValue(k.value, m.reading)) return (error = "reading wants 0..999999.99: " + k.value), false;
+      if (!readingValue(k.value, m.reading)) return refused(e, "reading wants 0..999999.99: " + k.value);
     } else if (k.key == "device") {
-      if (!dlt645AddressFromText(k.value)) return (error = "device wants 12 hex digits: " + k.value), false;
+      if (!dlt645AddressFromText(k.value)) return refused(e, "device wants 12 hex digits: " + k.value);
       m.deviceNumber = k.value;
     } else if (k.key == "password") {
       m.password = k.value;
     } else if (k.key == "runstatus") {
-      if (!hexByte(k.value, m.runStatus)) return (error = "runstatus wants a hex byte: " + k.value), false;
+      if (!hexByte(k.value, m.runStatus)) return refused(e, "runstatus wants a hex byte: " + k.value);
     } else if (k.key == "valvestatus") {
-      if (!hexByte(k.value, m.valveStatus)) return (error = "valvestatus wants a hex byte: " + k.value), false;
+      if (!hexByte(k.value, m.valveStatus)) return refused(e, "valvestatus wants a hex byte: " + k.value);
     } else if (k.key == "hardware") {
-      if (!hexByte(k.value, m.hardwareStatus)) return (error = "hardware wants a hex byte: " + k.value), false;
+      if (!hexByte(k.value, m.hardwareStatus)) return refused(e, "hardware wants a hex byte: " + k.value);
     } else if (k.key == "interference") {
-      if (!number(k.value, m.interference) || m.interference > 9999) return (error = "interference wants 0..9999: " + k.value), false;
+      if (!number(k.value, m.interference) || m.interference > 9999) return refused(e, "interference wants 0..9999: " + k.value);
     } else if (k.key == "y0") {
       std::uint8_t y0 = 0;
-      if (!hexByte(k.value, y0)) return (error = "y0 wants a hex byte: " + k.value), false;
+      if (!hexByte(k.value, y0)) return refused(e, "y0 wants a hex byte: " + k.value);
       m.y0 = y0;
     } else if (k.key == "novalve") {
       m.hasValve = false;
     } else if (k.key == "refusebaud") {
+      if (k.hasValue && lower(k.value) != "raw") return refused(e, "refusebaud takes no value or raw: " + k.value);
       m.refusesRateChange = true;
-      if (k.hasValue && k.value != "raw") return (error = "refusebaud takes no value or raw: " + k.value), false;
       m.rawRateRefusal = k.hasValue;
     } else if (k.key == "nobroadcast") {
       m.answersBroadcast = false;
     } else if (k.key == "preamble") {
       m.preamble = true;
     } else {
-      return (error = "unknown 645 meter key: " + k.key), false;
+      return KeyUse::Unknown;
     }
-  }
+    return KeyUse::Taken;
+  };
+  if (!readDescription(description, "645 meter", m.address, m.faults, config, key, error)) return false;
+  if (!dlt645AddressFromText(m.address)) return (error = "a 645 meter starts with its 12-digit address: " + description), false;
   return addDevice(config, "645", [m] { return std::make_unique<Dlt645Meter>(m); }, error);
 }
 
 bool parseDlt645NodeDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
-  const std::vector<std::string> items = parts(description);
-  if (items.empty() || !dlt645AddressFromText(items[0])) return (error = "a 645 node starts with its 12-digit address: " + description), false;
   Dlt645NodeConfig n;
-  n.address = items[0];
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    if (items[i].empty()) continue;
-    const Key k = keyOf(items[i]);
-    bool handled = false;
-    if (!parseFaultKey(k.key, k.value, k.hasValue, n.faults, config, error, handled)) return false;
-    if (handled) continue;
+  const auto key = [&n](const DescriptionKey& k, std::string&) {
     if (k.key == "password") {
       n.password = k.value;
     } else if (k.key == "open") {
@@ -384,9 +349,12 @@ bool parseDlt645NodeDescription(const std::string& description, const InternalMe
     } else if (k.key == "nobroadcast") {
       n.answersBroadcast = false;
     } else {
-      return (error = "unknown 645 node key: " + k.key), false;
+      return KeyUse::Unknown;
     }
-  }
+    return KeyUse::Taken;
+  };
+  if (!readDescription(description, "645 node", n.address, n.faults, config, key, error)) return false;
+  if (!dlt645AddressFromText(n.address)) return (error = "a 645 node starts with its 12-digit address: " + description), false;
   return addDevice(config, "645node", [n] { return std::make_unique<Dlt645Node>(n); }, error);
 }
 

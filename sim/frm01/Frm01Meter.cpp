@@ -1,15 +1,12 @@
 #include "sim/frm01/Frm01Meter.h"
-#include "sim/SimText.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
-#include <vector>
 
+#include "sim/DeviceDescription.h"
 #include "sim/SimConfig.h"
+#include "sim/SimText.h"
 
 namespace velmora::sim {
 
@@ -93,9 +90,12 @@ std::optional<SimReply> Frm01Meter::hear(std::uint8_t byte) {
   // Whether the request names this meter or any meter, before it may move.
   const bool toAny = first[0] == kReadAddress || first[0] == kSetAddress ||
                      (first[0] == kReadData && first[1] == 0 && first[2] == 0);
-  const std::optional<Bytes> answerBytes = execute(first);
-  if (!answerBytes || config_.faults.silent) return std::nullopt;
-  return makeReply(config_.faults, *answerBytes, request, name(), toAny);
+  if (!toAny && (first[1] != address_[0] || first[2] != address_[1])) return std::nullopt;
+  std::optional<Bytes> answerBytes = execute(first);
+  // FRM01 has no check value: the second copy is the check, and its last
+  // byte the one a fault spoils.
+  const std::size_t checkAt = answerBytes ? answerBytes->size() - 1 : 0;
+  return answerRequest(config_.faults, std::move(answerBytes), checkAt, request, toAny);
 }
 
 Bytes Frm01Meter::answer(std::uint8_t code, std::uint8_t a1, std::uint8_t a2, std::uint8_t x4, std::uint8_t x5,
@@ -104,7 +104,6 @@ Bytes Frm01Meter::answer(std::uint8_t code, std::uint8_t a1, std::uint8_t a2, st
   Bytes out{kStart};
   out.insert(out.end(), block.begin(), block.end());
   out.insert(out.end(), block.begin(), block.end());
-  if (config_.faults.badCheck) out.back() ^= 0x01;
   return out;
 }
 
@@ -137,72 +136,27 @@ std::optional<Bytes> Frm01Meter::execute(const Bytes& block) {
   }
 }
 
-namespace {
-
-
-
-bool hexBytes(const std::string& text, Bytes& out) {
-  std::string digits;
-  for (char c : text) {
-    if (c == ' ') continue;
-    if (hexValue(c) < 0) return false;
-    digits += c;
-  }
-  if (digits.empty() || digits.size() % 2) return false;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(hexValue(digits[i]) << 4 | hexValue(digits[i + 1])));
-  }
-  return true;
-}
-
-}  // namespace
-
 bool parseFrm01MeterDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
-  std::vector<std::string> parts;
-  std::istringstream in(description);
-  for (std::string part; std::getline(in, part, ',');) parts.push_back(trim(part));
-  if (parts.empty() || !addressOf(parts[0])) return (error = "an FRM01 meter starts with its 4-digit address: " + description), false;
   Frm01MeterConfig m;
-  m.address = parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].empty()) continue;
-    const auto eq = parts[i].find('=');
-    std::string key = trim(parts[i].substr(0, eq));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool hasValue = eq != std::string::npos;
-    const std::string value = hasValue ? trim(parts[i].substr(eq + 1)) : std::string();
-    if (key == "reading") {
-      if (!number(value, m.reading) || m.reading > 9999) return (error = "reading wants 0 to 9999: " + value), false;
-    } else if (key == "status") {
+  const auto key = [&m](const DescriptionKey& k, std::string& e) {
+    if (k.key == "reading") {
+      if (!number(k.value, m.reading) || m.reading > 9999) return refused(e, "reading wants 0 to 9999: " + k.value);
+    } else if (k.key == "status") {
       unsigned v = 0;
-      if (value.size() != 4 || !number(value, v, 16)) return (error = "status wants 4 hex digits: " + value), false;
+      if (k.value.size() != 4 || !number(k.value, v, 16)) return refused(e, "status wants 4 hex digits: " + k.value);
       m.status1 = static_cast<std::uint8_t>(v >> 8);
       m.status2 = static_cast<std::uint8_t>(v & 0xFF);
-    } else if (key == "valve") {
-      if (value != "open" && value != "closed") return (error = "valve wants open or closed: " + value), false;
-      m.valveClosed = value == "closed";
-    } else if (key == "silent") {
-      m.faults.silent = true;
-    } else if (key == "badcopy" || key == "badcrc") {
-      m.faults.badCheck = true;
-    } else if (key == "noise") {
-      m.faults.noise = {0x00, 0xFF, 0x13};
-      if (hasValue) {
-        m.faults.noise.clear();
-        if (!hexBytes(value, m.faults.noise)) return (error = "noise wants hex bytes: " + value), false;
-      }
-    } else if (key == "split") {
-      if (!number(value, m.faults.pieces) || m.faults.pieces < 1) return (error = "split wants a piece count: " + value), false;
-    } else if (key == "splitgap") {
-      if (!number(value, m.faults.pieceGapMs) || m.faults.pieceGapMs < 0) return (error = "splitgap wants milliseconds: " + value), false;
-    } else if (key == "turnaround") {
-      if (!number(value, m.faults.turnaroundMs) || m.faults.turnaroundMs < 0) return (error = "turnaround wants milliseconds: " + value), false;
-    } else if (key == "echo") {
-      config.line.echo = true;
+    } else if (k.key == "valve") {
+      const std::string valve = lower(k.value);
+      if (valve != "open" && valve != "closed") return refused(e, "valve wants open or closed: " + k.value);
+      m.valveClosed = valve == "closed";
     } else {
-      return (error = "unknown FRM01 meter key: " + key), false;
+      return KeyUse::Unknown;
     }
-  }
+    return KeyUse::Taken;
+  };
+  if (!readDescription(description, "FRM01 meter", m.address, m.faults, config, key, error)) return false;
+  if (!addressOf(m.address)) return (error = "an FRM01 meter starts with its 4-digit address: " + description), false;
   config.devices.emplace_back(ModelDeviceConfig{"frm01", [m] { return std::make_unique<Frm01Meter>(m); }});
   return true;
 }

@@ -30,7 +30,7 @@ struct Frm01MeterConfig {
   std::uint8_t status1 = 0x00;   // S1; bit 0 follows the valve (1: closed), bit 1 the alarm
   std::uint8_t status2 = 0x00;   // S2
   bool valveClosed = false;
-  SimFaults faults;              // badCheck: the second answer copy differs in its last byte
+  SimFaults faults;              // a corrupted answer: its second copy differs in its last byte
 };
 
 class Frm01Meter : public SimDevice {
@@ -62,9 +62,9 @@ class Frm01Meter : public SimDevice {
   bool alarmSet_ = false;
 };
 
-// Parses "ADDR4[,reading=N][,status=HHHH][,valve=open|closed][,silent]
-// [,badcopy][,noise[=HEX..]][,split=N][,splitgap=MS][,turnaround=MS][,echo]"
-// and appends the meter; false with a message on a bad description.
+// Parses "ADDR4[,reading=N][,status=HHHH][,valve=open|closed]" and the fault
+// keys every model takes (badcopy is corrupt=1), and appends the meter;
+// false with a message on a bad description.
 struct SimConfig;
 struct InternalMeterConfig;
 bool parseFrm01MeterDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config,

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "sim/GbkText.h"
+#include "sim/internal/GbkField.h"
 
 namespace velmora::sim {
 
@@ -151,10 +151,11 @@ std::optional<SimReply> InternalMeter::hear(std::uint8_t byte) {
   if (!broadcast && request->address != address_) return std::nullopt;
 
   const auto data = execute(*request);
-  if (!data || config_.faults.silent) return std::nullopt;
-  if (broadcast && !config_.answersBroadcast) return std::nullopt;
-  const Bytes answer = internalAnswer(address_, request->command, *data, config_.faults.badCheck);
-  return makeReply(config_.faults, answer, request->frame, name(), broadcast);
+  std::optional<Bytes> answer;
+  if (data && (!broadcast || config_.answersBroadcast)) answer = internalAnswer(address_, request->command, *data);
+  // The CRC's low byte stands before the end byte.
+  const std::size_t checkAt = answer ? answer->size() - 2 : 0;
+  return answerRequest(config_.faults, std::move(answer), checkAt, request->frame, broadcast);
 }
 
 }  // namespace velmora::sim

@@ -30,9 +30,10 @@ std::optional<SimReply> TestRigNode::hear(std::uint8_t byte) {
     default:
       return std::nullopt;
   }
-  if (config_.faults.silent || (broadcast && !config_.answersBroadcast)) return std::nullopt;
-  const Bytes answer = internalAnswer(address_, request->command, {}, config_.faults.badCheck);
-  return makeReply(config_.faults, answer, request->frame, name(), broadcast);
+  std::optional<Bytes> answer;
+  if (!broadcast || config_.answersBroadcast) answer = internalAnswer(address_, request->command, {});
+  const std::size_t checkAt = answer ? answer->size() - 2 : 0;
+  return answerRequest(config_.faults, std::move(answer), checkAt, request->frame, broadcast);
 }
 
 }  // namespace velmora::sim

@@ -75,15 +75,17 @@ std::optional<SimReply> ModbusSlave::hear(std::uint8_t byte) {
 
   answerAddress_ = config_.address;
   const Bytes pdu = execute(request);
-  if (to == 0x00 || pdu.empty() || config_.faults.silent) return std::nullopt;
-
-  Bytes answer{answerAddress_};
-  answer.insert(answer.end(), pdu.begin(), pdu.end());
-  std::uint16_t answerCrc = modbusSlaveCrc(answer, answer.size());
-  if (config_.faults.badCheck) answerCrc ^= 0x5A5A;
-  answer.push_back(static_cast<std::uint8_t>(answerCrc & 0xFF));
-  answer.push_back(static_cast<std::uint8_t>(answerCrc >> 8));
-  return makeReply(config_.faults, answer, request, name(), false);
+  std::optional<Bytes> answer;
+  if (to != 0x00 && !pdu.empty()) {
+    answer = Bytes{answerAddress_};
+    answer->insert(answer->end(), pdu.begin(), pdu.end());
+    const std::uint16_t answerCrc = modbusSlaveCrc(*answer, answer->size());
+    answer->push_back(static_cast<std::uint8_t>(answerCrc & 0xFF));
+    answer->push_back(static_cast<std::uint8_t>(answerCrc >> 8));
+  }
+  // The CRC's low byte comes first, two from the end.
+  const std::size_t checkAt = answer ? answer->size() - 2 : 0;
+  return answerRequest(config_.faults, std::move(answer), checkAt, request, false);
 }
 
 Bytes ModbusSlave::readRegisters(std::uint8_t function, const std::map<std::uint16_t, std::uint16_t>& table,

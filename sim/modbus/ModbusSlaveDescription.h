@@ -10,7 +10,7 @@
 //   float=F     a single-precision float in input registers 0000 (low word) and 0001
 //   baud=N      the baud code register 0015H starts with (default 4)
 //   ackold      acknowledge a new address from the old one
-//   silent badcrc noise[=HEX..] split=N splitgap=MS turnaround=MS   faults
+//   and the fault keys every model takes (see DeviceDescription.h)
 #include <string>
 
 #include "sim/SimConfig.h"
@@ -19,7 +19,9 @@ namespace velmora::sim {
 
 struct ModbusSlaveConfig;
 
-bool parseModbusSlaveDescription(const std::string& description, ModbusSlaveConfig& slave, std::string& error);
+// The echo key, the line's, goes to config.
+bool parseModbusSlaveDescription(const std::string& description, ModbusSlaveConfig& slave, SimConfig& config,
+                                 std::string& error);
 // The protocol-model row's parser: appends the slave to config.
 bool parseModbusDeviceDescription(const std::string& description, const InternalMeterConfig& base, SimConfig& config,
                            std::string& error);

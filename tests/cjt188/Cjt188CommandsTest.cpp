@@ -87,6 +87,8 @@ TEST(Cjt188Commands, AddressOfTheWrongLengthSendsNothing) {
            Case{"btnFg188", "error", kErrorTitle},
            Case{"btnFk188JD", "warning", kConfirmTitle},
            Case{"btnFg188JD", "warning", kConfirmTitle},
+           Case{"btnXs188", "error", kErrorTitle},
+           Case{"btnSetupDateTime188", "error", kErrorTitle},
        }) {
     for (const char* address : {"0000080500000", "000008051000000"}) {
       SCOPED_TRACE(std::string(c.button) + " " + address);
@@ -160,17 +162,18 @@ TEST(Cjt188Commands, ReadingWriteSendsTheLowestSixDigitsAndRefusesTheRest) {
   }
 }
 
-TEST(Cjt188Commands, ReadingAndTimeUseTheFirstFourteenCharactersOfALongAddress) {
+TEST(Cjt188Commands, PlusAtTheTopLeavesTheAddressThatTheWritesThenSend) {
   Cjt188Station st;
   cjt188Controls(st.f()).edtDz188.setText("00000805999999");
   st.f().click(st.c().btnA188);
-  EXPECT_EQ(cjt188Controls(st.f()).edtDz188.text(), "000008051000000");
+  EXPECT_EQ(cjt188Controls(st.f()).edtDz188.text(), "00000805999999");
   st.f().click(st.c().btnXs188);
   st.f().click(st.c().btnSetupDateTime188);
   const auto sent = st.requests();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(Bytes(sent[0].begin() + 2, sent[0].begin() + 9), hexBytes("00 00 10 05 08 00 00"));
-  EXPECT_EQ(Bytes(sent[1].begin() + 2, sent[1].begin() + 9), hexBytes("00 00 10 05 08 00 00"));
+  for (const Bytes& request : sent) {
+    EXPECT_EQ(Bytes(request.begin() + 2, request.begin() + 9), hexBytes("99 99 99 05 08 00 00"));
+  }
 }
 
 TEST(Cjt188Commands, PlusStepsTheAddressOrLeavesIt) {
@@ -179,7 +182,7 @@ TEST(Cjt188Commands, PlusStepsTheAddressOrLeavesIt) {
     const char* after;
   };
   for (const Case& c : {Case{"00000805000001", "00000805000002"}, Case{"00000805009999", "00000805010000"},
-                        Case{"0000080500009A", "0000080500009A"}}) {
+                        Case{"0000080500009A", "0000080500009A"}, Case{"99999999999999", "99999999999999"}}) {
     Cjt188Station st;
     cjt188Controls(st.f()).edtDz188.setText(c.before);
     st.f().click(st.c().btnA188);

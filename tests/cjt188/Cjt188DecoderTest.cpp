@@ -1,4 +1,5 @@
-// 188 answers: the locator's exact-length rule on raw bytes, then the
+// 188 answers: the locator's exact-length rule and its search past noise on
+// raw bytes, then the
 // decoder on the station, fed through the port as a meter sends them.
 #include <gtest/gtest.h>
 
@@ -18,7 +19,12 @@ const Bytes kReadRequest = hexBytes("68 10 02 00 00 05 08 00 00 01 03 90 1F 00")
 const Bytes kAck = meter188Answer(0x10, kMeter2, 0x95, hexBytes("A0 18 00"));
 const Bytes kReadL09 = meter188Answer(0x10, kMeter2, 0x81, hexBytes("90 1F 00 45 23 01 00 00 00"));
 
-TEST(Cjt188Locator, ExactLengthFromTheFirst68WithTheRightSum) {
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(Cjt188Locator, ExactLengthWithTheRightSumFromTheFirstFitting68) {
   const Bytes noise = hexBytes("00 FF 16");
   Bytes noisy = noise;
   noisy.insert(noisy.end(), kAck.begin(), kAck.end());
@@ -34,9 +40,15 @@ TEST(Cjt188Locator, ExactLengthFromTheFirst68WithTheRightSum) {
   no68[14] = 0x03;
   // L = 00H: thirteen bytes would be a frame, but an answer has sixteen at least.
   const Bytes tooShort = meter188Answer(0x10, kMeter2, 0x81, {});
-  // A 68H in the noise before the answer starts the search there.
-  Bytes noise68 = hexBytes("68 00");
-  noise68.insert(noise68.end(), kAck.begin(), kAck.end());
+  // The candidate at a 68H in the noise fails its length: the search goes
+  // on at the next 68H.
+  const Bytes noise68 = hexBytes("68 00") + kAck;
+  const Bytes powerUp = hexBytes("68 00 11") + kReadL09;
+  const Bytes behindBadSum = badSum + kReadL09;
+  const Bytes behindBadSumNotAllIn = badSum + Bytes(kReadL09.begin(), kReadL09.end() - 1);
+  Bytes otherEnd = kAck;
+  otherEnd.back() = 0x00;
+  const Bytes behindBadSumOtherEnd = badSum + otherEnd;
 
   struct Case {
     const char* what;
@@ -52,7 +64,12 @@ TEST(Cjt188Locator, ExactLengthFromTheFirst68WithTheRightSum) {
            Case{"L claims more", longClaim, AnswerMatch::needMore()},
            Case{"no 68H", no68, AnswerMatch::needMore()},
            Case{"L below 3", tooShort, AnswerMatch::needMore()},
-           Case{"68H in the noise", noise68, AnswerMatch::needMore()},
+           Case{"68H in the noise", noise68, AnswerMatch::accepted(2, 16)},
+           Case{"converter power-up noise", powerUp, AnswerMatch::accepted(3, 22)},
+           Case{"answer behind a bad checksum", behindBadSum, AnswerMatch::accepted(16, 22)},
+           Case{"answer behind a bad checksum, not all in", behindBadSumNotAllIn, AnswerMatch::needMore()},
+           // Behind noise the frame must also end in 16H.
+           Case{"behind noise, end byte not 16H", behindBadSumOtherEnd, AnswerMatch::needMore()},
            Case{"empty", Bytes{}, AnswerMatch::needMore()},
        }) {
     EXPECT_EQ(locate188Answer(c.bytes), c.expected) << c.what;
@@ -112,6 +129,31 @@ TEST(Cjt188Answers, SplitAnswerIsAcceptedOnThePieceThatCompletesIt) {
   EXPECT_TRUE(st.f().state.AnswerOk);
   EXPECT_EQ(st.c().lblDs188.caption(), "000123.45");
   EXPECT_TRUE(st.f().state.RecvBuf.empty());
+}
+
+TEST(Cjt188Answers, AnswerBehindNoiseOrACorruptedAnswerEndsTheRead) {
+  Bytes bad = kReadL09;
+  bad[bad.size() - 2] ^= 0x01;
+  ScriptedReply powerUp = after(kReadL09);
+  powerUp.noiseFirst = hexBytes("68 00 11");
+  struct Case {
+    const char* what;
+    std::vector<ScriptedReply> replies;
+  };
+  for (const Case& c : {
+           Case{"converter power-up noise holding 68H", {powerUp}},
+           Case{"answer 200 ms after one with a bad checksum", {after(bad, 30), after(kReadL09, 230)}},
+       }) {
+    SCOPED_TRACE(c.what);
+    Cjt188Station st;
+    st.port.responder = [&c](const Bytes&) { return c.replies; };
+    st.f().click(st.c().btnDs188);
+    EXPECT_TRUE(st.f().state.AnswerOk);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "读表数据成功");
+    EXPECT_EQ(st.c().lblDs188.caption(), "000123.45");
+    EXPECT_EQ(st.f().edtR.text(), hexText(kReadL09));
+    EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), "1/1");
+  }
 }
 
 TEST(Cjt188Answers, EchoedRequestIsRemovedAndItsPreambleShown) {
@@ -218,6 +260,36 @@ TEST(Cjt188Answers, ReadDataSetsTheLastMeterAddressOtherAnswersDoNot) {
   st.port.answerNext(after(kReadL09));
   Send645Frame(st.f(), kReadRequest);
   EXPECT_EQ(st.f().state.LastMeterAddress, "00000805000002");
+}
+
+TEST(Cjt188Answers, ARefusalEndsTheExchangeAsAFailure) {
+  struct Case {
+    const char* button;
+    std::uint8_t control;
+    const char* afterLength;
+    const char* status;
+    const char* count;  // a refused read counts in Total only
+  };
+  for (const Case& c : {
+           Case{"btnDs188", 0xC1, "90 1F 00", "读表数据失败", "1/0"},
+           Case{"btnDs188", 0xFF, "90 1F 00", "读表数据失败", "1/0"},
+           Case{"btnXd188", 0xD5, "A0 18 00", "设置地址失败", "0/0"},
+           Case{"btnFk188", 0xE5, "A0 17 00", "阀门操作失败", "0/0"},
+           Case{"btnFk188JD", 0xC4, "A0 17 01", "命令操作失败", "0/0"},
+       }) {
+    SCOPED_TRACE(c.button);
+    Cjt188Station st;
+    st.f().rgpFa.setItemIndex(1);  // a meter with a valve: the valve buttons are usable
+    st.f().click(st.f().rgpFa);
+    st.port.answerNext(after(meter188Answer(0x10, kMeter2, c.control, hexBytes(c.afterLength))));
+    st.f().click(*st.f().find(c.button));
+    EXPECT_TRUE(st.f().state.AnswerOk);
+    EXPECT_TRUE(st.f().state.AnswerRefused);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), c.status);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.color(), colors::Black);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.bg(), colors::Red);
+    EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), c.count);
+  }
 }
 
 TEST(Cjt188Answers, OneAnswerAndOneTimeOutCountTwoOverOne) {

@@ -104,12 +104,16 @@ TEST(Cjt188NextAddress, StepsTheLastSixDigits) {
   for (const Case& c : {
            Case{"00000805000001", "00000805000002"},
            Case{"00000805009999", "00000805010000"},
-           Case{"00000805999999", "000008051000000"},
+           Case{"00000805999998", "00000805999999"},
            Case{"AAAAAAAA000009", "AAAAAAAA000010"},
+           // A short text still comes back with its 14 characters.
+           Case{"0000080500001", "00000805000002"},
        }) {
     EXPECT_EQ(cjt188NextAddress(c.before), std::optional<std::string>(c.after)) << c.before;
   }
-  for (const char* unchanged : {"0000080500009A", "00000805", "", "0000080500 001"}) {
+  // At the top of the six digits the address stays: never a fifteenth character.
+  for (const char* unchanged : {"00000805999999", "99999999999999", "0000080500009A", "00000805", "", "0000080500 001",
+                                "00000805-00005", "00000805+00005"}) {
     EXPECT_FALSE(cjt188NextAddress(unchanged)) << unchanged;
   }
 }

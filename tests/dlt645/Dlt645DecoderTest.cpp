@@ -43,15 +43,18 @@ Fields fieldsOf(const Dlt645Display& d) {
   put("edtOm", d.password);
   if (d.baudIndex) out["rgpBaud"] = std::to_string(*d.baudIndex);
   if (d.counted) out["counted"] = "1";
+  if (d.refusal) out["refusal"] = "1";
+  if (d.refusedRead) out["refusedRead"] = "1";
   return out;
 }
 
 // The decoding of exactly this frame, in a block of its own size so that a
 // read past it is caught by the sanitizers.
-Fields decode(const Bytes& frame, bool node = false, std::optional<int> sentBaud = std::nullopt) {
+Fields decode(const Bytes& frame, bool node = false, std::optional<int> sentBaud = std::nullopt,
+              bool countedRead = false) {
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[frame.size()]);
   std::copy(frame.begin(), frame.end(), copy.get());
-  return fieldsOf(decode645Frame(copy.get(), frame.size(), node, sentBaud));
+  return fieldsOf(decode645Frame(copy.get(), frame.size(), node, sentBaud, countedRead));
 }
 
 const char* const kAddr = "000000000001";
@@ -141,15 +144,59 @@ TEST(Dlt645Rows, AcknowledgementsAndRefusals) {
       {"84H", meterFrame(0x84, ""), read("写操作成功")},
       {"8FH gives the password back", meterFrame(0x8F, "35 78 78 78"), read("出厂密码设置成功", {{"edtOm", "02454545"}})},
       {"89H", meterFrame(0x89, ""), read("总清零成功")},
-      {"C4H illegal data", meterFrame(0xC4, "34"), {{"style", "refused"}, {"lblTxzt", "非法数据"}}},
-      {"C4H identifier", meterFrame(0xC4, "35"), {{"style", "refused"}, {"lblTxzt", "数据标识错"}}},
-      {"C4H password", meterFrame(0xC4, "37"), {{"style", "refused"}, {"lblTxzt", "密码错"}}},
-      {"C4H other error byte", meterFrame(0xC4, "3B"), {{"style", "refused"}}},
-      {"C4H without error byte", meterFrame(0xC4, ""), {{"style", "refused"}}},
+      {"C4H illegal data", meterFrame(0xC4, "34"), {{"style", "refused"}, {"lblTxzt", "非法数据"}, {"refusal", "1"}}},
+      {"C4H identifier", meterFrame(0xC4, "35"), {{"style", "refused"}, {"lblTxzt", "数据标识错"}, {"refusal", "1"}}},
+      {"C4H password", meterFrame(0xC4, "37"), {{"style", "refused"}, {"lblTxzt", "密码错"}, {"refusal", "1"}}},
+      {"C4H other error byte", meterFrame(0xC4, "3B"), {{"style", "refused"}, {"refusal", "1"}}},
+      {"C4H without error byte", meterFrame(0xC4, ""), {{"style", "refused"}, {"refusal", "1"}}},
+      // A refusal of a request the page has no text for changes nothing else.
+      {"C1H", meterFrame(0xC1, "35"), {{"refusal", "1"}}},
+      {"D1H", meterFrame(0xD1, "35"), {{"refusal", "1"}}},
       {"unknown control code", meterFrame(0x82, "43 C3 69 84 7B 53"), {}},
   });
   EXPECT_EQ(decode(meterFrame(0x84, ""), /*node=*/true),
             (Fields{{"style", "success"}, {"lblTxzt", "写操作成功"}, {"edJAddress645", kAddr}}));
+}
+
+TEST(Dlt645Rows, ARefusedCountedReadCountsInTotalAndSaysSo) {
+  const Fields refusedRead{{"style", "refused"}, {"lblTxzt", "读表失败"}, {"refusal", "1"}, {"refusedRead", "1"}};
+  struct Refusal {
+    const char* what;
+    Bytes frame;
+    Fields expected;
+  };
+  for (const Refusal& c : {
+           Refusal{"C1H", meterFrame(0xC1, "35"), refusedRead},
+           Refusal{"D1H", meterFrame(0xD1, "35"), refusedRead},
+           Refusal{"C4H without a text of its own", meterFrame(0xC4, "3B"), refusedRead},
+           Refusal{"C4H keeps its error text",
+                   meterFrame(0xC4, "37"),
+                   {{"style", "refused"}, {"lblTxzt", "密码错"}, {"refusal", "1"}, {"refusedRead", "1"}}},
+       }) {
+    EXPECT_EQ(decode(c.frame, false, std::nullopt, true), c.expected) << c.what;
+  }
+  // A good answer to the read is no refusal.
+  EXPECT_EQ(decode(meterFrame(0x81, "43 C3 69 84 7B 53"), false, std::nullopt, true).count("refusal"), 0u);
+}
+
+TEST(Dlt645Requests, TheCountedReadsAreThoseOfTheReadButton) {
+  struct Case {
+    const char* what;
+    const char* sent;
+    bool counted;
+  };
+  for (const Case& c : {
+           Case{"9010", "68 01 00 00 00 00 00 68 01 02 43 C3 DA 16", true},
+           Case{"1010", "68 01 00 00 00 00 00 68 01 02 43 43 5A 16", true},
+           Case{"xx1F", "68 01 00 00 00 00 00 68 01 02 52 C3 E9 16", true},
+           Case{"2007 edition", "68 01 00 00 00 00 00 68 11 04 33 33 33 33 B2 16", true},
+           Case{"address C032", "68 01 00 00 00 00 00 68 01 02 65 F3 2C 16", false},
+           Case{"read address 13H", "68 01 00 00 00 00 00 68 13 00 E4 16", false},
+           Case{"valve write", "68 99 99 99 99 99 99 68 04 06 6E F3 35 78 78 78 6E 16", false},
+           Case{"nothing sent", "", false},
+       }) {
+    EXPECT_EQ(isCountedReadRequest(hexBytes(c.sent)), c.counted) << c.what;
+  }
 }
 
 TEST(Dlt645Rows, RateChangeSwitchesToTheRateThatWasSent) {
@@ -202,7 +249,7 @@ TEST(Dlt645Rows, NoRowReadsPastTheDataField) {
   ASSERT_EQ(rateCheckIsFF[10], 0xFF);
   runCases({
       {"row 2, L = 0", checkIs43, {}},
-      {"row 18, L = 0", refusalCheckIs37, {{"style", "refused"}}},
+      {"row 18, L = 0", refusalCheckIs37, {{"style", "refused"}, {"refusal", "1"}}},
       {"row 4 with one byte", c032Split, {}},
       {"row 17, L = 0", rateCheckIsFF, {{"edtDz", "0000000000" "A3"}}},
       // Row 2 with L = 4: the reading would be built from the check and end bytes.

@@ -96,6 +96,7 @@ TEST(Dlt645Locator, FrameChecks) {
   Bytes otherEnd = read;
   otherEnd.back() = 0x00;
   const Bytes noSecondStart = complete645Frame(hexBytes("68 01 00 00 00 00 00 00 84 00"));
+  const Bytes broadcastAck = complete645Frame(hexBytes("68 99 99 99 99 99 99 68 84 00"));
   struct Case {
     const char* what;
     Bytes bytes;
@@ -116,9 +117,18 @@ TEST(Dlt645Locator, FrameChecks) {
       {"second 68H not checked", noSecondStart, true, 0, 12},
       {"preamble before", cat(hexBytes("FE FE FE"), read), true, 3, 18},
       {"bytes behind", cat(read, hexBytes("01 02 03")), true, 0, 18},
-      // The search starts at the noise's 68H and its sum fails.
-      {"noise holding 68H", cat(hexBytes("55 68 00"), read), false, 0, 0},
       {"noise without 68H", cat(hexBytes("55 00 FE"), read), true, 3, 18},
+      // The candidate at the noise's 68H fails its sum: the search goes on
+      // at the next 68H.
+      {"noise holding 68H", cat(hexBytes("55 68 00"), read), true, 3, 18},
+      {"converter power-up noise", cat(hexBytes("68 00 11"), read), true, 3, 18},
+      // The candidate at the noise's 68H claims L = 99H and waits in vain.
+      {"noise before a broadcast answer", cat(hexBytes("68 00 11"), broadcastAck), true, 3, 12},
+      {"answer behind a bad check byte", cat(badSum, read), true, 18, 18},
+      {"answer behind a bad check byte, not all in", cat(badSum, Bytes(read.begin(), read.end() - 1)), false, 0, 0},
+      // Behind noise a frame must also end in 16H and hold its second 68H.
+      {"behind noise, end byte not 16H", cat(badSum, otherEnd), false, 0, 0},
+      {"behind noise, no second 68H", cat(badSum, noSecondStart), false, 0, 0},
   };
   for (const Case& c : cases) {
     const Dlt645Location at = locateExact(c.bytes);

@@ -1,5 +1,5 @@
 // The 645 decoder on the receive events: split answers, echoes, preamble,
-// noise, a bad check byte that blocks the buffer, and what the page shows.
+// noise and corrupted answers before the answer, and what the page shows.
 #include <gtest/gtest.h>
 
 #include "engine/Exchange.h"
@@ -69,13 +69,17 @@ TEST_F(Receive645, WholeRestOfTheBufferIsShownButNotDecoded) {
   EXPECT_EQ(p().edtDs.text(), "204851");
 }
 
-TEST_F(Receive645, BadCheckByteStaysAtTheHeadAndBlocksLaterAnswers) {
+TEST_F(Receive645, AnswerBehindABadCheckByteIsFoundOnTheEventThatCompletesIt) {
   Bytes bad = kRead9010;
   bad[bad.size() - 2] ^= 0x40;
   arrive(bad);
-  arrive(kRead9010);
+  arrive(Bytes(kRead9010.begin(), kRead9010.end() - 1));
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().state.RecvBuf, bad + kRead9010);
+  arrive({kRead9010.back()});
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(f().edtR.text(), hexText(kRead9010));
+  EXPECT_EQ(p().edtDs.text(), "204851");
+  EXPECT_TRUE(f().state.RecvBuf.empty());
 }
 
 TEST_F(Receive645, NothingWithoutA68IsAnAnswer) {
@@ -94,15 +98,33 @@ TEST_F(Receive645, ZerosFromALineBreakAreNotAnAnswer) {
   EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "1/0");
 }
 
-TEST_F(Receive645, NoiseHoldingA68BeforeTheAnswerEndsInATimeOut) {
+TEST_F(Receive645, AnswerBehindNoiseOrACorruptedAnswerEndsTheRead) {
   dlt645Controls(f()).edtDz.setText("000000000001");
-  ScriptedReply r(kRead9010);
-  r.noiseFirst = hexBytes("00 68 12");
-  st.port.answerNext(r);
-  f().click(p().btnDb);
-  EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "失败");
-  EXPECT_EQ(dlt645Controls(f()).lblTxzt.bg(), colors::Red);
+  Bytes bad = kRead9010;
+  bad[bad.size() - 2] ^= 0x40;
+  ScriptedReply powerUp(kRead9010);
+  powerUp.noiseFirst = hexBytes("68 00 11");
+  struct Case {
+    const char* what;
+    std::vector<ScriptedReply> replies;
+  };
+  const std::vector<Case> cases{
+      {"converter power-up noise holding 68H", {powerUp}},
+      {"answer 200 ms after one with a bad check byte", {ScriptedReply(bad, 30), ScriptedReply(kRead9010, 230)}},
+  };
+  int reads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.port.responder = [&c](const Bytes&) { return c.replies; };
+    p().edtDs.setText("");
+    f().click(p().btnDb);
+    ++reads;
+    EXPECT_TRUE(f().state.AnswerOk);
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
+    EXPECT_EQ(p().edtDs.text(), "204851");
+    EXPECT_EQ(f().edtR.text(), hexText(kRead9010));
+    EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), std::to_string(reads) + "/" + std::to_string(reads));
+  }
 }
 
 TEST_F(Receive645, EchoedExchangeThroughThePort) {
@@ -141,6 +163,37 @@ TEST_F(Receive645, RefusalTurnsTheStatusRedAndKeepsAnUnknownErrorsText) {
   EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "密码错");
   // A refusal is an answer, not a read: nothing is counted.
   EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "0/0");
+}
+
+TEST_F(Receive645, ARefusedReadCountsInTotalOnlyAndOtherRefusalsKeepTheirTexts) {
+  struct Case {
+    Control& button;
+    Bytes answer;
+    const char* status;
+    std::int32_t total;  // Dlt645Counts after the exchange; Ok stays 0
+  };
+  const std::vector<Case> cases{
+      {p().btnDb, meterFrame(0xC1, "35"), "读表失败", 1},
+      {p().btnDb, meterFrame(0xC4, "37"), "密码错", 2},
+      // Refusals of the commands the page does not count; one without a
+      // text of its own still ends the exchange as a failure.
+      {p().btnDdz, meterFrame(0xC1, "35"), "操作失败", 2},
+      {p().btnXdz, meterFrame(0xC4, "37"), "密码错", 2},
+  };
+  dlt645Controls(f()).edtDz.setText("000000000001");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button.name() + " " + hexText(c.answer));
+    answerNext(c.answer);
+    f().click(c.button);
+    EXPECT_TRUE(f().state.AnswerOk);
+    EXPECT_TRUE(f().state.AnswerRefused);
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), c.status);
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.color(), colors::Black);
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.bg(), colors::Red);
+    EXPECT_EQ(dlt645Controls(f()).Dlt645Counts.Total, c.total);
+    EXPECT_EQ(dlt645Controls(f()).Dlt645Counts.Ok, 0);
+    EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), dlt645Controls(f()).Dlt645Counts.text());
+  }
 }
 
 TEST_F(Receive645, PasswordAnswerReplacesThePasswordBox) {

@@ -101,6 +101,24 @@ TEST_F(RefusingMeterOnSim, RefusedRateChangeKeepsThePort) {
   EXPECT_EQ(meter().baud(), 0);
 }
 
+class InterferenceCountOnSim : public Page645OnSim {
+ protected:
+  static sim::Dlt645MeterConfig counted() {
+    sim::Dlt645MeterConfig c;
+    c.interference = 1234;
+    return c;
+  }
+  InterferenceCountOnSim() : Page645OnSim(counted()) {}
+};
+
+// The station shows the two count bytes in the order they arrive, so the
+// simulated meter's count must read the right way round.
+TEST_F(InterferenceCountOnSim, ShowsTheMetersCountAsItStands) {
+  f().click(p().btnCgrcs);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读磁干扰次数成功");
+  EXPECT_EQ(p().lblCgrcs.caption(), "1234");
+}
+
 TEST_F(Page645OnSim, NodeAnswersOnlyAtItsFramingAndTheMeterAfterwards) {
   // The node's request at the meters' framing: the node never hears it.
   const Bytes openNode = build645Frame(dlt645AddressBytes("000010000009"), 0x04,
@@ -129,8 +147,9 @@ TEST(Page645OnTheStationsSimPort, DefaultLineHoldsA645MeterAndNodeBesideTheWater
   f.click(internalControls(f).btnReadMeter);
   EXPECT_EQ(internalControls(f).lblStatus.caption(), "读表成功");
 
+  // The page's own default address reaches the line's 645 meter.
   f.selectPageByOperator(1);
-  dlt645Controls(f).edtDz.setText("000000000001");
+  ASSERT_EQ(dlt645Controls(f).edtDz.text(), "000000000000");
   f.click(p.btnDb);
   EXPECT_EQ(dlt645Controls(f).lblTxzt.caption(), "读表成功");
   EXPECT_EQ(p.edtDs.text(), "1234");

@@ -113,7 +113,7 @@ TEST(Frm01MeterModel, StateFollowsTheCommandsAndShowsInTheStatusByte) {
 TEST(Frm01MeterModel, FaultsSilenceOrSpoilTheAnswer) {
   Frm01MeterConfig c;
   c.address = "0001";
-  c.faults.badCheck = true;
+  c.faults.corruptEvery = 1;
   c.faults.noise = {0x00, 0x13};
   Frm01Meter bad(c);
   auto reply = send(bad, "AA 00 00 00 00 00 00 AA 00 00 00 00 00 00");
@@ -121,7 +121,7 @@ TEST(Frm01MeterModel, FaultsSilenceOrSpoilTheAnswer) {
   EXPECT_EQ(reply->bytes, hexBytes("00 13 BB AA 00 01 00 00 00 00 AA 00 01 00 00 00 01"));
 
   c.faults = {};
-  c.faults.silent = true;
+  c.faults.silentEvery = 1;
   Frm01Meter silent(c);
   EXPECT_FALSE(send(silent, "EE 00 57 00 00 00 00 EE 00 57 00 00 00 00"));
   // A silent meter still obeys.

@@ -95,7 +95,7 @@ TEST(Frm01OnSimulator, EchoNoiseAndPiecesStillReadABadCopyTimesOut) {
     EXPECT_EQ(frm01Controls(st.f()).lblKLMtxzt.caption(), "读表数据成功");
     EXPECT_EQ(st.page().lblKLMds.caption(), "0042");
   }
-  m.faults.badCheck = true;
+  m.faults.corruptEvery = 1;
   Frm01OnSim bad(oneFrm01Meter(m));
   frm01Controls(bad.f()).edtKLMbdz.setText("0001");
   bad.f().click(bad.page().btnKLMdsj);

@@ -73,7 +73,7 @@ TEST(Dlt645MeterAnswers, ReadsOfEveryIdentifier) {
       {"01 02 53 F3", "81 03 53 F3 32"},
       {"01 02 6F F3", "81 03 6F F3 33"},
       {"01 02 70 F3", "81 03 70 F3 35"},
-      {"01 02 71 F3", "81 04 71 F3 45 3C"},
+      {"01 02 71 F3", "81 04 71 F3 3C 45"},  // 0912: the high pair first, the order the station shows
       {"01 02 99 F3", "C1 01 35"},
       {"11 04 33 33 33 33", "91 08 33 33 33 33 69 84 7B 53"},
       {"11 04 33 34 33 33", "91 08 33 34 33 33 69 84 7B 53"},
@@ -170,14 +170,14 @@ TEST(Dlt645MeterAnswers, FaultsAndY0) {
   Dlt645MeterConfig c = meter();
   c.y0 = 0xFF;
   c.preamble = true;
-  c.faults.badCheck = true;
+  c.faults.corruptEvery = 1;
   Dlt645Meter m(c);
   Bytes expected = hex("FE FE FE FE") + request(std::string(kToMeter) + "81 08 43 C3 69 84 7B 53 33 32");
   expected[expected.size() - 2] += 1;
   EXPECT_EQ(hearAll(m, request(kToMeter + std::string("01 02 43 C3"))), expected);
 
   c = meter();
-  c.faults.silent = true;
+  c.faults.silentEvery = 1;
   Dlt645Meter silent(c);
   EXPECT_FALSE(hearAll(silent, request(kBroadcast + std::string("04 0A 43 C3 35 78 78 78 33 84 7B 53"))));
   EXPECT_EQ(silent.reading(), 20485100u);  // obeyed, not answered

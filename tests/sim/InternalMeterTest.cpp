@@ -2,7 +2,7 @@
 // the maker's meters to: layouts, lengths, state changes, refusals, faults.
 #include <gtest/gtest.h>
 
-#include "sim/GbkText.h"
+#include "sim/internal/GbkField.h"
 #include "sim/internal/InternalMeter.h"
 #include "sim/internal/TestRigNode.h"
 #include "tests/sim/SimFrames.h"
@@ -218,13 +218,13 @@ TEST(InternalMeterAnswers, IgnoresOtherAddressesBadFramesAndNodeCommands) {
 
 TEST(InternalMeterFaults, SilentBadCrcNoiseAndTiming) {
   InternalMeterConfig c = waterMeter();
-  c.faults.silent = true;
+  c.faults.silentEvery = 1;
   InternalMeter silent(c);
   EXPECT_FALSE(answerTo(silent, request("00000001", cmd::SetReading, hex("99 99 99 99"))));
   EXPECT_EQ(silent.countBcd(), (std::array<std::uint8_t, 4>{0x99, 0x99, 0x99, 0x99}));
 
   c = waterMeter();
-  c.faults.badCheck = true;
+  c.faults.corruptEvery = 1;
   InternalMeter bad(c);
   const Bytes good = *answerTo(*std::make_unique<InternalMeter>(waterMeter()), request("00000001", cmd::Read));
   const Bytes wrong = *answerTo(bad, request("00000001", cmd::Read));

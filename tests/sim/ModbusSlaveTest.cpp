@@ -25,8 +25,9 @@ std::optional<SimReply> hearAll(ModbusSlave& slave, const Bytes& request) {
 
 ModbusSlave slaveFrom(const std::string& description) {
   ModbusSlaveConfig config;
+  SimConfig line;
   std::string error;
-  EXPECT_TRUE(parseModbusSlaveDescription(description, config, error)) << error;
+  EXPECT_TRUE(parseModbusSlaveDescription(description, config, line, error)) << error;
   return ModbusSlave(config);
 }
 
@@ -114,10 +115,10 @@ TEST(ModbusSlave, DescriptionsAndTheirMistakes) {
     EXPECT_FALSE(error.empty()) << bad;
   }
   ModbusSlaveConfig slave;
-  ASSERT_TRUE(parseModbusSlaveDescription("1,bcd=987654", slave, error));
+  ASSERT_TRUE(parseModbusSlaveDescription("1,bcd=987654", slave, config, error));
   EXPECT_EQ(slave.holding.at(0x0000), 0x0098);
   EXPECT_EQ(slave.holding.at(0x0001), 0x7654);
-  ASSERT_TRUE(parseModbusSlaveDescription("1,float=1232", slave, error));
+  ASSERT_TRUE(parseModbusSlaveDescription("1,float=1232", slave, config, error));
   EXPECT_EQ(slave.input.at(0x0000), 0x0000);
   EXPECT_EQ(slave.input.at(0x0001), 0x449A);
 }

@@ -31,8 +31,8 @@ TEST(SimConfigText, MeterKeys) {
   EXPECT_EQ(m.versionLength, 45);
   EXPECT_EQ(m.versionText, "V1");
   EXPECT_EQ(m.copyrightCn, "版权");
-  EXPECT_TRUE(m.faults.silent);
-  EXPECT_TRUE(m.faults.badCheck);
+  EXPECT_EQ(m.faults.silentEvery, 1);
+  EXPECT_EQ(m.faults.corruptEvery, 1);
   EXPECT_EQ(m.faults.noise, hex("01 02"));
   EXPECT_EQ(m.faults.pieces, 4);
   EXPECT_EQ(m.faults.pieceGapMs, 7);
@@ -74,7 +74,7 @@ TEST(SimConfigText, FileWithMetersNodesAndLineSettings) {
       "# a bus of the test rig\n"
       "baud=9600 broadcast=first\n"
       "meter 00000001,reading=5\n"
-      "00000002,valve   # the word meter may be left out\n"
+      "00000002 , Valve   # the word meter may be left out\n"
       "\n"
       "node 10000009,open\n";
   InternalMeterConfig base;

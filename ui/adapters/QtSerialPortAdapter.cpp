@@ -5,6 +5,9 @@
 #include <cctype>
 
 #include "platform/StationError.h"
+#ifdef Q_OS_UNIX
+#include "ui/adapters/TermiosParity.h"
+#endif
 
 namespace velmora {
 
@@ -66,12 +69,30 @@ void QtSerialPortAdapter::setParity(Parity parity) {
   applyLine();
 }
 
-// QSerialPort never checks the parity of received bytes (input parity
-// checking stays off), so checking and the replacement of bytes with parity
-// errors are kept as settings only: received bytes always pass unchanged,
-// which is what the protocol pages (no parity, check off) rely on.
-void QtSerialPortAdapter::setParityCheck(bool on) { settings_.parityCheck = on; }
-void QtSerialPortAdapter::setParityReplace(bool on) { settings_.parityReplace = on; }
+void QtSerialPortAdapter::setParityCheck(bool on) {
+  settings_.parityCheck = on;
+  applyParityChecking();
+}
+
+void QtSerialPortAdapter::setParityReplace(bool on) {
+  settings_.parityReplace = on;
+  applyParityChecking();
+}
+
+// QSerialPort never checks the parity of received bytes and has no policy
+// for bytes with a parity error, so the tty's input flags are set here after
+// Qt has written its own, at every opening and every parity change. The
+// Windows build leaves parity checking to Qt's backend.
+void QtSerialPortAdapter::applyParityChecking() {
+#ifdef Q_OS_UNIX
+  if (!port_.isOpen()) return;
+  const int fd = static_cast<int>(port_.handle());
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  t.c_iflag = parityInputFlags(t.c_iflag, settings_);
+  tcsetattr(fd, TCSANOW, &t);
+#endif
+}
 
 // Applied at once on an open port and kept by QSerialPort for later
 // openings. A pty refuses parity ("Invalid argument"): harmless there, since
@@ -81,6 +102,7 @@ void QtSerialPortAdapter::applyLine() {
   port_.setStopBits(qtStopBits(settings_.stopBits));
   if (!port_.setParity(qtParity(settings_.parity))) port_.clearError();
   port_.clearError();
+  applyParityChecking();
 }
 
 // DTR and RTS stay inactive; a pty has no modem lines and refuses both.
@@ -114,6 +136,7 @@ void QtSerialPortAdapter::setConnected(bool open) {
     throw PortError("Cannot open serial port " + name_ + ": " + why);
   }
   holdControlLinesInactive();
+  applyParityChecking();
   port_.clear();
 }
 

@@ -36,6 +36,7 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
 
  private:
   void applyLine();
+  void applyParityChecking();
   void holdControlLinesInactive();
   void onError(QSerialPort::SerialPortError error);
 

@@ -8,12 +8,9 @@
 
 namespace velmora::sim {
 
-// UTF-8 to GBK (iconv on Linux, code page 936 on Windows); a character GBK
-// has no code for (or a broken UTF-8 sequence) becomes "?".
-Bytes utf8ToGbk(const std::string& utf8);
-
-// The text in GBK, cut to width bytes without splitting a double-byte
-// character, then padded with zero bytes to exactly width.
+// The text in GBK (a character GBK lacks, or a broken UTF-8 sequence, is
+// "?"), cut to width bytes without splitting a double-byte character, then
+// padded with zero bytes to exactly width.
 Bytes gbkField(const std::string& utf8, std::size_t width);
 
 }  // namespace velmora::sim
