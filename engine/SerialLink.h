@@ -22,7 +22,7 @@ void applyProtocolFraming(TFrmMain& f);
 void Timer2Timer(TFrmMain& f);
 // The port drop-down closed after a choice.
 void cbCommPortCloseUp(TFrmMain& f);
-// Baud rate from rgpBaud; also the click of the 645 page's rgpBtl and rgpFs.
+// Baud rate from rgpBaud; also the click of page options that re-apply it.
 void rgpBaudClick(TFrmMain& f);
 void cbxEvenClick(TFrmMain& f);
 void ckOpenCommportOnlyWhenTelecommClick(TFrmMain& f);

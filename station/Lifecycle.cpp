@@ -11,13 +11,13 @@
 
 namespace velmora {
 
-std::unique_ptr<TFrmMain> makeStation(Platform& platform) {
+std::unique_ptr<TFrmMain> makeStation(Platform& platform, const std::function<void(TFrmMain&)>& registerPages) {
   auto f = std::make_unique<TFrmMain>(platform);
   TFrmMain& frm = *f;
   installEngine(frm);
   installSerialLink(frm);
   installAutoCycle(frm);
-  registerProtocolPages(frm);
+  registerPages(frm);
   frm.pclPage.onClick = [&frm](Control*) { frm.pclPageChange(); };
   return f;
 }
