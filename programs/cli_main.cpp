@@ -9,6 +9,7 @@
 #include "model/FrmMain.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
+#include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
 #include "ui/adapters/RealPlatform.h"
 #include "ui/adapters/StopSignals.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   cli::CommandLine options;
   try {
-    options = cli::parseCommandLine(cli::argumentsOf(argc, argv));
+    options = cli::parseCommandLine(programArguments(argc, argv));
   } catch (const cli::UsageError& e) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << cli::usageText();
     return cli::kExitUsage;

@@ -6,6 +6,7 @@
 #include "model/FrmMain.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
+#include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   cli::CommandLine options;
   try {
-    options = cli::parseCommandLine(cli::argumentsOf(argc, argv));
+    options = cli::parseCommandLine(programArguments(argc, argv));
     if (!options.steps.empty()) throw cli::UsageError("unexpected argument: " + options.steps.front());
   } catch (const cli::UsageError& e) {
     std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--sim]\n";

@@ -31,6 +31,17 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-d
 # built for Windows from Debian's sources; python3 holds the pty behind the
 # serial port the registry test adds to wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine googletest python3)
+# The Qt kit for Windows, built from Debian's source of the host's Qt
+# (scripts/windows-kit.sh): apt-get source needs dpkg-dev, Qt's build the
+# host's moc, rcc and uic and perl.
+KIT_PACKAGES=(dpkg-dev g++-mingw-w64-x86-64-posix cmake ninja-build perl xz-utils qt6-base-dev qt6-base-dev-tools)
+# The Windows programs' installer and its trial under wine: wixl builds the
+# .msi, zip the .zip; Xvfb, xdotool and ImageMagick start the installed
+# window, page through it and take its pictures; gcc builds the library that
+# records the line settings wine asks of a pty.
+WINDOWS_APP_PACKAGES=(wixl zip xvfb xauth xdotool imagemagick gcc wine64 wine python3)
+# SQLite's amalgamation from Debian's source: its build runs tclsh.
+SQLITE_SOURCE_PACKAGES=(dpkg-dev tcl gcc make)
 
 # configure_and_build DIR [cmake options...]
 configure_and_build() {

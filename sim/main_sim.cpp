@@ -47,7 +47,11 @@ bool readFile(const std::string& path, std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace velmora::sim;
+  // Windows' C runtime has no line buffering (it wants a buffer size for
+  // _IOLBF); the runner flushes every line there itself.
+#ifndef _WIN32
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
 
   std::vector<std::string> args(argv + 1, argv + argc);
   RunnerOptions options;

@@ -1,6 +1,12 @@
 #include "store/qt/QSettingsIniFile.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/WideText_win.h"
+#else
 #include <sys/stat.h>
+#endif
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,19 +31,38 @@ namespace {
 // renaming a new file over the old one, so a save gives a new inode.
 struct FileIdentity {
   bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
+  unsigned long long dev = 0;
+  unsigned long long ino = 0;
   long long mtimeNs = 0;
-  off_t size = 0;
+  long long size = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
+#ifdef _WIN32
+// The volume and the file index stand for the device and the inode; the
+// path goes through the wide call, whatever its characters.
+FileIdentity identityOf(const std::string& path) {
+  HANDLE h = CreateFileW(utf8ToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!ok) return {};
+  const auto join = [](DWORD high, DWORD low) { return (static_cast<unsigned long long>(high) << 32) | low; };
+  return {true, info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+          static_cast<long long>(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)) * 100,
+          static_cast<long long>(join(info.nFileSizeHigh, info.nFileSizeLow))};
+}
+#else
 FileIdentity identityOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
-  return {true, st.st_dev, st.st_ino, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-          st.st_size};
+  return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+          static_cast<long long>(st.st_size)};
 }
+#endif
 
 // A file with lines QSettings does not understand is reported once per run,
 // not at every save.

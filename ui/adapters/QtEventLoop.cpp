@@ -1,5 +1,6 @@
 #include "ui/adapters/QtEventLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
@@ -41,6 +42,7 @@ class QtTimer : public Timer {
         [this] {
           posted_ = false;
           if (timer_.isActive() && onTimer) onTimer();
+          QtEventLoop::endWait();
         },
         Qt::QueuedConnection);
   }
@@ -56,5 +58,11 @@ QtEventLoop::QtEventLoop() { clock_.start(); }
 std::unique_ptr<Timer> QtEventLoop::createTimer(int intervalMs) { return std::make_unique<QtTimer>(intervalMs); }
 
 void QtEventLoop::processEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+void QtEventLoop::endWait() {
+#ifdef _WIN32
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->interrupt();
+#endif
+}
 
 }  // namespace velmora

@@ -2,14 +2,22 @@
 
 #include "sim/SimulatorPortSwitch.h"
 #include "store/SystemRegistry.h"
+#ifdef _WIN32
+#include "ui/adapters/WinSerialPortAdapter.h"
+#else
 #include "ui/adapters/QtSerialPortAdapter.h"
+#endif
 
 namespace velmora {
 
 namespace {
 
 std::unique_ptr<SerialPort> makePort(EventLoop& loop, bool simulator) {
+#ifdef _WIN32
+  auto real = std::make_unique<WinSerialPortAdapter>();
+#else
   auto real = std::make_unique<QtSerialPortAdapter>();
+#endif
   if (!simulator) return real;
   return sim::makeSimulatorSwitch(std::move(real), loop, sim::defaultSimConfig());
 }

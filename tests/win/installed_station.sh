@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The station as an operator gets it on Windows, tried under wine: the .msi
+# installed silently into a fresh prefix; the installed velmora-cli.exe
+# against velmora-sim (Linux) through COM7, a wine COM port on a pty; the
+# installed window on Xvfb; the uninstall, which keeps settings and history.
+#   installed_station.sh MSI LINUX_BUILD_DIR OUT_DIR
+set -euo pipefail
+msi="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+linux_build="$2"
+out="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+sim_bin="$linux_build/bin/velmora-sim"
+mkdir -p "$out"
+work="$(mktemp -d)"
+export LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$work/prefix"
+sim_pid=""
+xvfb_pid=""
+failures=0
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check NAME CONDITION-COMMAND...
+  local name="$1"
+  shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+has() { grep -qF -- "$2" <<<"$1"; }
+
+restart_wineserver() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine wineboot </dev/null >/dev/null 2>&1
+}
+
+mkdir -p "$WINEPREFIX"
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
+wineserver -p </dev/null >/dev/null 2>&1
+
+echo "== install"
+wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null
+dir="$WINEPREFIX/drive_c/Program Files/Velmora"
+check "the programs are in the program folder" test -f "$dir/velmora.exe" -a -f "$dir/velmora-cli.exe" -a -f "$dir/velmora-sim.exe"
+check "Qt and its plugins lie beside them" test -f "$dir/Qt6Widgets.dll" -a -f "$dir/platforms/qwindows.dll" -a -f "$dir/libstdc++-6.dll"
+check "a Start-menu entry was made" test -n "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Velmora.lnk' | head -n 1)"
+cli='C:\Program Files\Velmora\velmora-cli.exe'
+
+# COM7 names a link that each run points at the simulator's new pty: wine
+# opens the link's target when the station opens the port.
+wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$work/com7" /f >/dev/null
+restart_wineserver
+start_sim() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+  "$sim_bin" "$@" >"$work/sim.log" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 100); do grep -q '^port: ' "$work/sim.log" && break; sleep 0.05; done
+  ln -sfn "$(sed -n 's/^port: //p' "$work/sim.log")" "$work/com7"
+}
+run_cli() { timeout 60 wine "$cli" --port COM7 --yes "$@" </dev/null 2>&1 | tr -d '\r' || true; }
+
+echo "== velmora-cli.exe on COM7 against velmora-sim"
+start_sim --meter 00000001,wheels=5,positions=1.1/3.3/0.1/9.6/5.3
+r="$(run_cli click:btnReadMeter show:lblStatus show:edtAddress rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:2500 cbxTest=0 show:lblStatus show:lblg show:lblw)"
+check "internal read" has "$r" "lblStatus=读表成功"
+check "internal read gives the address" has "$r" "edtAddress=00000001"
+check "self-test from the automatic cycle" has "$r" "lblStatus=表自检成功"
+check "self-test wheel codes" has "$r" "lblw=0x1D 5.25-5.50"
+
+start_sim --meter 645:000000000001,reading=204851.36
+r="$(run_cli tab:1 edtDz=000000000001 click:btnDb show:lblTxzt show:edtDs)"
+check "645 read" has "$r" "lblTxzt=读表成功"
+check "645 reading" has "$r" "edtDs=204851"
+
+# The node command asks for 8E1; the pty refuses even parity (EINVAL) and
+# the port goes on without it. The preloaded library records what wine
+# asked of the terminal layer.
+gcc -shared -fPIC -O2 -o "$work/termios_log.so" "$here/termios_log.c" -ldl
+start_sim --framing 8E1 --meter 645node:000010000009,password=00000000
+r="$(VELMORA_TERMIOS_LOG="$work/termios.log" LD_PRELOAD="$work/termios_log.so" \
+  run_cli tab:1 edJAddress645=000010000009 click:BitOpenZJ0C645 show:lblTxzt show:edJAddress645)"
+check "645 node command at 8E1 answered" has "$r" "lblTxzt=写操作成功"
+check "the port asked for even parity and one stop bit" grep -q "parity=even stop=1" "$work/termios.log"
+check "the pty refused it" grep -q "parity=even stop=1 rc=-1 EINVAL" "$work/termios.log"
+check "the simulator heard the node command" grep -q "645 node 000010000009" "$work/sim.log"
+
+start_sim --baud 9600 --meter modbus:1,value=20484
+r="$(run_cli rgpBaud=3 tab:4 cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxztMODBUS show:edMODBUSData)"
+check "Modbus read" has "$r" "lblTxztMODBUS=通讯成功!"
+check "Modbus value" has "$r" "edMODBUSData=204.84"
+
+echo "== settings and history beside the installed programs"
+r="$(timeout 60 wine "$cli" --port sim --yes click:btnReadMeter edtAddress=00000002 click:btnSetAddress show:lblStatus show:@HistoryDir </dev/null 2>&1 | tr -d '\r')"
+check "an address change on the simulated line" has "$r" "lblStatus=地址设置成功"
+check "the settings file was written" test -n "$(find "$dir" -maxdepth 1 -name '*.ini' | head -n 1)"
+check "a history file was written" test -n "$(find "$dir/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
+
+if [ "${VELMORA_SKIP_WINDOW:-0}" != 1 ]; then
+  echo "== the installed window on Xvfb"
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  export DISPLAY="$display"
+  wine 'C:\Program Files\Velmora\velmora.exe' --sim --port sim </dev/null >/dev/null 2>&1 &
+  window_pid=$!
+  win=""
+  for _ in $(seq 60); do win="$(xdotool search --onlyvisible --name '^Velmora' 2>/dev/null | head -n 1)" && [ -n "$win" ] && break; sleep 0.5; done
+  check "the window opens" test -n "$win"
+  if [ -n "$win" ]; then
+    sleep 2
+    geometry="$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+    check "the window is 834x571 as on Linux ($geometry)" test "$geometry" = "834x571"
+    # The page tabs and the 读表 button where the window draws them.
+    tabs=(150 210 268 337 418 490 548)
+    for page in 0 1 2 3 4 5 6; do
+      xdotool mousemove --window "$win" "${tabs[$page]}" 59 click 1
+      sleep 0.7
+      import -window "$win" "$out/windows_page$page.png"
+      check "page $page shot at 834x571" test "$(identify -format '%wx%h' "$out/windows_page$page.png")" = "834x571"
+    done
+    check "each page shows itself" test "$(md5sum "$out"/windows_page*.png | cut -d' ' -f1 | sort -u | wc -l)" -eq 7
+    # 读表 on the simulated line: the status label's text turns green
+    # (0,128,0), the success style; before it is black.
+    xdotool mousemove --window "$win" "${tabs[0]}" 59 click 1
+    sleep 0.5
+    green() { convert "$1" -crop 400x24+200+298 +repage -fill black +opaque 'rgb(0,128,0)' -fill white -opaque 'rgb(0,128,0)' -format '%[fx:round(mean*w*h)]' info:; }
+    before="$(green "$out/windows_page0.png")"
+    xdotool mousemove --window "$win" 175 275 click 1
+    sleep 2
+    import -window "$win" "$out/windows_read.png"
+    after="$(green "$out/windows_read.png")"
+    check "读表 shows its success in green in the status label ($before then $after green pixels)" test "$before" -eq 0 -a "$after" -gt 20
+  fi
+  kill "$window_pid" 2>/dev/null || true
+  restart_wineserver
+fi
+
+echo "== uninstall"
+wine msiexec /x "$(winepath -w "$msi")" /qn </dev/null
+check "the programs are gone" test ! -e "$dir/velmora.exe" -a ! -e "$dir/Qt6Core.dll"
+check "the settings file stays" test -n "$(find "$dir" -maxdepth 1 -name '*.ini' | head -n 1)"
+check "the history stays" test -n "$(find "$dir/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
