@@ -37,17 +37,19 @@ bool confirmed(TFrmMain& f, const char* question) { return f.platform.dialogs.co
 // box, and nothing is sent (a shorter text would go out with zeros in its
 // missing pairs, a longer one to the meter of its first 14 characters).
 bool addressLengthOk(TFrmMain& f) {
-  if (cjt188Controls(f).edtDz188.text().size() == kAddressLength) return true;
+  Cjt188Controls& c = cjt188Controls(f);
+  if (c.edtDz188.text().size() == kAddressLength) return true;
   f.platform.dialogs.error(kErrorTitle, kAddressError);
-  f.focus(cjt188Controls(f).edtDz188, true);
+  f.focus(c.edtDz188, true);
   return false;
 }
 
 // The new-mode valve commands report the same fault in a message box.
 bool addressLengthOkInMessageBox(TFrmMain& f) {
-  if (cjt188Controls(f).edtDz188.text().size() == kAddressLength) return true;
+  Cjt188Controls& c = cjt188Controls(f);
+  if (c.edtDz188.text().size() == kAddressLength) return true;
   f.platform.dialogs.warning(kConfirmTitle, kAddressError);
-  f.focus(cjt188Controls(f).edtDz188, true);
+  f.focus(c.edtDz188, true);
   return false;
 }
 
@@ -60,7 +62,7 @@ void sendDefaultModeValve(TFrmMain& f, std::uint8_t valve) {
 void sendNewModeValve(TFrmMain& f, Control& button, std::uint8_t valve) {
   if (!addressLengthOkInMessageBox(f)) return;
   Cjt188Controls& c = page(f);
-  Bytes request = cjt188NewModeValveRequest(meterType(f), cjt188Address(cjt188Controls(f).edtDz188.text()), valve, identifierOrder(f));
+  Bytes request = cjt188NewModeValveRequest(meterType(f), cjt188Address(c.edtDz188.text()), valve, identifierOrder(f));
   if (c.ckPasswordMode.checked()) {
     const std::optional<Cjt188Key> key = cjt188Key(c.edPassword188.text());
     // The message names no part of the key: error boxes reach the runner's output.
@@ -96,14 +98,15 @@ void btnXd188Click(TFrmMain& f, Control*) {
 }
 
 void btnDs188Click(TFrmMain& f, Control*) {
+  Cjt188Controls& c = cjt188Controls(f);
   // Checked also when the wildcard request will not carry the address.
   if (!addressLengthOk(f)) return;
-  const bool wildcard = f.cbxTest.checked() && f.isShown(cjt188Controls(f).ts188);
+  const bool wildcard = f.cbxTest.checked() && f.isShown(c.ts188);
   const auto identifier = identifierBytes(cjt188::ReadDataId, identifierOrder(f));
   if (wildcard) {
     Send645Frame(f, cjt188Request(kCjt188WildcardType, kCjt188WildcardAddress, cjt188::ReadData, identifier, 0x00));
   } else {
-    Send645Frame(f, cjt188Request(meterType(f), cjt188Address(cjt188Controls(f).edtDz188.text()), cjt188::ReadData, identifier, 0x00));
+    Send645Frame(f, cjt188Request(meterType(f), cjt188Address(c.edtDz188.text()), cjt188::ReadData, identifier, 0x00));
   }
 }
 
@@ -117,7 +120,7 @@ void btnXs188Click(TFrmMain& f, Control*) {
     f.focus(c.edtDs188, true);
     return;
   }
-  Send645Frame(f, cjt188Request(meterType(f), cjt188Address(cjt188Controls(f).edtDz188.text()), cjt188::WriteReading,
+  Send645Frame(f, cjt188Request(meterType(f), cjt188Address(c.edtDz188.text()), cjt188::WriteReading,
                                 identifierBytes(cjt188::ReadingId, IdentifierOrder::AsWritten), 0x00, *data));
 }
 
@@ -138,7 +141,8 @@ void btnSetupDateTime188Click(TFrmMain& f, Control*) {
 }
 
 void btnA188Click(TFrmMain& f, Control*) {
-  if (const std::optional<std::string> next = cjt188NextAddress(cjt188Controls(f).edtDz188.text())) cjt188Controls(f).edtDz188.setText(*next);
+  Cjt188Controls& c = cjt188Controls(f);
+  if (const std::optional<std::string> next = cjt188NextAddress(c.edtDz188.text())) c.edtDz188.setText(*next);
 }
 
 void ckShowExtend188DataClick(TFrmMain& f, Control*) {

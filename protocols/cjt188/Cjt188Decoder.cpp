@@ -74,8 +74,9 @@ void showExtendedReadData(Cjt188Controls& c, const AnswerFrame& frame) {
 }
 
 void countAnswer(TFrmMain& f) {
-  cjt188Controls(f).Cjt188Counts.countAnswered();
-  cjt188Controls(f).lblCount188.setCaption(cjt188Controls(f).Cjt188Counts.text());
+  Cjt188Controls& c = cjt188Controls(f);
+  c.Cjt188Counts.countAnswered();
+  c.lblCount188.setCaption(c.Cjt188Counts.text());
 }
 
 void showReadData(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
@@ -154,16 +155,17 @@ bool sentReadData(const Bytes& sent) {
 // request, or a refusal of the answers the page counts) is a request made
 // and not answered: Total only.
 void showRefusal(TFrmMain& f, std::uint8_t control) {
+  Cjt188Controls& c = cjt188Controls(f);
   noteRefusal(f);
   const auto normal = static_cast<std::uint8_t>(control & ~0x40);
   const bool readRefused = normal == 0x81 || normal == 0x82 || sentReadData(f.state.SentFrame);
   const char* text = refusalText(normal);
   if (!text) text = readRefused ? "读表数据失败" : "操作失败";
-  cjt188Controls(f).lblTxzt188.setColors(colors::Black, colors::Red);
-  cjt188Controls(f).lblTxzt188.setCaption(text);
+  c.lblTxzt188.setColors(colors::Black, colors::Red);
+  c.lblTxzt188.setCaption(text);
   if (readRefused) {
-    cjt188Controls(f).Cjt188Counts.countTimeout();
-    cjt188Controls(f).lblCount188.setCaption(cjt188Controls(f).Cjt188Counts.text());
+    c.Cjt188Counts.countTimeout();
+    c.lblCount188.setCaption(c.Cjt188Counts.text());
   }
 }
 
@@ -179,7 +181,7 @@ void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
     case 0x82: showCopyright(f, c, frame); break;
     case 0x83: showReadAddress(f, c, frame); break;
     case 0x95:
-      showSuccess(cjt188Controls(f).lblTxzt188, "设置地址成功");
+      showSuccess(c.lblTxzt188, "设置地址成功");
       showTypeText(c, frame[at::Type]);
       showAddress(f, frame);
       showIdentifier(c, frame);

@@ -161,7 +161,7 @@ void btnDbClick(TFrmMain& f, Control*) {
 void btnDdzClick(TFrmMain& f, Control*) {
   Dlt645Controls& p = page(f);
   DisabledWhileSending busy(p.btnDdz);
-  const Bytes address = dlt645AddressBytes(dlt645Controls(f).edtDz.text());
+  const Bytes address = dlt645AddressBytes(p.edtDz.text());
   if (p.rgpXy.itemIndex() == kXy2007) {
     send(f, address, kReadAddress, {});
   } else {
@@ -170,15 +170,16 @@ void btnDdzClick(TFrmMain& f, Control*) {
 }
 
 void btnXdzClick(TFrmMain& f, Control*) {
+  Dlt645Controls& c = dlt645Controls(f);
   Dlt645Controls& p = page(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表地址吗？")) return;
-  if (dlt645Controls(f).edtDz.text().size() != 12) {
-    reject(f, dlt645Controls(f).edtDz, "地址输入错误！");
+  if (c.edtDz.text().size() != 12) {
+    reject(f, c.edtDz, "地址输入错误！");
     return;
   }
   const std::string oldAddress = s.LastMeterAddress;
-  const std::string newAddress = dlt645Controls(f).edtDz.text();
+  const std::string newAddress = c.edtDz.text();
   const Bytes frame = build645Frame(
       broadcast(), kWrite, identifier2(0xC032) + passwordValues(p.edtOm.text()) + dlt645AddressBytes(newAddress));
   p.lastAnswer = {};
@@ -234,7 +235,7 @@ void btnXbtlClick(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要设置表通讯速率吗？")) return;
   // The request goes out at the present rate; the port follows only when
   // the meter accepts.
-  send(f, dlt645AddressBytes(dlt645Controls(f).edtDz.text()), kChangeBaud,
+  send(f, dlt645AddressBytes(p.edtDz.text()), kChangeBaud,
        {baudFeatureByte(p.rgpBtl.itemIndex(), p.rgpFs.itemIndex())});
 }
 

@@ -57,13 +57,13 @@ void showAnswer(TFrmMain& f, const std::uint8_t* block) {
   const char* text = successText(block[0]);
   // An unknown code ends the exchange as answered and changes nothing else.
   if (!text) return;
-  frm01Controls(f).edtKLMbdz.setText(addressText(block + 1, 2, ByteOrder::TextOrder));
+  c.edtKLMbdz.setText(addressText(block + 1, 2, ByteOrder::TextOrder));
   if (block[0] == frm01_code::ReadData) {
     c.lblKLMds.setCaption(addressText(block + 5, 2, ByteOrder::TextOrder));
-    frm01Controls(f).Frm01Counts.countAnswered();
-    frm01Controls(f).lblCountklm.setCaption(frm01Controls(f).Frm01Counts.text());
+    c.Frm01Counts.countAnswered();
+    c.lblCountklm.setCaption(c.Frm01Counts.text());
   }
-  showSuccess(frm01Controls(f).lblKLMtxzt, text);
+  showSuccess(c.lblKLMtxzt, text);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ void appendWord(Bytes& payload, const WireWord& word) { payload.insert(payload.e
 
 // The meter address of the page: broadcast when ckBroadcast is checked.
 WireWord meterAddress(const TFrmMain& f) {
-  return internalControls(f).ckBroadcast.checked() ? kBroadcast : encodeAddress(internalControls(f).edtAddress.text());
+  InternalControls& c = internalControls(f);
+  return c.ckBroadcast.checked() ? kBroadcast : encodeAddress(c.edtAddress.text());
 }
 
 // An input error: the box, then the edit box at fault gets the focus with
@@ -152,24 +153,26 @@ void sendToMeter(TFrmMain& f, std::uint8_t command) {
 // The version and text reads wait longer for their long answers; the
 // shorter time-out that follows them is set again however the read ends.
 void readText(TFrmMain& f, std::uint8_t command) {
+  InternalControls& c = internalControls(f);
   struct ShortTimeoutAfter {
     TimerControl& timer;
     ~ShortTimeoutAfter() { timer.setInterval(1000); }
   } after{f.DelayTimer1};
   f.state.TallyTimeouts = true;
   f.DelayTimer1.setInterval(2000);
-  internalControls(f).Memo2.clearLines();
-  internalControls(f).Memo2.setText("");
+  c.Memo2.clearLines();
+  c.Memo2.setText("");
   SendInternalFrame(f, payloadOf(meterAddress(f), command));
 }
 
 void sendToNode(TFrmMain& f, std::uint8_t command) {
+  InternalControls& c = internalControls(f);
   f.state.TallyTimeouts = true;
-  if (internalControls(f).edJAddress.text().size() != 8) {
-    reject(f, internalControls(f).edJAddress, "节点编号输入错误！");
+  if (c.edJAddress.text().size() != 8) {
+    reject(f, c.edJAddress, "节点编号输入错误！");
     return;
   }
-  SendInternalFrame(f, payloadOf(encodeAddress(internalControls(f).edJAddress.text()), command));
+  SendInternalFrame(f, payloadOf(encodeAddress(c.edJAddress.text()), command));
 }
 
 // The factory set-up's controls stay disabled and the port runs at the
@@ -218,16 +221,17 @@ void btnOClick(TFrmMain& f, Control*) { sendToMeter(f, cmd::ValveOpen); }
 void btnCClick(TFrmMain& f, Control*) { sendToMeter(f, cmd::ValveClose); }
 
 void btnSetAddressClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表地址吗？")) return;
   s.TallyTimeouts = true;
-  const std::string& typed = internalControls(f).edtAddress.text();
+  const std::string& typed = c.edtAddress.text();
   if (typed == s.LastMeterAddress) {
-    reject(f, internalControls(f).edtAddress, "新编号与旧编号一样！");
+    reject(f, c.edtAddress, "新编号与旧编号一样！");
     return;
   }
   if (!isEightDigitDecimal(typed)) {
-    reject(f, internalControls(f).edtAddress, "表编号输入错误！");
+    reject(f, c.edtAddress, "表编号输入错误！");
     return;
   }
   const std::string oldAddress = s.LastMeterAddress;
@@ -240,32 +244,34 @@ void btnSetAddressClick(TFrmMain& f, Control*) {
   // Only the meter's own "I" acknowledgement proves the change; an answer
   // that another page's decoder or a nested command accepted does not.
   if (s.AnswerOk && s.LastInternalAnswerCommand == cmd::SetAddress && f.history) {
-    f.history->AppendHistory(oldAddress + "," + newAddress + "," + internalControls(f).lblValue.caption());
+    f.history->AppendHistory(oldAddress + "," + newAddress + "," + c.lblValue.caption());
   }
 }
 
 void btnSetPasswordClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表密码吗？密码在表读数区输入")) return;
   s.TallyTimeouts = true;
-  if (!isEightDigitDecimal(internalControls(f).edtPassword.text())) {
-    reject(f, internalControls(f).edtPassword, "密码输入错误！");
+  if (!isEightDigitDecimal(c.edtPassword.text())) {
+    reject(f, c.edtPassword, "密码输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetPassword);
-  appendWord(payload, encodePassword(internalControls(f).edtPassword.text()));
+  appendWord(payload, encodePassword(c.edtPassword.text()));
   SendInternalFrame(f, payload);
 }
 
 void btnSetValueClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表读数吗？")) return;
   s.TallyTimeouts = true;
-  const auto v = parseDecimalInteger(internalControls(f).edtValue.text());
+  const auto v = parseDecimalInteger(c.edtValue.text());
   // Eight BCD digits hold at most 99999999; a longer entry (only the
   // program can write one past MaxLength) would lose its top digits.
   if (!v || *v > 99999999) {
-    reject(f, internalControls(f).edtValue, "读数输入错误！");
+    reject(f, c.edtValue, "读数输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetReading);
@@ -310,16 +316,17 @@ void BitOpenZJ0CClick(TFrmMain& f, Control*) { sendToNode(f, cmd::NodeOpen); }
 void BitCloseZJ0CClick(TFrmMain& f, Control*) { sendToNode(f, cmd::NodeClose); }
 
 void btnSetJAddressClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置节点地址吗？")) return;
   s.TallyTimeouts = true;
-  const std::string& typed = internalControls(f).edJAddress.text();
+  const std::string& typed = c.edJAddress.text();
   if (typed == s.LastNodeAddress) {
-    reject(f, internalControls(f).edJAddress, "新编号与旧编号一样！");
+    reject(f, c.edJAddress, "新编号与旧编号一样！");
     return;
   }
   if (!isEightDigitDecimal(typed)) {
-    reject(f, internalControls(f).edJAddress, "节点编号输入错误！");
+    reject(f, c.edJAddress, "节点编号输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastNodeAddress), cmd::SetAddress);

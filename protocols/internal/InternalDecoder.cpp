@@ -101,27 +101,30 @@ InternalLocation locateInternalAnswer(const std::uint8_t* work, std::size_t size
 namespace {
 
 void writeMeterAddress(TFrmMain& f, const std::uint8_t* frame, bool keepLastMeterAddress = false) {
-  internalControls(f).edtAddress.setText(internalAddressText(frame + kAddress));
-  if (!keepLastMeterAddress) f.state.LastMeterAddress = internalControls(f).edtAddress.text();
+  InternalControls& c = internalControls(f);
+  c.edtAddress.setText(internalAddressText(frame + kAddress));
+  if (!keepLastMeterAddress) f.state.LastMeterAddress = c.edtAddress.text();
 }
 
 void writeNodeAddress(TFrmMain& f, const std::uint8_t* frame) {
-  internalControls(f).edJAddress.setText(internalAddressText(frame + kAddress));
-  f.state.LastNodeAddress = internalControls(f).edJAddress.text();
+  InternalControls& c = internalControls(f);
+  c.edJAddress.setText(internalAddressText(frame + kAddress));
+  f.state.LastNodeAddress = c.edJAddress.text();
 }
 
 // Reading and self-test answers share their first twenty bytes.
 void showMeterReading(TFrmMain& f, const std::uint8_t* frame, bool selfTest) {
+  InternalControls& c = internalControls(f);
   writeMeterAddress(f, frame);
-  internalControls(f).lblMType.setCaption(meterKindText(frame[kType]));
-  internalControls(f).lblValue.setCaption(scaledReadingText(readingCount(frame + kCount), frame[kType] & 0x0F));
-  internalControls(f).lblLValue.setCaption(passwordAreaText(frame + kPassword));
-  internalControls(f).lblPassword.setCaption(passwordText(frame + kPassword));
-  internalControls(f).lblMStatus.setCaption(meterStatusText(frame[kStatus], selfTest));
-  showSuccess(internalControls(f).lblStatus, selfTest ? "表自检成功" : "读表成功");
-  f.focus(internalControls(f).edtAddress);
-  internalControls(f).InternalCounts.countAnswered();
-  internalControls(f).lblCount.setCaption(internalControls(f).InternalCounts.text());
+  c.lblMType.setCaption(meterKindText(frame[kType]));
+  c.lblValue.setCaption(scaledReadingText(readingCount(frame + kCount), frame[kType] & 0x0F));
+  c.lblLValue.setCaption(passwordAreaText(frame + kPassword));
+  c.lblPassword.setCaption(passwordText(frame + kPassword));
+  c.lblMStatus.setCaption(meterStatusText(frame[kStatus], selfTest));
+  showSuccess(c.lblStatus, selfTest ? "表自检成功" : "读表成功");
+  f.focus(c.edtAddress);
+  c.InternalCounts.countAnswered();
+  c.lblCount.setCaption(c.InternalCounts.text());
 }
 
 // Memo lines of a text that may hold line breaks of either kind.
@@ -143,12 +146,14 @@ std::vector<std::string> memoLines(const std::string& text) {
 }
 
 void showText(TFrmMain& f, const std::uint8_t* frame, std::size_t n, const char* success, bool keepLastMeterAddress) {
+  InternalControls& c = internalControls(f);
   writeMeterAddress(f, frame, keepLastMeterAddress);
-  internalControls(f).Memo2.setLines(memoLines(gbkText(frame + kText, n - 3 - kText)));
-  showSuccess(internalControls(f).lblStatus, success);
+  c.Memo2.setLines(memoLines(gbkText(frame + kText, n - 3 - kText)));
+  showSuccess(c.lblStatus, success);
 }
 
 void showAcknowledgement(TFrmMain& f, const std::uint8_t* frame) {
+  InternalControls& c = internalControls(f);
   const char* text = nullptr;
   switch (frame[kCommand]) {
     case 'K': text = "阀门打开成功"; break;
@@ -156,22 +161,22 @@ void showAcknowledgement(TFrmMain& f, const std::uint8_t* frame) {
     case 'S': text = "密码设置成功"; break;
     case 'D': text = "读数设置成功"; break;
     case 'M': text = "字轮模式设置成功"; break;
-    case 'O': writeNodeAddress(f, frame); showSuccess(internalControls(f).lblStatus, "开启节点成功"); return;
-    case 'C': writeNodeAddress(f, frame); showSuccess(internalControls(f).lblStatus, "关闭节点成功"); return;
+    case 'O': writeNodeAddress(f, frame); showSuccess(c.lblStatus, "开启节点成功"); return;
+    case 'C': writeNodeAddress(f, frame); showSuccess(c.lblStatus, "关闭节点成功"); return;
     case 'I':
       if (f.state.NodeCommandActive) {
         writeNodeAddress(f, frame);
-        showSuccess(internalControls(f).lblStatus, "设置节点地址成功");
+        showSuccess(c.lblStatus, "设置节点地址成功");
       } else {
         writeMeterAddress(f, frame);
-        f.focus(internalControls(f).edtAddress);
-        showSuccess(internalControls(f).lblStatus, "地址设置成功");
+        f.focus(c.edtAddress);
+        showSuccess(c.lblStatus, "地址设置成功");
       }
       return;
     default: return;
   }
   writeMeterAddress(f, frame);
-  showSuccess(internalControls(f).lblStatus, text);
+  showSuccess(c.lblStatus, text);
 }
 
 void showAnswer(TFrmMain& f, const std::uint8_t* frame, std::size_t n) {

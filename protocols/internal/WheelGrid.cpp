@@ -14,7 +14,8 @@ namespace {
 constexpr int kLevelsOffset = 20;
 
 std::array<Control*, kMaxWheels> codeLabels(TFrmMain& f) {
-  return {&internalControls(f).lblg, &internalControls(f).lbls, &internalControls(f).lblb, &internalControls(f).lblq, &internalControls(f).lblw, &internalControls(f).lblsw};
+  InternalControls& c = internalControls(f);
+  return {&c.lblg, &c.lbls, &c.lblb, &c.lblq, &c.lblw, &c.lblsw};
 }
 
 // Wheels per model item; item 0 switches the wheel check off but the
@@ -72,27 +73,29 @@ TestCellColors testGridCellColors(const std::string& cellText) {
 }
 
 void writeTestGridHeadings(TFrmMain& f) {
+  InternalControls& c = internalControls(f);
   static const char* const tubes[] = {"D1", "D2", "D3", "D4", "D5"};
   static const char* const wheels[] = {"个位", "十位", "百位", "千位", "万位", "十万位"};
-  internalControls(f).gdTest.setCell(0, 0, "项目");
-  for (int j = 0; j < kMaxTubes; ++j) internalControls(f).gdTest.setCell(j + 1, 0, tubes[j]);
-  for (int i = 0; i < kMaxWheels; ++i) internalControls(f).gdTest.setCell(0, i + 1, wheels[i]);
+  c.gdTest.setCell(0, 0, "项目");
+  for (int j = 0; j < kMaxTubes; ++j) c.gdTest.setCell(j + 1, 0, tubes[j]);
+  for (int i = 0; i < kMaxWheels; ++i) c.gdTest.setCell(0, i + 1, wheels[i]);
 }
 
 void rgpTypeClick(TFrmMain& f) {
+  InternalControls& c = internalControls(f);
   const int item = f.rgpType.itemIndex();
   const bool wheelModel = isWheelModel(item);
   RunState& s = f.state;
   s.WheelCount = wheelsOfItem(item);
   s.TubeCount = kMaxTubes;
 
-  internalControls(f).gdTest.setVisible(wheelModel);
-  internalControls(f).lbCode.setVisible(wheelModel);
+  c.gdTest.setVisible(wheelModel);
+  c.lbCode.setVisible(wheelModel);
   const auto labels = codeLabels(f);
   for (int i = 0; i < kMaxWheels; ++i) labels[static_cast<std::size_t>(i)]->setVisible(wheelModel && i < s.WheelCount);
-  internalControls(f).gdTest.setRowCount(wheelModel ? s.WheelCount + 1 : 5);
-  internalControls(f).gdTest.setColCount(6);
-  internalControls(f).gdTest.setColWidth(50);
+  c.gdTest.setRowCount(wheelModel ? s.WheelCount + 1 : 5);
+  c.gdTest.setColCount(6);
+  c.gdTest.setColWidth(50);
 
   if (wheelModel && static_cast<std::size_t>(item) < f.rgpType.items().size()) {
     f.lblTitle.setCaption("Velmora -- " + f.rgpType.items()[static_cast<std::size_t>(item)]);
@@ -100,7 +103,7 @@ void rgpTypeClick(TFrmMain& f) {
     f.lblTitle.setCaption("Velmora");
   }
   // The self-test runs from the automatic cycle only.
-  internalControls(f).btnMeterTest.setVisible(false);
+  c.btnMeterTest.setVisible(false);
 }
 
 void showSelfTestWheels(TFrmMain& f, const std::uint8_t* answer, std::size_t size) {

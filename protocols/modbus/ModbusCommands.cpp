@@ -63,11 +63,11 @@ void btnSetupMODBUSClick(TFrmMain& f, Control*) {
   ModbusControls& c = f.pageControls<ModbusControls>();
   if (!f.platform.dialogs.confirm(kConfirmTitle, "确定需要设置表地址和新速率吗？")) return;
 
-  const std::int32_t slave = decimalOrThrow(modbusControls(f).edMODBUSAddr.text());
+  const std::int32_t slave = decimalOrThrow(c.edMODBUSAddr.text());
   const std::int32_t newAddress = decimalOrThrow(c.edMODBUSNewAddr.text());
   // 0256 would go to slave 00H: every meter on the bus would take the new
   // address.
-  if (refusedAddress(f, modbusControls(f).edMODBUSAddr, isSlaveAddress(slave))) return;
+  if (refusedAddress(f, c.edMODBUSAddr, isSlaveAddress(slave))) return;
   // The meter keeps only one byte: 0300 would become 2CH while the box and
   // the history line said 0300.
   if (refusedAddress(f, c.edMODBUSNewAddr, newAddress >= 0 && newAddress <= 0xFF)) return;
@@ -76,7 +76,7 @@ void btnSetupMODBUSClick(TFrmMain& f, Control*) {
                       0x02,                   lowByte(newAddress),
                       modbusBaudCode(baud < 0 ? 3 : baud, c.ckEMeterBaudrate.checked())};
 
-  const std::string oldText = modbusControls(f).edMODBUSAddr.text();
+  const std::string oldText = c.edMODBUSAddr.text();
   const std::string newText = c.edMODBUSNewAddr.text();
   c.acceptedFunction = -1;
   SendModbusFrame(f, request);

@@ -196,7 +196,7 @@ void DecodeModbusAnswer(TFrmMain& f) {
   RunState& s = f.state;
   Bytes work = withoutEcho(s);
   const ModbusLocation at =
-      locateModbusAnswer(work, modbusAddressesOf(modbusControls(f).edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
+      locateModbusAnswer(work, modbusAddressesOf(c.edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
   if (at.trimmed > 0) {
     trimReceived(s, at.trimmed);
     work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(at.trimmed));
@@ -216,7 +216,7 @@ void DecodeModbusAnswer(TFrmMain& f) {
       },
       [&f, &c, &at](const AnswerFrame& frame) {
         c.acceptedFunction = frame[1];
-        showSuccess(modbusControls(f).lblTxztMODBUS, "通讯成功!");
+        showSuccess(c.lblTxztMODBUS, "通讯成功!");
         showAnswer(f, c, at.answer, frame);
       });
 }
