@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "model/Controls.h"
@@ -213,6 +214,10 @@ class TFrmMain {
   // The controls of a page added before; throws std::logic_error when absent.
   template <class T>
   T& pageControls() const {
+    // The exact class first: the decoders ask on every received-data event.
+    for (const auto& p : pageControls_) {
+      if (typeid(*p) == typeid(T)) return static_cast<T&>(*p);
+    }
     for (const auto& p : pageControls_) {
       if (auto* t = dynamic_cast<T*>(p.get())) return *t;
     }
