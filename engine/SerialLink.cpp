@@ -6,6 +6,7 @@
 
 #include "engine/Transaction.h"
 #include "model/FrmMain.h"
+#include "platform/StationError.h"
 #include "store/KorvRegini.h"
 
 namespace velmora {
@@ -23,18 +24,49 @@ void showLeadStatus(TFrmMain& f, const std::string& text) {
   if (Control* lead = f.leadStatusLabel()) lead->setCaption(text);
 }
 
+void showInStatusBar(TFrmMain& f, const std::string& text) {
+  if (f.statusPanels[0] == text) return;
+  f.statusPanels[0] = text;
+  f.StatusBar1.touch();
+}
+
 // A port event for the lead status label and the status bar, which keeps it
 // while the exchanges overwrite the label.
 void showPortEvent(TFrmMain& f, const std::string& text) {
   showLeadStatus(f, text);
-  f.statusPanels[0] = text;
-  touchModel();
+  showInStatusBar(f, text);
+}
+
+// The lead status label keeps the station's own text; the status bar adds the reason,
+// and so does whoever listens for failed openings.
+void reportOpenFailure(TFrmMain& f, const std::string& name, const std::exception& e) {
+  const std::string text = openedText(name, false);
+  showLeadStatus(f, text);
+  const std::string withReason = text + "：" + portFailureReason(e);
+  showInStatusBar(f, withReason);
+  if (f.onPortOpenFailed) f.onPortOpenFailed(withReason);
+}
+
+// The status bar shows port events only: an opening that succeeds replaces
+// the failure or loss it shows, and an empty panel stays empty.
+void reportOpened(TFrmMain& f, const std::string& name) {
+  const std::string text = openedText(name, true);
+  showLeadStatus(f, text);
+  if (!f.statusPanels[0].empty()) showInStatusBar(f, text);
 }
 
 // After the shut-down nothing opens the port again.
 bool mayOpen(const TFrmMain& f) { return !f.ckOpenCommportOnlyWhenTelecomm.checked() && !f.state.Closing; }
 
 }  // namespace
+
+std::string portFailureReason(const std::exception& e) {
+  const auto* port = dynamic_cast<const PortError*>(&e);
+  if (!port || (port->reason().empty() && port->systemText().empty())) return e.what();
+  if (port->systemText().empty()) return port->reason();
+  if (port->reason().empty()) return port->systemText();
+  return port->reason() + " (" + port->systemText() + ")";
+}
 
 void installSerialLink(TFrmMain& f) {
   auto wire = [&f](Control& c, void (*handler)(TFrmMain&)) {
@@ -102,9 +134,9 @@ void openPortAtStartup(TFrmMain& f) {
     f.KorvRS232.setPort(name);
     if (f.ckOpenCommportOnlyWhenTelecomm.checked()) return;
     f.KorvRS232.setConnected(true);
-    showLeadStatus(f, openedText(name, true));
-  } catch (const std::exception&) {
-    showLeadStatus(f, openedText(name, false));
+    reportOpened(f, name);
+  } catch (const std::exception& e) {
+    reportOpenFailure(f, name, e);
   }
 }
 
@@ -159,10 +191,10 @@ void cbCommPortCloseUp(TFrmMain& f) {
     f.KorvRS232.setPort(name);
     if (!name.empty() && mayOpen(f)) {
       f.KorvRS232.setConnected(true);
-      showLeadStatus(f, openedText(name, true));
+      reportOpened(f, name);
     }
-  } catch (const std::exception&) {
-    showLeadStatus(f, openedText(name, false));
+  } catch (const std::exception& e) {
+    reportOpenFailure(f, name, e);
   }
   // A stuck automatic cycle of the internal page resumes.
   f.state.CommandBusy = false;

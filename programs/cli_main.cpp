@@ -7,10 +7,15 @@
 
 #include "engine/Exchange.h"
 #include "model/FrmMain.h"
-#include "station/Station.h"
+#include "platform/StdFileSystem.h"
+#include "platform/SystemClock.h"
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
+#include "station/Station.h"
+#include "store/SystemRegistry.h"
+#include "store/qt/QSettingsIniFile.h"
+#include "ui/adapters/QtEventLoop.h"
 #include "ui/adapters/RealPlatform.h"
 #include "ui/adapters/StopSignals.h"
 
@@ -32,6 +37,20 @@ void runEventLoop(long long ms) {
   g_waiting = nullptr;
 }
 
+// The window model alone, for what --help and --controls list: no settings
+// folder is looked for, no port listed or opened, no file read or written.
+struct ModelOnly {
+  QtEventLoop loop;
+  std::unique_ptr<SerialPort> port = makeSystemSerialPort();
+  cli::PrintingDialogs dialogs{std::cout, false};
+  SystemClock clock;
+  StdFileSystem files;
+  QSettingsIniFactory ini;
+  std::unique_ptr<RegistrySource> registry = makeSystemRegistry();
+  Platform platform{*port, loop, dialogs, clock, files, ini, *registry, "", ""};
+  std::unique_ptr<TFrmMain> station = makeStation(platform);
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,8 +62,18 @@ int main(int argc, char** argv) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << cli::usageText();
     return cli::kExitUsage;
   }
-  if (options.help) {
-    std::cout << cli::usageText();
+  if (options.help || options.controls) {
+    ModelOnly model;
+    if (options.help) {
+      std::cout << cli::helpText(*model.station);
+      return cli::kExitOk;
+    }
+    try {
+      cli::listControls(*model.station, *options.controls, std::cout);
+    } catch (const cli::UsageError& e) {
+      std::cerr << "velmora-cli: " << e.what() << '\n';
+      return cli::kExitUsage;
+    }
     return cli::kExitOk;
   }
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   try {
     options = cli::parseCommandLine(programArguments(argc, argv));
     if (!options.steps.empty()) throw cli::UsageError("unexpected argument: " + options.steps.front());
+    if (options.controls) throw cli::UsageError("--controls is an option of velmora-cli");
   } catch (const cli::UsageError& e) {
     std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--sim]\n";
     return cli::kExitUsage;

@@ -1,11 +1,13 @@
 #include "station/PersistedSettings.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <string>
 
 #include "model/FrmMain.h"
 #include "engine/SerialLink.h"
+#include "platform/StationError.h"
 #include "store/IniFile.h"
 #include "store/KorvRegini.h"
 
@@ -42,6 +44,52 @@ class DetachedIniFactory : public IniFileFactory {
   std::unique_ptr<IniFile> open(const std::string&) override { return std::make_unique<DetachedIni>(); }
 };
 
+// Problems by kind, each shown once in a run. A file that start-up could
+// not open is never written in the same run.
+const char* const kNotRead = "not read";
+
+const char* kindName(SettingsProblem::Kind kind) {
+  switch (kind) {
+    case SettingsProblem::Kind::CannotSave: return "cannot save";
+    case SettingsProblem::Kind::LinesNotText: return "lines not text";
+    case SettingsProblem::Kind::LinesNotSettings: return "lines not settings";
+  }
+  return "";
+}
+
+// The unsaved values a box lists before it only counts the rest.
+constexpr std::size_t kChangesShown = 10;
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size() && i < kChangesShown; ++i) {
+    if (i > 0) out += ", ";
+    out += items[i];
+  }
+  if (items.size() > kChangesShown) out += " and " + std::to_string(items.size() - kChangesShown) + " more";
+  return out;
+}
+
+// The problems of one start-up or shut-down, in one box; a problem shown
+// before in this run is not shown again.
+class SettingsReport {
+ public:
+  explicit SettingsReport(TFrmMain& f) : f_(f) {}
+  void add(const std::string& kind, const std::string& text) {
+    if (!f_.settingsProblemsShown.insert(kind).second) return;
+    if (!text_.empty()) text_ += "\n";
+    text_ += text;
+  }
+  // To the default error box, as the INI layer's errors go.
+  void show() {
+    if (!text_.empty()) throw StationError(text_);
+  }
+
+ private:
+  TFrmMain& f_;
+  std::string text_;
+};
+
 std::string meterNumberDefault(int n) {
   std::string s = std::to_string(n);
   if (s.size() < 8) s.insert(0, 8 - s.size(), '0');
@@ -52,6 +100,12 @@ std::string meterNumberDefault(int n) {
 int selectedIndex(const Control& c) {
   const int i = c.itemIndex();
   return (i >= 0 && i < static_cast<int>(c.items().size())) ? i : -1;
+}
+
+// The name of the selected port, or empty when none is selected.
+std::string selectedPortName(const TFrmMain& f) {
+  const int i = selectedIndex(f.cbCommPort);
+  return i < 0 ? std::string() : f.cbCommPort.items()[i];
 }
 
 // A stored radio-group index as the group can show it: below -1 selects
@@ -74,6 +128,24 @@ void applyRadio(TFrmMain& f, Control& group, int stored) {
   if (index == group.itemIndex()) return;
   group.setItemIndex(index);
   runClick(f, group);
+}
+
+// The port chosen last time: by its name where that device is listed (the
+// list's order changes with the adapters plugged in), else by its index.
+// Where the named port is gone (a simulated line, an adapter unplugged) the
+// index belonged to another list: one that points outside this list
+// chooses the first port, as a fresh start does.
+void applyStoredPort(TFrmMain& f, int storedIndex, const std::string& storedName) {
+  const std::vector<std::string>& items = f.cbCommPort.items();
+  if (!storedName.empty()) {
+    const auto it = std::find(items.begin(), items.end(), storedName);
+    if (it != items.end()) {
+      f.cbCommPort.setItemIndex(static_cast<int>(it - items.begin()));
+      return;
+    }
+    if (storedIndex >= static_cast<int>(items.size()) || storedIndex < -1) storedIndex = -1;
+  }
+  applyStoredPortIndex(f, storedIndex);
 }
 
 // A row of the reading table with a value written when the key is missing.
@@ -139,7 +211,8 @@ void readPageSettingsAfter(TFrmMain& f, TKorvRegini& s, const std::string& key) 
 
 // The reading table, in its order, each result applied to its control.
 void readAllSettings(TFrmMain& f, TKorvRegini& s) {
-  applyStoredPortIndex(f, readInteger(s, kComm, "PortIndex", -1, -1));
+  const int portIndex = readInteger(s, kComm, "PortIndex", -1, -1);
+  applyStoredPort(f, portIndex, readString(s, kComm, "PortName", "", ""));
   applyRadio(f, f.rgpBaud, readInteger(s, kComm, "Baudrate", 1, 1));
   readPageSettingsAfter(f, s, "Baudrate");
 
@@ -231,36 +304,10 @@ void writePageSettingsAfter(TFrmMain& f, TKorvRegini& s, const std::string& key)
   }
 }
 
-}  // namespace
-
-void readSettingsAtStartup(TFrmMain& f) {
-  TKorvRegini& s = *f.devicelist;
-  s.INIFile = f.platform.settingsFile;
-  try {
-    s.Open();
-  } catch (const std::exception&) {
-    // The file exists but cannot be read: the controls still get the
-    // defaults, and the error goes on to the error box.
-    applyDefaultsOnly(f);
-    throw;
-  }
-  if (!s.IsOpen()) {
-    // Open has reported why.
-    applyDefaultsOnly(f);
-    return;
-  }
-  // Every value is applied before Close saves the file, so a file that
-  // cannot be written costs the saving only.
-  inBatch(s, [&] { readAllSettings(f, s); });
-}
-
-void writeSettingsAtShutdown(TFrmMain& f) {
-  TKorvRegini& s = *f.devicelist;
-  if (s.INIFile.empty()) s.INIFile = f.platform.settingsFile;
-  s.Open();
-  if (!s.IsOpen()) return;
+void writeAllSettings(TFrmMain& f, TKorvRegini& s) {
   inBatch(s, [&] {
     s.WriteInteger(kComm, "PortIndex", selectedIndex(f.cbCommPort));
+    s.WriteString(kComm, "PortName", selectedPortName(f));
     s.WriteInteger(kComm, "Baudrate", selectedIndex(f.rgpBaud));
     s.WriteBool(kComm, "Even", f.cbxEven.checked());
     for (Control* box : {&f.ckOpenCloseCommportWhenRead, &f.ckOpenCommportOnlyWhenTelecomm, &f.ckLogErrorMeterRead,
@@ -285,6 +332,74 @@ void writeSettingsAtShutdown(TFrmMain& f) {
       s.WriteBool(kMeterList, "CheckedSelected" + std::to_string(n), f.cklbMeterList.itemChecked(n - 1));
     }
   });
+}
+
+}  // namespace
+
+void readSettingsAtStartup(TFrmMain& f) {
+  SettingsReport report(f);
+  TKorvRegini& s = *f.devicelist;
+  s.INIFile = f.platform.settingsFile;
+  try {
+    s.Open();
+  } catch (const std::exception& e) {
+    // The file exists but cannot be read: the controls still get the
+    // defaults, and nothing is saved over that file in this run.
+    applyDefaultsOnly(f);
+    report.add(kNotRead, std::string(e.what()) +
+                             " The station runs with the default settings; changes made in this run are not saved.");
+    report.show();
+    return;
+  }
+  if (!s.IsOpen()) {
+    // Open has reported why.
+    f.settingsProblemsShown.insert(kNotRead);
+    applyDefaultsOnly(f);
+    return;
+  }
+  for (const SettingsProblem& problem : s.FileProblems()) report.add(kindName(problem.kind), problem.text);
+  // Every value is applied before Close saves the file, so a file that
+  // cannot be written costs the saving only.
+  try {
+    inBatch(s, [&] { readAllSettings(f, s); });
+  } catch (const SettingsNotSaved& e) {
+    report.add(kindName(SettingsProblem::Kind::CannotSave),
+               std::string(e.what()) + " Changes made in this run cannot be saved there.");
+  } catch (const std::exception& e) {
+    report.add(e.what(), e.what());
+  }
+  report.show();
+}
+
+void writeSettingsAtShutdown(TFrmMain& f) {
+  // Never saved over a file that start-up could not read.
+  if (f.settingsProblemsShown.count(kNotRead)) return;
+  SettingsReport report(f);
+  TKorvRegini& s = *f.devicelist;
+  if (s.INIFile.empty()) s.INIFile = f.platform.settingsFile;
+  try {
+    s.Open();
+  } catch (const std::exception& e) {
+    report.add(kNotRead, std::string(e.what()) + " The settings of this run were not saved.");
+    report.show();
+    return;
+  }
+  if (!s.IsOpen()) return;
+  // A file that cannot be written is told by the save itself, with what it
+  // lost; the other problems only where the file changed since start-up.
+  for (const SettingsProblem& problem : s.FileProblems()) {
+    if (problem.kind != SettingsProblem::Kind::CannotSave) report.add(kindName(problem.kind), problem.text);
+  }
+  try {
+    writeAllSettings(f, s);
+  } catch (const SettingsNotSaved& e) {
+    const std::string lost = e.changes().empty() ? std::string(" The settings of this run were not saved.")
+                                                 : " The changes of this run were not saved: " + listed(e.changes()) + ".";
+    report.add(kindName(SettingsProblem::Kind::CannotSave), e.what() + lost);
+  } catch (const std::exception& e) {
+    report.add(e.what(), e.what());
+  }
+  report.show();
 }
 
 }  // namespace velmora

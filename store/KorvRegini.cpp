@@ -116,6 +116,11 @@ void TKorvRegini::Close() {
   }
 }
 
+std::vector<SettingsProblem> TKorvRegini::FileProblems() const {
+  if (!ready_ || !latchedIni_ || !ini_) return {};
+  return ini_->problems();
+}
+
 std::optional<std::string> TKorvRegini::registryRead(const std::string& section, const std::string& key) {
   if (!ready_) return std::nullopt;
   const std::string path = RegPath + section;

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
 class IniFile;
 class IniFileFactory;
+struct SettingsProblem;
 class RegistrySource;
 class Dialogs;
 
@@ -54,6 +56,8 @@ class TKorvRegini {
   // Whether the last Open succeeded and Close has not run since: a store
   // whose Open failed must not be read or written.
   bool IsOpen() const { return ready_; }
+  // INI mode, while open: what the INI layer found wrong with the file.
+  std::vector<SettingsProblem> FileProblems() const;
 
  private:
   void ReportError(bool isBox, const std::string& message);

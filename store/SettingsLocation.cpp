@@ -34,7 +34,8 @@ bool makeFolder(const std::string& folder) {
 }  // namespace
 
 bool folderIsWritable(const std::string& folder) {
-  // Permission bits do not tell (root, read-only mounts, ACLs): try it.
+  if (!userfolder::bitsAllowWriting(folder)) return false;
+  // Permission bits do not tell everything (read-only mounts, ACLs): try it.
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const fs::path probe = pathOf(folder) / (".velmora-probe-" + std::to_string(stamp) + "-" +
@@ -49,22 +50,51 @@ bool folderIsWritable(const std::string& folder) {
   return ok;
 }
 
-SettingsLocation locateSettings(const std::string& programPath, const std::optional<std::string>& home,
-                                const UserFolders& user) {
-  std::string folder;
-  if (home && !home->empty()) {
-    folder = *home;
-    makeFolder(folder);
-  } else {
-    std::error_code ec;
-    fs::path program = fs::absolute(pathOf(programPath), ec);
-    if (ec) program = pathOf(programPath);
-    folder = textOf(program.parent_path());
-    if (folder.empty()) folder = ".";
+bool isInsideFolder(const std::string& folder, const std::vector<std::string>& roots) {
+  const fs::path inner = pathOf(folder).lexically_normal();
+  for (const std::string& root : roots) {
+    if (root.empty()) continue;
+    const fs::path outer = pathOf(root).lexically_normal();
+    auto i = inner.begin();
+    bool inside = true;
+    for (auto o = outer.begin(); o != outer.end(); ++o) {
+      // "/usr/" ends in an empty part.
+      if (o->empty()) continue;
+      if (i == inner.end() || !userfolder::sameName(textOf(*i), textOf(*o))) {
+        inside = false;
+        break;
+      }
+      ++i;
+    }
+    if (inside) return true;
   }
-  if (folderIsWritable(folder)) return in(folder, {});
+  return false;
+}
 
-  const std::string reason = "the folder " + folder + " cannot be written";
+SettingsLocation locateSettings(const std::string& programPath, const std::optional<std::string>& home,
+                                const UserFolders& user, const std::vector<std::string>& systemFolders) {
+  // The operator's folder, writable or not: a folder that cannot be written
+  // still gives its settings, and the store says what cannot be saved.
+  if (home && !home->empty()) {
+    makeFolder(*home);
+    return in(*home, {});
+  }
+  std::error_code ec;
+  fs::path program = fs::absolute(pathOf(programPath), ec);
+  if (ec) program = pathOf(programPath);
+  std::string folder = textOf(program.parent_path());
+  if (folder.empty()) folder = ".";
+
+  std::string reason;
+  // A package's folder is never written, whoever runs the program: nothing
+  // would remove the files when the package goes.
+  if (isInsideFolder(folder, systemFolders)) {
+    reason = "the program is installed in the system folder " + folder;
+  } else if (!folderIsWritable(folder)) {
+    reason = "the folder " + folder + " cannot be written";
+  } else {
+    return in(folder, {});
+  }
   const std::string userFolder = userSettingsFolder(user);
   if (userFolder.empty()) return in(folder, reason + ", and no per-user folder is known");
   makeFolder(userFolder);

@@ -24,6 +24,12 @@ int runSession(TFrmMain& f, const std::vector<std::string>& steps, const CliStep
     return kExitUsage;
   }
   int status = kExitOk;
+  bool portFailed = false;
+  f.onPortOpenFailed = [&err, &portFailed](const std::string& text) {
+    err << "velmora-cli: " << text << '\n';
+    err.flush();
+    portFailed = true;
+  };
   f.FormShow();
   try {
     for (const Step& step : parsed) {
@@ -35,7 +41,9 @@ int runSession(TFrmMain& f, const std::vector<std::string>& steps, const CliStep
     status = kExitUsage;
   }
   f.FormClose();
+  f.onPortOpenFailed = nullptr;
   out.flush();
+  if (portFailed && status == kExitOk) status = kExitPort;
   if (const int signal = stopped()) status = 128 + signal;
   return status;
 }

@@ -13,7 +13,6 @@ namespace {
 const std::vector<std::string> kProperties = {"text", "caption", "hint", "checked", "index", "items", "enabled",
                                               "visible", "color", "bg", "interval", "value", "lines", "bold"};
 
-
 const Control& controlNamed(const TFrmMain& f, const std::string& name) {
   const Control* c = isName(name) ? f.find(name) : nullptr;
   if (!c) throw UsageError("unknown control: " + name);
@@ -21,6 +20,8 @@ const Control& controlNamed(const TFrmMain& f, const std::string& name) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& stepProperties() { return kProperties; }
 
 std::vector<std::string> runStateNames(const TFrmMain& f) {
   std::vector<std::string> names = {

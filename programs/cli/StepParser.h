@@ -25,6 +25,9 @@ struct Step {
 // Throws UsageError for a step that cannot be understood.
 Step parseStep(const TFrmMain& f, const std::string& text);
 
+// The properties show:NAME.PROP knows (interval: timers only).
+const std::vector<std::string>& stepProperties();
+
 // The run-state values show:@NAME knows, the page table's counters among them.
 std::vector<std::string> runStateNames(const TFrmMain& f);
 

@@ -2,6 +2,7 @@
 // station with the in-memory INI layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "protocols/dlt645/Dlt645Controls.h"
@@ -22,6 +23,7 @@ MemoryIniFactory::Sections freshFile() {
   MemoryIniFactory::Sections s;
   s["Comm"] = {
       {"PortIndex", "-1"},
+      {"PortName", ""},
       {"Baudrate", "1"},
       {"rgpNewBaudMODBUS", "3"},
       {"Even", "1"},
@@ -234,7 +236,8 @@ TEST(StartupSettings, AFileThatCannotBeWrittenIsReportedOnceAndStartupGoesOn) {
   st.show();
 
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(st.dialogs.boxes[0].text, "Cannot write the settings file /station/velmora.ini");
+  EXPECT_EQ(st.dialogs.boxes[0].text,
+            "Cannot write the settings file /station/velmora.ini Changes made in this run cannot be saved there.");
   // Every value read is in use: stored ones and defaults.
   EXPECT_EQ(st.f().setTime.value(), 5);
   EXPECT_EQ(st.f().DelayTimer1.interval(), 4800);
@@ -248,6 +251,12 @@ TEST(StartupSettings, AFileThatCannotBeWrittenIsReportedOnceAndStartupGoesOn) {
   // The file is as it was.
   EXPECT_EQ(st.ini.disk[kFile].size(), 1u);
   EXPECT_EQ(st.ini.disk[kFile]["Comm"].size(), 2u);
+
+  // The operator was told: the same failure at exit shows no second box.
+  st.f().setTime.setValue(7);
+  st.f().FormClose();
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.ini.disk[kFile]["Comm"]["Time"], "5");
 }
 
 TEST(StartupSettings, AFileThatCannotBeReadGivesTheDefaultsAndOneBox) {
@@ -255,7 +264,9 @@ TEST(StartupSettings, AFileThatCannotBeReadGivesTheDefaultsAndOneBox) {
   st.ini.failOpen = true;
   st.show();
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(st.dialogs.boxes[0].text, "Cannot read the settings file /station/velmora.ini");
+  EXPECT_EQ(st.dialogs.boxes[0].text,
+            "Cannot read the settings file /station/velmora.ini The station runs with the default settings; "
+            "changes made in this run are not saved.");
   TFrmMain& f = st.f();
   EXPECT_EQ(f.setTime.value(), 1);
   EXPECT_EQ(f.rgpLen.itemIndex(), 1);
@@ -263,10 +274,12 @@ TEST(StartupSettings, AFileThatCannotBeReadGivesTheDefaultsAndOneBox) {
   EXPECT_TRUE(f.ckOpenCloseCommportWhenRead.checked());
   EXPECT_EQ(f.cklbMeterList.items().size(), 25u);
   EXPECT_TRUE(st.port.connected());
-  // Nothing is written over a file the station could not read.
+  // Nothing is written over a file the station could not read, and the
+  // exit says nothing new.
   EXPECT_TRUE(st.ini.disk.empty());
   f.FormClose();
   EXPECT_TRUE(st.ini.disk.empty());
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
 }
 
 TEST(StartupSettings, NoSettingsFileNameIsReportedByTheStoreAndTheDefaultsApply) {
@@ -279,6 +292,21 @@ TEST(StartupSettings, NoSettingsFileNameIsReportedByTheStoreAndTheDefaultsApply)
   EXPECT_EQ(st.f().setTime.value(), 1);
   EXPECT_TRUE(st.port.connected());
   EXPECT_TRUE(st.ini.disk.empty());
+  st.f().FormClose();
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
+}
+
+// Every problem the INI layer finds in the file is told in one box at
+// start-up, and none of them again at exit.
+TEST(StartupSettings, TheFilesProblemsShareOneBoxAndAreNotRepeated) {
+  Station st;
+  st.ini.problems = {{SettingsProblem::Kind::LinesNotText, "lines kept"},
+                     {SettingsProblem::Kind::LinesNotSettings, "lines dropped"}};
+  st.show();
+  ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].text, "lines kept\nlines dropped");
+  st.f().FormClose();
+  EXPECT_EQ(st.dialogs.boxes.size(), 1u);
 }
 
 // Every stored control away from its default, through shut-down and start-up.
@@ -342,6 +370,71 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
   EXPECT_EQ(internalControls(f).lblStatus.caption(), "");
 }
 
+// The port chosen last time is found by its name, whatever the order of
+// the ports listed at the next start; its index is still written.
+struct PortChoiceCase {
+  const char* name;
+  std::vector<std::string> before;  // listed in the run that chose
+  std::string chosen;
+  std::vector<std::string> after;   // listed at the next start
+  std::string expected;             // selected and opened then
+  friend void PrintTo(const PortChoiceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PortChoice : public ::testing::TestWithParam<PortChoiceCase> {};
+
+TEST_P(PortChoice, IsFoundAgainAtTheNextStart) {
+  const PortChoiceCase& c = GetParam();
+  MemoryIniFactory::Sections saved;
+  {
+    Station st;
+    st.port.ports = c.before;
+    st.show();
+    Control& list = st.f().cbCommPort;
+    // As --port does: a port the system does not list is added to the list.
+    if (std::find(list.items().begin(), list.items().end(), c.chosen) == list.items().end()) list.addItem(c.chosen);
+    const auto it = std::find(list.items().begin(), list.items().end(), c.chosen);
+    list.setItemIndex(static_cast<int>(it - list.items().begin()));
+    st.f().FormClose();
+    saved = st.ini.disk[kFile];
+    EXPECT_EQ(saved["Comm"]["PortIndex"], std::to_string(it - list.items().begin()));
+    EXPECT_EQ(saved["Comm"]["PortName"], c.chosen);
+  }
+  Station st;
+  st.port.ports = c.after;
+  st.ini.disk[kFile] = saved;
+  st.show();
+  EXPECT_EQ(st.f().cbCommPort.text(), c.expected);
+  EXPECT_EQ(st.port.port(), c.expected);
+  EXPECT_TRUE(st.port.connected());
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "打开串口" + c.expected + "成功");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PortChoice,
+    ::testing::Values(
+        PortChoiceCase{"SameOrder", {"/dev/ttyUSB0", "/dev/ttyUSB1"}, "/dev/ttyUSB1", {"/dev/ttyUSB0", "/dev/ttyUSB1"},
+                       "/dev/ttyUSB1"},
+        PortChoiceCase{"OtherOrder", {"/dev/ttyUSB0", "/dev/ttyUSB1"}, "/dev/ttyUSB1", {"/dev/ttyUSB1", "/dev/ttyUSB0"},
+                       "/dev/ttyUSB1"},
+        PortChoiceCase{"MovedDown", {"COM3", "COM1"}, "COM3", {"COM1", "COM2", "COM3"}, "COM3"},
+        // Gone: the index still chooses where it points into the new list.
+        PortChoiceCase{"GoneIndexInTheList", {"COM1", "COM2", "COM7"}, "COM7", {"COM1", "COM2", "COM3"}, "COM3"},
+        // The simulated line was chosen (added after the system's ports) and
+        // is not offered now: the first port, not none.
+        PortChoiceCase{"SimulatedLineThenNone", {"COM1", "COM2"}, "SIM", {"COM1", "COM2"}, "COM1"}),
+    [](const ::testing::TestParamInfo<PortChoiceCase>& i) { return std::string(i.param.name); });
+
+TEST(StartupSettings, APortIndexWithoutANameIsAppliedAsBefore) {
+  // A file written by another tool, or before the name was stored.
+  Station st;
+  st.port.ports = {"COM1", "COM2"};
+  st.ini.disk[kFile]["Comm"]["PortIndex"] = "1";
+  st.ini.disk[kFile]["Comm"]["PortName"] = "";
+  st.show();
+  EXPECT_EQ(st.f().cbCommPort.text(), "COM2");
+}
+
 TEST(SettingsRoundTrip, NothingSelectedIsStoredAsMinusOne) {
   Station st;
   st.show();
@@ -349,6 +442,7 @@ TEST(SettingsRoundTrip, NothingSelectedIsStoredAsMinusOne) {
   st.f().rgpBaud.setItemIndex(-1);
   st.f().FormClose();
   EXPECT_EQ(st.ini.disk[kFile]["Comm"]["PortIndex"], "-1");
+  EXPECT_EQ(st.ini.disk[kFile]["Comm"]["PortName"], "");
   EXPECT_EQ(st.ini.disk[kFile]["Comm"]["Baudrate"], "-1");
 }
 
@@ -398,6 +492,7 @@ TEST(StartupSettings, AFreshStartReadsTheKeysInTheirOrder) {
     if (writtenBack) expected.push_back(key + "=" + written);
   };
   missing("Comm/PortIndex", "-1");
+  missing("Comm/PortName", "");
   missing("Comm/Baudrate", "1");
   expected.push_back("Comm/rgpNewBaudMODBUS=3");
   missing("Comm/Even", "1");
@@ -431,6 +526,7 @@ TEST(ShutdownSettings, WritesInItsOrderAndNeverTheMeterNumbers) {
 
   std::vector<std::string> expected = {
       "Comm/PortIndex=0",
+      "Comm/PortName=COM1",
       "Comm/Baudrate=1",
       "Comm/Even=1",
       "Comm/ckOpenCloseCommportWhenRead=1",
@@ -455,13 +551,17 @@ TEST(ShutdownSettings, WritesInItsOrderAndNeverTheMeterNumbers) {
   EXPECT_EQ(st.ini.disk[kFile]["MeterList"]["AssignSelected5"], "edited while running");
 }
 
-TEST(ShutdownSettings, AFileThatCannotBeWrittenIsReportedOnce) {
+TEST(ShutdownSettings, AFileThatCannotBeWrittenIsReportedOnceWithWhatWasLost) {
   Station st;
   st.show();
   st.ini.failFlush = true;
   st.f().setTime.setValue(6);
+  st.f().ckLogOKMeterRead.setChecked(true);
   st.f().FormClose();
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(st.dialogs.boxes[0].text,
+            "Cannot write the settings file /station/velmora.ini The changes of this run were not saved: "
+            "[Comm] PortIndex=0, [Comm] PortName=COM1, [Comm] Time=6, [Comm] ckLogOKMeterRead=1.");
   EXPECT_EQ(st.ini.disk[kFile]["Comm"]["Time"], "1");
   EXPECT_FALSE(st.port.connected());
 }

@@ -61,15 +61,71 @@ TEST_F(ReadOnlyProgramFolder, FallsBackToDotConfigWhenXdgIsUnsetOrRelative) {
   }
 }
 
-TEST_F(ReadOnlyProgramFolder, AReadOnlyHomeFolderFallsBackToo) {
+TEST_F(ReadOnlyProgramFolder, AReadOnlyHomeFolderIsStillTheOneUsed) {
+  // The operator named it: its settings are read, and the store says that
+  // this run's changes cannot be saved there.
   const SettingsLocation loc = locateSettings(tmp / "bin/velmora", tmp / "opt/velmora", {tmp / "xdg", ""});
-  EXPECT_EQ(loc.settingsFile, tmp / "xdg/velmora/velmora.ini");
+  EXPECT_EQ(loc.settingsFile, tmp / "opt/velmora/velmora.ini");
+  EXPECT_EQ(loc.fallbackReason, "");
+  EXPECT_FALSE(fs::exists(tmp / "xdg"));
 }
 
 TEST_F(ReadOnlyProgramFolder, WithoutAnyUserFolderStaysAndSaysWhy) {
   const SettingsLocation loc = locateSettings(tmp / "opt/velmora/velmora", std::nullopt, {"", ""});
   EXPECT_EQ(loc.settingsFile, tmp / "opt/velmora/velmora.ini");
   EXPECT_NE(loc.fallbackReason, "");
+}
+
+#ifndef _WIN32
+// Root may write anywhere, but a folder whose permission bits close it is
+// not for the station to fill.
+TEST(SettingsLocation, AFolderClosedByItsBitsIsNotWritableEvenForRoot) {
+  TempFolder tmp;
+  fs::create_directories(tmp / "closed");
+  fs::permissions(tmp / "closed", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_FALSE(folderIsWritable(tmp / "closed"));
+  EXPECT_TRUE(folderIsWritable(tmp.path()));
+  const SettingsLocation loc = locateSettings(tmp / "closed/velmora", std::nullopt, {tmp / "xdg", ""});
+  EXPECT_EQ(loc.settingsFile, tmp / "xdg/velmora/velmora.ini");
+  EXPECT_TRUE(fs::is_empty(tmp / "closed"));
+}
+
+// Installed by a package: the files go to the per-user folder, whoever runs
+// the program, and nothing is created beside it (not even a probe).
+TEST(SettingsLocation, AProgramInASystemFolderKeepsItsFilesInThePerUserFolder) {
+  for (const std::string program : {"/usr/bin/velmora", "/usr/local/bin/velmora-cli", "/opt/velmora/bin/velmora"}) {
+    TempFolder tmp;
+    const SettingsLocation loc = locateSettings(program, std::nullopt, {tmp / "xdg", ""});
+    EXPECT_EQ(loc.settingsFile, tmp / "xdg/velmora/velmora.ini") << program;
+    EXPECT_EQ(loc.appDir, tmp / "xdg/velmora/");
+    EXPECT_NE(loc.fallbackReason.find("system folder"), std::string::npos) << loc.fallbackReason;
+  }
+  // The same for a writable folder named as a system folder, which the
+  // probe alone would have taken.
+  TempFolder tmp;
+  fs::create_directories(tmp / "usr/bin");
+  const SettingsLocation loc =
+      locateSettings(tmp / "usr/bin/velmora", std::nullopt, {tmp / "xdg", ""}, {"/nowhere", tmp / "usr/"});
+  EXPECT_EQ(loc.settingsFile, tmp / "xdg/velmora/velmora.ini");
+  EXPECT_TRUE(fs::is_empty(tmp / "usr/bin"));
+  // --home still wins.
+  EXPECT_EQ(locateSettings(tmp / "usr/bin/velmora", tmp / "h", {tmp / "xdg", ""}, {tmp / "usr"}).appDir, tmp / "h/");
+}
+#endif
+
+TEST(SettingsLocation, IsInsideFolderComparesWholeParts) {
+  struct Case {
+    const char* folder;
+    const char* root;
+    bool inside;
+  };
+  for (const Case& c : {Case{"/usr/bin", "/usr", true}, Case{"/usr", "/usr", true}, Case{"/usr/bin", "/usr/", true},
+                        Case{"/usr/local/bin", "/usr", true}, Case{"/usrlocal/bin", "/usr", false},
+                        Case{"/opt/../home/op", "/opt", false}, Case{"/home/op/usr/bin", "/usr", false},
+                        Case{"/home/op", "", false}}) {
+    EXPECT_EQ(isInsideFolder(c.folder, {c.root}), c.inside) << c.folder << " in " << c.root;
+  }
 }
 
 }  // namespace

@@ -69,11 +69,24 @@ class MemoryIni : public IniFile {
   }
   void flush() override {
     if (!dirty_) return;
-    if (owner_.failFlush) throw StationError("Cannot write the settings file " + path_);
+    if (owner_.failFlush) {
+      std::vector<std::string> changes;
+      const MemoryIniFactory::Sections& before = owner_.disk[path_];
+      for (const auto& [section, keys] : data_) {
+        for (const auto& [key, value] : keys) {
+          auto s = before.find(section);
+          if (s == before.end() || !s->second.count(key) || s->second.at(key) != value) {
+            changes.push_back("[" + section + "] " + key + "=" + value);
+          }
+        }
+      }
+      throw SettingsNotSaved("Cannot write the settings file " + path_, changes);
+    }
     owner_.disk[path_] = data_;
     ++owner_.flushes;
     dirty_ = false;
   }
+  std::vector<SettingsProblem> problems() const override { return owner_.problems; }
 
  private:
   MemoryIniFactory& owner_;

@@ -73,9 +73,10 @@ class MemoryIniFactory : public IniFileFactory {
   std::unique_ptr<IniFile> open(const std::string& path) override;
 
   std::map<std::string, Sections> disk;
-  bool failFlush = false;
+  bool failFlush = false;  // flush() throws SettingsNotSaved with the changes
   bool failOpen = false;
   int flushes = 0;
+  std::vector<SettingsProblem> problems;  // what every file opened reports
 };
 
 class MemoryRegistry : public RegistrySource {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,32 @@ TEST(WindowsSettingsLocation, AFolderThatCannotBeWrittenFallsBackToAppData) {
     EXPECT_EQ(stay.settingsFile, tmp / "Program Files/velmora.ini") << bad;
     EXPECT_NE(stay.fallbackReason.find("no per-user folder"), std::string::npos) << stay.fallbackReason;
   }
+}
+
+// An installed station (under Program Files, from the environment, in any
+// case of its letters) keeps its files under %APPDATA%, even when run as
+// an administrator who could write there.
+TEST(WindowsSettingsLocation, AProgramUnderProgramFilesUsesAppData) {
+  TempFolder tmp;
+  const std::string programFiles = tmp / "Program Files";
+  ASSERT_TRUE(CreateDirectoryW(wide(programFiles).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(wide(programFiles + "/Velmora").c_str(), nullptr));
+  wchar_t saved[1024] = {};
+  const DWORD had = GetEnvironmentVariableW(L"ProgramFiles", saved, 1024);
+  SetEnvironmentVariableW(L"ProgramFiles", wide(programFiles).c_str());
+  const std::vector<std::string> system = systemProgramFolders();
+  SetEnvironmentVariableW(L"ProgramFiles", had ? saved : nullptr);
+  ASSERT_NE(std::find(system.begin(), system.end(), programFiles), system.end());
+
+  const std::string appData = tmp / "AppData/Roaming";
+  std::string shouted = programFiles;
+  for (char& c : shouted) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  for (const std::string& folder : {programFiles, shouted}) {
+    const SettingsLocation loc = locateSettings(folder + "/Velmora/velmora.exe", std::nullopt, {"", "", appData}, system);
+    EXPECT_EQ(loc.settingsFile, appData + "/Velmora/velmora.ini") << folder;
+    EXPECT_NE(loc.fallbackReason.find("system folder"), std::string::npos) << loc.fallbackReason;
+  }
+  EXPECT_EQ(namesIn(programFiles + "/Velmora"), std::vector<std::wstring>{});
 }
 
 TEST(WindowsSettingsLocation, AppDataIsReadAsWideText) {
