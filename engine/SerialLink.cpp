@@ -196,7 +196,7 @@ void cbCommPortCloseUp(TFrmMain& f) {
   } catch (const std::exception& e) {
     reportOpenFailure(f, name, e);
   }
-  // A stuck automatic cycle of the internal page resumes.
+  // A stuck automatic cycle of a page resumes.
   f.state.CommandBusy = false;
   showStatusOnEveryPage(f);
 }

@@ -21,7 +21,7 @@ void fillPortListAtStartup(TFrmMain& f);
 // non-empty list; an index outside the list selects nothing).
 void applyStoredPortIndex(TFrmMain& f, int storedIndex);
 // Start-up: Port := cbCommPort's text, opened unless only around transactions.
-// A failure reads "打开串口X失败" in lblStatus and adds its reason in the
+// A failure reads "打开串口X失败" in the lead status label and adds its reason in the
 // status bar and to onPortOpenFailed; so does a failed port choice.
 void openPortAtStartup(TFrmMain& f);
 // Framing of the protocol pages: 8 data bits, 2 stop bits, no parity, no parity check.

@@ -57,12 +57,12 @@ struct ProtocolPage {
   CounterPair* counts = nullptr;
   const char* countsName = "";  // the counters' run-state name
   Control* countLabel = nullptr;
-  // A time-out counts only while TallyTimeouts is set (the internal page).
+  // A time-out counts only while TallyTimeouts is set.
   bool countsTimeoutsOnlyWhenTallying = false;
   // The address the traffic monitor's lines name.
   Control* addressBox = nullptr;
   // The page's valve buttons, which the valve option of the left panel
-  // ("阀功能") enables and disables with the internal page's.
+  // ("阀功能") enables and disables.
   std::vector<Control*> valveButtons;
   // What the automatic tick runs on this page, as a click without a sender.
   std::function<void()> tickCommand;
