@@ -68,6 +68,12 @@ std::string portFailureReason(const std::exception& e) {
   return port->reason() + " (" + port->systemText() + ")";
 }
 
+void reportExchangeOpenFailure(TFrmMain& f, const std::exception& e) {
+  const std::string withReason = openedText(f.KorvRS232.port(), false) + "：" + portFailureReason(e);
+  showInStatusBar(f, withReason);
+  if (f.onPortOpenFailed) f.onPortOpenFailed(withReason);
+}
+
 void installSerialLink(TFrmMain& f) {
   auto wire = [&f](Control& c, void (*handler)(TFrmMain&)) {
     c.onClick = [&f, handler](Control*) { f.dispatch([&f, handler] { handler(f); }); };

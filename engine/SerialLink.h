@@ -13,6 +13,9 @@ class TFrmMain;
 // text: the operator's words and the system's text in brackets ("设备忙
 // (Device or resource busy)"), or the error's message when it has neither.
 std::string portFailureReason(const std::exception& e);
+// An opening for an exchange (the port policies) failed: the status bar and
+// whoever listens for failed openings get the reason; the exchange fails.
+void reportExchangeOpenFailure(TFrmMain& f, const std::exception& e);
 
 void installSerialLink(TFrmMain& f);
 // Start-up: cbCommPort lists every port the system knows; an error is ignored.

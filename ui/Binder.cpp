@@ -413,12 +413,17 @@ struct PageControlBinding : Binding {
   }
   void draw() override {
     drawCommon();
-    if (tabs->currentIndex() != f.activePage()) {
+    // A tab of the window's own (the production record) has no page in the
+    // model: it stays shown until the model's page changes.
+    const bool ownTab = f.page(tabs->currentIndex()) == nullptr;
+    if (tabs->currentIndex() != f.activePage() && (!ownTab || f.activePage() != drawnPage)) {
       QSignalBlocker block(tabs);
       tabs->setCurrentIndex(f.activePage());
     }
+    drawnPage = f.activePage();
   }
   QTabWidget* tabs;
+  int drawnPage = -1;
 };
 
 struct PageBinding : Binding {

@@ -10,6 +10,9 @@
 #include "model/FrmMain.h"
 #include "ui/Binder.h"
 #include "ui/PageForms.h"
+#ifdef VELMORA_HAS_RECORD
+#include "ui/RecordPage.h"
+#endif
 #include "ui_FrmMain.h"
 
 namespace velmora {
@@ -37,13 +40,13 @@ const char* const kPageStyle =
 
 }  // namespace
 
-MainWindow::MainWindow(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f) {
+MainWindow::MainWindow(TFrmMain& f, ProductionRecord* record, QWidget* parent) : QWidget(parent), f_(f) {
   Ui::FrmMain form;
   form.setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(834, 571);
-  addPages();
+  addPages(record);
   findChild<QTabWidget*>(QStringLiteral("pclPage"))->setStyleSheet(QLatin1String(kPageStyle));
   applyFonts();
   // Greyed captions stay readable on the sky blue.
@@ -57,7 +60,7 @@ MainWindow::MainWindow(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f) {
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::addPages() {
+void MainWindow::addPages(ProductionRecord* record) {
   auto* tabs = findChild<QTabWidget*>(QStringLiteral("pclPage"));
   // In the model's tab order, each from the form named after its page
   // control; the captions come from the model.
@@ -67,6 +70,14 @@ void MainWindow::addPages() {
     if (!form) form = new QWidget;
     tabs->addTab(form, form->objectName());
   }
+#ifdef VELMORA_HAS_RECORD
+  if (record) {
+    recordPage_ = new RecordPage(*record);
+    tabs->addTab(recordPage_, QStringLiteral("生产记录"));
+  }
+#else
+  (void)record;
+#endif
   tabs->setUsesScrollButtons(false);
 }
 

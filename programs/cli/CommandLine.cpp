@@ -6,7 +6,9 @@
 namespace velmora::cli {
 
 const char* usageText() {
-  return "usage: velmora-cli [--port NAME] [--home DIR] [--yes] [--sim] STEP...\n"
+  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim] STEP...\n"
+         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] --csv FILE\n"
+         "                   [--home DIR] [--record FILE]\n"
          "       velmora-cli --controls [PAGE]\n"
          "       velmora-cli --help\n";
 }
@@ -15,6 +17,7 @@ const std::vector<HelpEntry>& optionHelp() {
   static const std::vector<HelpEntry> options = {
       {"--port NAME", "the serial port: a device name or path; sim is the simulated meter line"},
       {"--home DIR", "the settings file and the history under DIR"},
+      {"--record FILE", "the production record in FILE instead of the one beside the history"},
       {"--yes", "OK to every confirmation (otherwise Cancel)"},
       {"--sim", "offer the simulated meter line as port SIM"},
       {"--controls [PAGE]",
@@ -37,6 +40,7 @@ const std::vector<HelpEntry>& stepHelp() {
       {"show:NAME.PROP", "print one property of the control"},
       {"show:NAME[i]", "print item i (from 1) of a list, line i of a memo, panel i of the status bar"},
       {"show:@NAME", "print a value of the run state"},
+      {"show:record.last", "print the newest record of the production record as one line"},
   };
   return steps;
 }
@@ -60,6 +64,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (namesSimulator(*cl.port)) cl.sim = true;
     } else if (a == "--home") {
       cl.home = value("--home");
+    } else if (a == "--record") {
+      cl.record = value("--record");
     } else if (a == "--yes") {
       cl.yes = true;
     } else if (a == "--sim") {

@@ -20,10 +20,11 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPort = 3;
 
 struct CommandLine {
-  std::optional<std::string> port;      // device name or path, or "sim"
-  std::optional<std::string> home;      // settings and history folder
-  bool yes = false;                     // OK to every confirmation
-  bool sim = false;                     // offer the simulated meter line
+  std::optional<std::string> port;    // device name or path, or "sim"
+  std::optional<std::string> home;    // settings and history folder
+  std::optional<std::string> record;  // the production record's file
+  bool yes = false;                   // OK to every confirmation
+  bool sim = false;                   // offer the simulated meter line
   bool help = false;
   std::optional<std::string> controls;  // --controls: the page to list, empty for all
   std::vector<std::string> steps;

@@ -13,9 +13,11 @@ void PrintingDialogs::print(const std::string& title, const std::string& text) {
 }
 
 int runSession(TFrmMain& f, const std::vector<std::string>& steps, const CliSteps::Wait& wait, std::ostream& out,
-               std::ostream& err, const std::function<int()>& stopSignal) {
+               std::ostream& err, const std::function<int()>& stopSignal,
+               const std::function<std::string()>& recordLast) {
   const auto stopped = [&stopSignal] { return stopSignal ? stopSignal() : 0; };
   CliSteps runner(f, wait, out);
+  runner.setRecordLast(recordLast);
   std::vector<Step> parsed;
   try {
     for (const std::string& text : steps) parsed.push_back(runner.parse(text));

@@ -79,6 +79,11 @@ Step parseStep(const TFrmMain& f, const std::string& text) {
       }
       return s;
     }
+    // The production record's newest record, not a control.
+    if (rest == "record.last") {
+      s.kind = Step::Kind::ShowRecordLast;
+      return s;
+    }
     const auto dot = rest.find('.');
     const auto bracket = rest.find('[');
     if (dot != std::string::npos) {

@@ -12,7 +12,7 @@ class TFrmMain;
 namespace velmora::cli {
 
 struct Step {
-  enum class Kind { Set, SetItem, Click, Tab, Wait, Show, ShowItem, ShowProperty, ShowState };
+  enum class Kind { Set, SetItem, Click, Tab, Wait, Show, ShowItem, ShowProperty, ShowState, ShowRecordLast };
   Kind kind{};
   std::string source;  // the step as written
   std::string name;    // control or run-state name

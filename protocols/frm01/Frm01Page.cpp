@@ -26,6 +26,7 @@ ProtocolPage frm01Page(TFrmMain& f) {
   page.countsName = "Frm01Counts";
   page.countLabel = &c.lblCountklm;
   page.addressBox = &c.edtKLMbdz;
+  page.recordedValues = {&c.lblKLMds};
   page.tickCommand = [&c] {
     if (c.btnKLMdsj.onClick) c.btnKLMdsj.onClick(nullptr);
   };

@@ -53,6 +53,10 @@ ProtocolPage internalPage(TFrmMain& f) {
   page.countLabel = &c.lblCount;
   page.countsTimeoutsOnlyWhenTallying = true;
   page.addressBox = &c.edtAddress;
+  // Reading, type, status, password and the self-test's wheel codes with
+  // their positions.
+  page.recordedValues = {&c.lblValue, &c.lblMType, &c.lblMStatus, &c.lblPassword, &c.lblLValue,
+                         &c.lblg, &c.lbls, &c.lblb, &c.lblq, &c.lblw, &c.lblsw};
   page.valveButtons = {&c.btnO, &c.btnC};
   page.textMemo = &c.Memo2;
   // The automatic tick reads or self-tests as rgLBTestMode says.

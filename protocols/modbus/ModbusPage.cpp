@@ -61,6 +61,7 @@ ProtocolPage modbusPage(TFrmMain& f) {
   page.busyDuring = {"SendModbusFrame"};
   // The page keeps no counters; lblCountMODBUS stays "0/0".
   page.addressBox = &c.edMODBUSAddr;
+  page.recordedValues = {&c.edMODBUSData};
   page.tickCommand = [&c] {
     if (c.btnReadMODBUS.onClick) c.btnReadMODBUS.onClick(nullptr);
   };

@@ -320,6 +320,22 @@ TEST_F(Link, AFailedOpeningKeepsTheStationsTextAndTheStatusBarAddsTheReason) {
   EXPECT_EQ(told.size(), 2u);
 }
 
+TEST_F(Link, AnOpeningForTheExchangeThatFailsSaysWhyToo) {
+  st.show();
+  std::vector<std::string> told;
+  f.onPortOpenFailed = [&](const std::string& text) { told.push_back(text); };
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(true);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  st.port.failOpen = true;
+  st.port.openFailReason = "没有权限";
+  st.port.openFailText = "Permission denied";
+  f.click(internalControls(f).btnReadMeter);  // the internal routine ends quietly
+  const std::string denied = "打开串口COM1失败：没有权限 (Permission denied)";
+  EXPECT_EQ(f.statusPanels[0], denied);
+  EXPECT_EQ(told, std::vector<std::string>{denied});
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "失败");
+}
+
 TEST(PortFailureReason, TheOperatorsWordsAndTheSystemsTextAsFarAsTheErrorHasThem) {
   struct Case {
     PortError error;
