@@ -69,6 +69,8 @@ std::string portFailureReason(const std::exception& e) {
 }
 
 void reportExchangeOpenFailure(TFrmMain& f, const std::exception& e) {
+  // A lost device already says why: the status bar keeps "串口X丢失".
+  if (f.state.PortLost) return;
   const std::string withReason = openedText(f.KorvRS232.port(), false) + "：" + portFailureReason(e);
   showInStatusBar(f, withReason);
   if (f.onPortOpenFailed) f.onPortOpenFailed(withReason);
