@@ -72,7 +72,7 @@ void MainWindow::addPages(ProductionRecord* record) {
   }
 #ifdef VELMORA_HAS_RECORD
   if (record) {
-    recordPage_ = new RecordPage(*record);
+    recordPage_ = new RecordPage(*record, f_);
     tabs->addTab(recordPage_, QStringLiteral("生产记录"));
   }
 #else
