@@ -78,7 +78,7 @@ void runDecoder(TFrmMain& f, const DecoderRules& rules, const AnswerLocator& loc
   const AnswerFrame frame{work.data() + match.start, match.length};
   const auto shown = work.begin() + static_cast<std::ptrdiff_t>(shownStart);
   acceptAnswer(f, Bytes(shown, shown + static_cast<std::ptrdiff_t>(shownLength)), rules.usesPreambleFlag);
-  s.Accepted = {rules.protocol, rules.commandAt < frame.size ? frame[rules.commandAt] : -1,
+  s.Accepted = {s.ActiveProtocol, rules.commandAt < frame.size ? frame[rules.commandAt] : -1,
                 s.ExchangeOpen ? s.ExchangeSerial : 0};
   // An answer whose showing fails (a port that refuses the rate it asks
   // for) is still used up: left in RecvBuf it would fail again at every

@@ -84,8 +84,6 @@ struct AnswerFrame {
 };
 
 struct DecoderRules {
-  // The page whose answers these are (ActiveProtocol's numbering).
-  int protocol = 0;
   // Where the command byte stands in an accepted answer (the control code,
   // the function, the answer code), which the station notes so a command
   // can tell its own acknowledgement from another answer.

@@ -137,6 +137,11 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   }
 
   for (Control* label : routine.statusLabels) label->setCaption(kInProgress);
+  for (const ProtocolPage& page : f.pages) {
+    for (const std::string& name : page.busyDuring) {
+      if (name == routine.name && page.statusLabel) page.statusLabel->setCaption(kInProgress);
+    }
+  }
   s.SentFrame = sentFrame;
   f.edtS.setText(hexText(wire));
   if (routine.clearReceived) f.edtR.setText("");
@@ -174,7 +179,7 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
   }
 
   const ProtocolPage* page = f.pageForProtocol(s.ActiveProtocol);
-  if (!page) page = f.pageForProtocol(kInternal);
+  if (!page) page = f.leadPage();
   try {
     if (page && page->decode) page->decode();
   } catch (...) {
@@ -203,7 +208,7 @@ void DelayTimer1Timer(TFrmMain& f) { failOpenExchange(f, failureVerdict(f)); }
 void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
   RunState& s = f.state;
   f.DelayTimer1.setTimerEnabled(false);
-  f.lblStatus.setCaption(kFailed);
+  if (Control* lead = f.leadStatusLabel()) lead->setCaption(kFailed);
 
   // The shown page counts the failure, if it keeps counters.
   const int tab = f.activePage();
@@ -219,7 +224,7 @@ void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
 
   if (!s.AnswerOk) {
     if (f.ckLogErrorMeterRead.checked()) {
-      appendMonitorLine(f, monitorAddress(f, shown ? shown->protocol : kInternal), " 读表失败");
+      appendMonitorLine(f, monitorAddress(f, shown ? shown->protocol : -1), " 读表失败");
     } else if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
       f.Memo3.clearLines();
     }
@@ -228,14 +233,16 @@ void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
 }
 
 void showStatusOnEveryPage(TFrmMain& f) {
+  const Control* lead = f.leadStatusLabel();
+  if (!lead) return;
   for (const ProtocolPage& page : f.pages) {
-    if (page.statusLabel != &f.lblStatus) page.statusLabel->setCaption(f.lblStatus.caption());
+    if (page.statusLabel && page.statusLabel != lead) page.statusLabel->setCaption(lead->caption());
   }
 }
 
 std::string monitorAddress(const TFrmMain& f, int protocol) {
   const ProtocolPage* page = f.pageForProtocol(protocol);
-  if (!page) page = f.pageForProtocol(kInternal);
+  if (!page) page = f.leadPage();
   return page && page->addressBox ? page->addressBox->text() : std::string();
 }
 

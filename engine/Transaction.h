@@ -16,7 +16,10 @@ class TimerControl;
 
 // How one send routine differs from the others.
 struct RoutineOptions {
-  std::vector<Control*> statusLabels;  // set to "进行中"
+  // The routine's name: the status labels of the pages that show its
+  // "进行中" (ProtocolPage::busyDuring), with statusLabels, are set to it.
+  std::string name;
+  std::vector<Control*> statusLabels;
   bool clearReceived = false;          // edtR emptied after edtS is set
   bool settleBeforeStatus = false;     // internal: the settle wait precedes the status labels
   bool openFailureIsQuiet = false;     // internal: a failed opening ends the routine without a box
@@ -43,11 +46,11 @@ void DelayTimer1Timer(TFrmMain& f);
 // with the given verdict (a time-out, a port failure, a request given up).
 void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict);
 
-// Every other page's status label takes the internal page's caption.
+// Every other page's status label takes the lead page's caption.
 void showStatusOnEveryPage(TFrmMain& f);
 
 // The address text that the traffic monitor shows for a protocol: its
-// page's address box (the internal page's for a protocol without a page).
+// page's address box (the lead page's for a protocol without a page).
 std::string monitorAddress(const TFrmMain& f, int protocol);
 // Appends a monitor line (time, blank, address, suffix) and applies the
 // 1000-line clear.

@@ -9,7 +9,8 @@
 
 namespace velmora {
 
-// Transactions made and answered, shown as "Total/Ok".
+// Transactions made and answered, shown as "Total/Ok"; each counting page
+// holds its own.
 struct CounterPair {
   std::int32_t Total = 0;
   std::int32_t Ok = 0;
@@ -27,10 +28,10 @@ struct CounterPair {
   }
 };
 
-enum Protocol : int { kInternal = 0, kDlt645 = 1, kCjt188 = 2, kFrm01 = 3, kModbus = 4 };
-
 struct RunState {
-  int ActiveProtocol = kInternal;
+  // The protocol of the page last shown: its place in the page table; the
+  // first page registered at start.
+  int ActiveProtocol = 0;
   Bytes RecvBuf;
   Bytes SentFrame;
   bool AnswerOk = false;
@@ -38,7 +39,6 @@ struct RunState {
   bool TallyTimeouts = false;
   bool CommandBusy = false;
   std::string LastMeterAddress = "FFFFFFFF";
-  CounterPair InternalCounts, Dlt645Counts, Cjt188Counts, Frm01Counts;
 
   // Internal and 645 node commands: answers go to the node-address box.
   bool NodeCommandActive = false;

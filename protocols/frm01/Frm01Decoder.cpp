@@ -54,13 +54,13 @@ void showAnswer(TFrmMain& f, const std::uint8_t* block) {
   const char* text = successText(block[0]);
   // An unknown code ends the exchange as answered and changes nothing else.
   if (!text) return;
-  f.edtKLMbdz.setText(addressText(block + 1, 2, ByteOrder::TextOrder));
+  c.edtKLMbdz.setText(addressText(block + 1, 2, ByteOrder::TextOrder));
   if (block[0] == frm01_code::ReadData) {
     c.lblKLMds.setCaption(addressText(block + 5, 2, ByteOrder::TextOrder));
-    f.state.Frm01Counts.countAnswered();
-    f.lblCountklm.setCaption(f.state.Frm01Counts.text());
+    c.Frm01Counts.countAnswered();
+    c.lblCountklm.setCaption(c.Frm01Counts.text());
   }
-  showSuccess(f.lblKLMtxzt, text);
+  showSuccess(c.lblKLMtxzt, text);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ void showAnswer(TFrmMain& f, const std::uint8_t* block) {
 void DecodeFrm01Answer(TFrmMain& f) {
   // The answer code is the first byte of the block, right after BBH.
   static const DecoderRules rules{
-      kFrm01, 1, {}, false, [](const RunState& s) { return frm01WorkCopy(s.RecvBuf, s.SentFrame); },
+      1, {}, false, [](const RunState& s) { return frm01WorkCopy(s.RecvBuf, s.SentFrame); },
       // Without a BBH anywhere no answer can stand in the work copy.
       [](const RunState& s) { return std::find(s.RecvBuf.begin(), s.RecvBuf.end(), kFrm01Start) != s.RecvBuf.end(); }};
   runDecoder(

@@ -176,8 +176,8 @@ void showAnswer(TFrmMain& f, ModbusControls& c, ModbusAnswer answer, const Answe
       break;
     case ModbusAnswer::ScaledValue: c.edMODBUSData.setText(modbusScaledValueText(modbusValueOf(frame.data))); break;
     case ModbusAnswer::FloatValue: c.edMODBUSData.setText(modbusFloatText(modbusFloatOf(frame.data))); break;
-    case ModbusAnswer::SlaveZeroAddress: f.edMODBUSAddr.setText(std::to_string(frame[3])); break;
-    case ModbusAnswer::NewAddress: f.edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
+    case ModbusAnswer::SlaveZeroAddress: modbusControls(f).edMODBUSAddr.setText(std::to_string(frame[3])); break;
+    case ModbusAnswer::NewAddress: modbusControls(f).edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
     case ModbusAnswer::RegisterBlock:
     case ModbusAnswer::None: break;
   }
@@ -189,18 +189,18 @@ void DecodeModbusAnswer(TFrmMain& f) {
   ModbusControls& c = f.pageControls<ModbusControls>();
   const RunState& s = f.state;
   // The function code stands after the slave address.
-  static const DecoderRules rules{kModbus, 1, {}, true, nullptr, nullptr};
+  static const DecoderRules rules{1, {}, true, nullptr, nullptr};
   ModbusAnswer answer = ModbusAnswer::None;
   runDecoder(
       f, rules,
       [&](const Bytes& work) {
         const ModbusLocation at =
-            locateModbusAnswer(work, modbusAddressesOf(f.edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
+            locateModbusAnswer(work, modbusAddressesOf(c.edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
         answer = at.answer;
         return matchOf(at);
       },
       [&f, &c, &answer](const AnswerFrame& frame) {
-        showSuccess(f.lblTxztMODBUS, "通讯成功!");
+        showSuccess(c.lblTxztMODBUS, "通讯成功!");
         showAnswer(f, c, answer, frame);
       });
 }

@@ -7,6 +7,8 @@
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "tests/cjt188/Cjt188Station.h"
 #include "tests/support/GoldenFrames.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/cjt188/Cjt188Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -116,7 +118,7 @@ TEST(Cjt188Answers, SplitAnswerIsAcceptedOnThePieceThatCompletesIt) {
   Cjt188Station st;
   int events = 0;
   bool acceptedBeforeLast = false;
-  setDecoder(st.f(), kCjt188, [&](TFrmMain& f) {
+  setDecoder(st.f(), st.f().pageEntry<Cjt188Controls>().protocol, [&](TFrmMain& f) {
     ++events;
     Decode188Answer(f);
     if (events < 4 && f.state.AnswerOk) acceptedBeforeLast = true;
@@ -148,10 +150,10 @@ TEST(Cjt188Answers, AnswerBehindNoiseOrACorruptedAnswerEndsTheRead) {
     st.port.responder = [&c](const Bytes&) { return c.replies; };
     st.f().click(st.c().btnDs188);
     EXPECT_TRUE(st.f().state.AnswerOk);
-    EXPECT_EQ(st.f().lblTxzt188.caption(), "读表数据成功");
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "读表数据成功");
     EXPECT_EQ(st.c().lblDs188.caption(), "000123.45");
     EXPECT_EQ(st.f().edtR.text(), hexText(kReadL09));
-    EXPECT_EQ(st.f().lblCount188.caption(), "1/1");
+    EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), "1/1");
   }
 }
 
@@ -162,7 +164,7 @@ TEST(Cjt188Answers, EchoedRequestIsRemovedAndItsPreambleShown) {
   st.port.answerNext(r);
   Send645Frame(st.f(), kReadRequest);
   EXPECT_TRUE(st.f().state.AnswerOk);
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "设置地址成功");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "设置地址成功");
   EXPECT_EQ(st.f().edtR.text().rfind("FE FE FE 68 10 02 ", 0), 0u) << st.f().edtR.text();
 }
 
@@ -231,10 +233,10 @@ TEST(Cjt188Answers, ReadDataThatStopsBeforeTheFlowKeepsTheReading) {
   st.port.answerNext(after(meter188Answer(0x10, kMeter2, 0x81, hexBytes("90 1F 00 45 23 01"))));
   Send645Frame(st.f(), kReadRequest);
   EXPECT_TRUE(st.f().state.AnswerOk);
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "读表数据成功");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "读表数据成功");
   EXPECT_EQ(st.c().lblDs188.caption(), "000001.00");
   EXPECT_EQ(st.c().edtDs188.text(), "100");
-  EXPECT_EQ(st.f().lblCount188.caption(), "1/1");
+  EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), "1/1");
 
   st.port.answerNext(after(meter188Answer(0x10, kMeter2, 0x81, hexBytes("90 1F 00 45 23 01 00"))));
   Send645Frame(st.f(), kReadRequest);
@@ -247,14 +249,14 @@ TEST(Cjt188Answers, CopyrightAnswerGoesToTheInternalMemo) {
   const Bytes answer = meter188Answer(0x20, kMeter2, 0x82, hexBytes("81 06 00 41 42"));
   st.port.answerNext(after(answer));
   Send645Frame(st.f(), kReadRequest);
-  EXPECT_EQ(st.f().Memo2.lines(), std::vector<std::string>{hexText(answer)});
+  EXPECT_EQ(internalControls(st.f()).Memo2.lines(), std::vector<std::string>{hexText(answer)});
 }
 
 TEST(Cjt188Answers, ReadDataSetsTheLastMeterAddressOtherAnswersDoNot) {
   Cjt188Station st;
   st.port.answerNext(after(meter188Answer(0x10, hexBytes("09 00 00 05 08 00 00"), 0x95, hexBytes("A0 18 00"))));
   Send645Frame(st.f(), kReadRequest);
-  EXPECT_EQ(st.f().edtDz188.text(), "00000805000009");
+  EXPECT_EQ(cjt188Controls(st.f()).edtDz188.text(), "00000805000009");
   EXPECT_EQ(st.f().state.LastMeterAddress, "FFFFFFFF");
   st.port.answerNext(after(kReadL09));
   Send645Frame(st.f(), kReadRequest);
@@ -284,10 +286,10 @@ TEST(Cjt188Answers, ARefusalEndsTheExchangeAsAFailure) {
     st.f().click(*st.f().find(c.button));
     EXPECT_TRUE(st.f().state.AnswerOk);
     EXPECT_TRUE(st.f().state.AnswerRefused);
-    EXPECT_EQ(st.f().lblTxzt188.caption(), c.status);
-    EXPECT_EQ(st.f().lblTxzt188.color(), colors::Black);
-    EXPECT_EQ(st.f().lblTxzt188.bg(), colors::Red);
-    EXPECT_EQ(st.f().lblCount188.caption(), c.count);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), c.status);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.color(), colors::Black);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.bg(), colors::Red);
+    EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), c.count);
   }
 }
 
@@ -296,8 +298,8 @@ TEST(Cjt188Answers, OneAnswerAndOneTimeOutCountTwoOverOne) {
   st.port.answerNext(after(kReadL09));
   st.f().click(st.c().btnDs188);
   st.f().click(st.c().btnDs188);
-  EXPECT_EQ(st.f().lblCount188.caption(), "2/1");
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "失败");
+  EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), "2/1");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "失败");
 }
 
 }  // namespace

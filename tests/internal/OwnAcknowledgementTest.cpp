@@ -34,6 +34,9 @@ class OwnAcknowledgement : public InternalStation {
 }  // namespace
 
 TEST_F(OwnAcknowledgement, OnlyThisRequestsAnswerWithTheCommandCounts) {
+  // The internal page shown, and another page's number.
+  const int kInternal = f().state.ActiveProtocol;
+  const int kDlt645 = kInternal + 1;
   const Bytes ack = internalAnswer(kMeter1, 'I');
   const Bytes valveAck = internalAnswer(kMeter1, 'K');
   const Bytes noise{0x00};
