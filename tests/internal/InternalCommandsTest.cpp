@@ -37,7 +37,7 @@ void clickWith(TFrmMain& f, Command command, Control& sender) {
 TEST(InternalRequests, BroadcastReadIgnoresTheAddressBox) {
   for (const char* typed : {"00000000", "12345678", "GGGG", ""}) {
     SCOPED_TRACE(typed);
-    InternalStation st;
+    InternalCommandStation st;
     internalControls(st.f()).ckBroadcast.setChecked(true);
     internalControls(st.f()).edtAddress.setText(typed);
     st.f().click(internalControls(st.f()).btnReadMeter);
@@ -101,7 +101,7 @@ TEST(InternalRequests, EachCommandWritesItsPayload) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InternalStation st;
+    InternalCommandStation st;
     c.setup(st.f());
     clickWith(st.f(), c.command, internalControls(st.f()).btnReadMeter);
     EXPECT_TRUE(st.errorBoxes().empty());
@@ -111,7 +111,7 @@ TEST(InternalRequests, EachCommandWritesItsPayload) {
 }
 
 TEST(InternalRequests, ReadOfMeterOneCarriesItsCrc) {
-  InternalStation st;
+  InternalCommandStation st;
   internalControls(st.f()).ckBroadcast.setChecked(false);
   internalControls(st.f()).edtAddress.setText("00000001");
   st.f().click(internalControls(st.f()).btnReadMeter);
@@ -128,7 +128,7 @@ TEST(InternalRequests, SetReadingGroupsAreBcd) {
   for (const Case& c : {Case{"12345678", {0x78, 0x56, 0x34, 0x12}}, Case{"5", {0x05, 0x00, 0x00, 0x00}},
                         Case{"99999999", {0x99, 0x99, 0x99, 0x99}}}) {
     SCOPED_TRACE(c.typed);
-    InternalStation st;
+    InternalCommandStation st;
     st.f().state.LastMeterAddress = "00000001";
     internalControls(st.f()).edtValue.setText(c.typed);
     st.f().click(internalControls(st.f()).btnSetValue);
@@ -161,7 +161,7 @@ TEST(InternalRequests, NonHexAddressSendsNothingAndShowsTheConversionError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InternalStation st;
+    InternalCommandStation st;
     c.setup(st.f());
     clickWith(st.f(), c.command, internalControls(st.f()).btnReadMeter);
     EXPECT_TRUE(st.port.writes().empty());
@@ -193,7 +193,7 @@ class Validation : public ::testing::TestWithParam<ValidationCase> {};
 
 TEST_P(Validation, ShowsTheMessageFocusesTheBoxAndSendsNothing) {
   const ValidationCase& c = GetParam();
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   Control& edit = *f.find(c.edit);
   edit.setText(c.typed);
@@ -265,7 +265,7 @@ TEST(InternalConfirmations, DeclinedSendsNothing) {
                         Case{btnModeSetupClick, "模式设置将改变MCU状态，是否继续？"},
                         Case{btnSetJAddressClick, "确定需要设置节点地址吗？"}}) {
     SCOPED_TRACE(c.question);
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
     f.state.LastMeterAddress = "00000001";
     internalControls(f).edtAddress.setText("00000002");
@@ -288,7 +288,7 @@ TEST(InternalConfirmations, DeclinedSendsNothing) {
 TEST(InternalTextReads, WaitTwoSecondsThenLeaveTheTimeOutAtOne) {
   for (Command command : {btnReadMemoClick, itReadSoftVersionClick, itReadExtendSoftVersionClick,
                           itReadSoftCopyRightClick, itReadHZCopyRightClick}) {
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
     internalControls(f).Memo2.setLines({"old text"});
     int intervalAtWrite = 0;
@@ -307,7 +307,7 @@ TEST(InternalTextReads, WaitTwoSecondsThenLeaveTheTimeOutAtOne) {
 }
 
 TEST(InternalTextReads, ShortTimeOutIsSetAlsoWhenTheAddressIsRefused) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   internalControls(f).ckBroadcast.setChecked(false);
   internalControls(f).edtAddress.setText("XY");
@@ -327,7 +327,7 @@ TEST(InternalFactorySetup, SendsTheHardwareWordAtEverySpeedUncounted) {
                         // Groups without a selection use their design defaults.
                         Case{-1, -1, -1, -1, 0x01, 2400}}) {
     SCOPED_TRACE(c.word);
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
     f.rgpBaud.setItemIndex(c.baud);
     f.rgpLen.setItemIndex(c.len);
@@ -435,7 +435,7 @@ TEST(InternalNodeCommands, OutputOpensTheNodeOfTheInterface) {
         Case{-1, "10000009", {0xFE, 0xFE, 0xFE, 0x42, 0x42, 0x42, 0x42, 0x53, 0x09, 0x00, 0x00, 0x10, 0x4F, 0x8E, 0xDE, 0x45}},
         Case{1, "10000001", {}}}) {
     SCOPED_TRACE(c.node);
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
     f.rgpJK.setItemIndex(c.jk);
     internalControls(f).edJAddress.setText("12");
@@ -450,7 +450,7 @@ TEST(InternalNodeCommands, OutputOpensTheNodeOfTheInterface) {
 }
 
 TEST(InternalNodeCommands, SetNodeAddressMarksItsExchangeForTheNodeBox) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   internalControls(f).edJAddress.setText("10000003");
   internalControls(f).edtAddress.setText("00000001");
@@ -470,7 +470,7 @@ TEST(InternalNodeCommands, SetNodeAddressMarksItsExchangeForTheNodeBox) {
 }
 
 TEST(InternalPageHandlers, BroadcastClickWritesTheBroadcastAddressEitherWay) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   for (bool checkedAfterClick : {false, true}) {
     internalControls(f).edtAddress.setText("00000005");
@@ -482,7 +482,7 @@ TEST(InternalPageHandlers, BroadcastClickWritesTheBroadcastAddressEitherWay) {
 }
 
 TEST(InternalPageHandlers, ValveFunctionEnablesTheValveButtons) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   const char* others[] = {"btnFk", "btnFg", "btnFK1", "btnFG1", "btnFK2", "btnFG2",
                           "btnFk188", "btnFg188", "btnFk188JD", "btnFg188JD"};
@@ -502,7 +502,7 @@ TEST(InternalPageHandlers, ValveFunctionEnablesTheValveButtons) {
 }
 
 TEST(InternalPageHandlers, EveryCommandControlIsWired) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   for (const char* name : {"btnReadMeter", "btnMeterTest", "btnO", "btnC", "btnSetAddress", "btnSetPassword",
                            "btnSetValue", "N1", "btnReadVersion", "itReadSoftVersion", "itReadExtendSoftVersion",
@@ -532,7 +532,7 @@ class SetAddressHistory : public ::testing::Test {
     internalControls(f()).lblValue.setCaption("12.5");
   }
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
   const std::string file = "/station/HistoryDaily/2026/12/历史日志2026年12月20日_0.txt";
 };
 

@@ -31,7 +31,7 @@ class ListMode : public ::testing::Test {
     };
   }
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
   std::vector<std::string> seen;
   std::vector<bool> busyDuringWait;
 };
@@ -160,7 +160,7 @@ struct LateAnswerCase {
 class LateAnswerInAListPass : public ::testing::TestWithParam<LateAnswerCase> {
  protected:
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
 };
 
 }  // namespace
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LateAnswerCase>& i) { return std::string(i.param.name); });
 
 TEST(SingleMeterExchange, TakesTheAnsweringMetersAddress) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   internalControls(f).ckBroadcast.setChecked(false);
   internalControls(f).edtAddress.setText("00000005");
@@ -254,7 +254,7 @@ class AutoCycle : public ::testing::Test {
     return out;
   }
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
   std::set<int> answerWrites;  // 1-based numbers of the writes that are answered
   std::vector<long long> writtenAt, timedOutAt;
 };
