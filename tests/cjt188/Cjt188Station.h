@@ -7,7 +7,7 @@
 
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "tests/support/Hex.h"
-#include "tests/support/StationFixture.h"
+#include "tests/support/PageStation.h"
 
 namespace velmora::test {
 
@@ -31,17 +31,9 @@ inline ScriptedReply after(Bytes bytes, int delayMs = 100, int pieces = 1) {
   return ScriptedReply(std::move(bytes), delayMs, pieces);
 }
 
-class Cjt188Station : public Station {
+class Cjt188Station : public PageStation<Cjt188Controls> {
  public:
-  Cjt188Station() {
-    show();
-    if (!port.connected()) port.setConnected(true);
-    f().selectPageByOperator(2);
-    f().DelayTimer1.setInterval(1000);
-    dialogs.boxes.clear();
-    dialogs.answerOk = true;
-  }
-  Cjt188Controls& c() { return f().pageControls<Cjt188Controls>(); }
+  Cjt188Controls& c() { return controls(); }
   // The bytes written, each without FE FE FE, its check byte and 16H, after
   // checking those.
   std::vector<Bytes> requests() const {

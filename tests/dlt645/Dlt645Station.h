@@ -8,23 +8,15 @@
 
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "tests/dlt645/Dlt645TestFrames.h"
-#include "tests/support/StationFixture.h"
+#include "tests/support/PageStation.h"
 
 namespace velmora::test {
 
 class Dlt645Station : public ::testing::Test {
  protected:
-  void SetUp() override {
-    st.show();
-    if (!st.port.connected()) st.port.setConnected(true);
-    f().selectPageByOperator(1);
-    ASSERT_EQ(f().state.ActiveProtocol, f().pageEntry<Dlt645Controls>().protocol);
-    f().DelayTimer1.setInterval(500);
-    st.dialogs.answerOk = true;
-    st.dialogs.boxes.clear();
-  }
+  void SetUp() override { ASSERT_EQ(f().state.ActiveProtocol, st.entry().protocol); }
   TFrmMain& f() { return st.f(); }
-  Dlt645Controls& p() { return f().pageControls<Dlt645Controls>(); }
+  Dlt645Controls& p() { return st.controls(); }
   void answerNext(const Bytes& bytes, int delayMs = 30, int pieces = 1) {
     st.port.answerNext(ScriptedReply(bytes, delayMs, pieces));
   }
@@ -43,14 +35,8 @@ class Dlt645Station : public ::testing::Test {
   std::vector<RecordingDialogs::Box> errors() const { return boxesOf("error"); }
   // The toolkit's default error box: an error no handler caught.
   std::vector<RecordingDialogs::Box> defaultErrorBoxes() const { return boxesOf("warning"); }
-  std::vector<RecordingDialogs::Box> boxesOf(const char* kind) const {
-    std::vector<RecordingDialogs::Box> out;
-    for (const auto& b : st.dialogs.boxes) {
-      if (b.kind == kind) out.push_back(b);
-    }
-    return out;
-  }
-  Station st;
+  std::vector<RecordingDialogs::Box> boxesOf(const char* kind) const { return st.boxesOf(kind); }
+  PageStation<Dlt645Controls> st{500};
 };
 
 }  // namespace velmora::test

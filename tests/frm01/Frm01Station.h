@@ -8,29 +8,13 @@
 
 #include "protocols/frm01/Frm01Controls.h"
 #include "tests/support/Hex.h"
-#include "tests/support/StationFixture.h"
+#include "tests/support/PageStation.h"
 
 namespace velmora::test {
 
-class Frm01Station : public Station {
+class Frm01Station : public PageStation<Frm01Controls> {
  public:
-  Frm01Station() {
-    show();
-    if (!port.connected()) port.setConnected(true);
-    f().selectPageByOperator(3);
-    f().DelayTimer1.setInterval(1000);
-    dialogs.boxes.clear();
-    dialogs.answerOk = true;
-  }
-  Frm01Controls& page() { return f().pageControls<Frm01Controls>(); }
-  // The boxes that are not confirmations.
-  std::vector<RecordingDialogs::Box> errorBoxes() const {
-    std::vector<RecordingDialogs::Box> out;
-    for (const auto& b : dialogs.boxes) {
-      if (b.kind != "confirm") out.push_back(b);
-    }
-    return out;
-  }
+  Frm01Controls& page() { return controls(); }
 };
 
 }  // namespace velmora::test

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "protocols/internal/InternalControls.h"
 #include "protocols/internal/InternalCrc16.h"
-#include "tests/support/StationFixture.h"
+#include "tests/support/PageStation.h"
 
 namespace velmora::test {
 
@@ -45,15 +46,9 @@ inline Bytes payloadOfRequest(const Bytes& frame) {
   return Bytes(frame.begin() + 8, frame.end() - 3);
 }
 
-class InternalCommandStation : public Station {
+class InternalCommandStation : public PageStation<InternalControls> {
  public:
-  InternalCommandStation() {
-    show();
-    // The port opens with the stored port choice; the tests need it open.
-    if (!port.connected()) port.setConnected(true);
-    dialogs.boxes.clear();
-    dialogs.answerOk = true;
-  }
+  InternalCommandStation() : PageStation(std::nullopt) {}
 
   std::vector<Bytes> payloads() const {
     std::vector<Bytes> out;
@@ -61,14 +56,6 @@ class InternalCommandStation : public Station {
     return out;
   }
 
-  // The boxes that are not confirmations.
-  std::vector<RecordingDialogs::Box> errorBoxes() const {
-    std::vector<RecordingDialogs::Box> out;
-    for (const auto& b : dialogs.boxes) {
-      if (b.kind != "confirm") out.push_back(b);
-    }
-    return out;
-  }
 
   // Items "00000001" .. "00000025" with some texts replaced, and the given
   // entries (0-based) checked.

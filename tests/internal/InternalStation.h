@@ -7,7 +7,7 @@
 #include "protocols/internal/InternalFrame.h"
 #include "protocols/internal/WheelGrid.h"
 #include "tests/internal/InternalTestFrames.h"
-#include "tests/support/StationFixture.h"
+#include "tests/support/PageStation.h"
 #include "protocols/internal/InternalControls.h"
 
 namespace velmora::test {
@@ -25,9 +25,7 @@ inline ScriptedReply reply(Bytes bytes, int delayMs = 30, int pieces = 1) {
 class InternalStation : public ::testing::Test {
  protected:
   void SetUp() override {
-    st.show();
-    setDecoder(f(), f().pageEntry<InternalControls>().protocol, DecodeInternalAnswer);
-    f().DelayTimer1.setInterval(1000);
+    setDecoder(f(), st.entry().protocol, DecodeInternalAnswer);
     ASSERT_TRUE(st.port.connected());
     ASSERT_EQ(f().state.ActiveProtocol, f().pageEntry<InternalControls>().protocol);
   }
@@ -41,7 +39,7 @@ class InternalStation : public ::testing::Test {
     f().rgpType.setItemIndex(item);
     rgpTypeClick(f());
   }
-  Station st;
+  PageStation<InternalControls> st;
 };
 
 }  // namespace velmora::test

@@ -7,21 +7,13 @@
 
 #include "protocols/modbus/ModbusControls.h"
 #include "tests/support/Hex.h"
-#include "tests/support/StationFixture.h"
+#include "tests/support/PageStation.h"
 
 namespace velmora::test {
 
-class ModbusStation : public Station {
+class ModbusStation : public PageStation<ModbusControls> {
  public:
-  ModbusStation() {
-    show();
-    if (!port.connected()) port.setConnected(true);
-    f().selectPageByOperator(4);
-    f().DelayTimer1.setInterval(1000);
-    dialogs.boxes.clear();
-    dialogs.answerOk = true;
-  }
-  ModbusControls& c() { return f().pageControls<ModbusControls>(); }
+  ModbusControls& c() { return controls(); }
 
   // A control set as the operator leaves it: an edit's text, a radio
   // group's or list's item, a check box.
@@ -41,13 +33,6 @@ class ModbusStation : public Station {
     f().click(command);
   }
 
-  std::vector<RecordingDialogs::Box> errorBoxes() const {
-    std::vector<RecordingDialogs::Box> out;
-    for (const auto& b : dialogs.boxes) {
-      if (b.kind != "confirm") out.push_back(b);
-    }
-    return out;
-  }
 };
 
 }  // namespace velmora::test
