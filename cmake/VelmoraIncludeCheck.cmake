@@ -4,7 +4,7 @@
 # configuration, naming the line.
 function(velmora_check_includes)
   set(found "")
-  foreach(folder platform store model engine protocols station sim ui programs tests bench fuzz)
+  foreach(folder platform store model record engine protocols station sim ui programs tests bench fuzz)
     file(GLOB_RECURSE sources ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
       file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]\\.\\.?/")

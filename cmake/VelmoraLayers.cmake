@@ -2,7 +2,7 @@
 # folders of its own layer and of the layers below it: its include root is a
 # folder of links to those source folders, so an include that runs upward
 # names a file the compiler cannot find.
-set(VELMORA_LAYERS platform store model engine protocols station)
+set(VELMORA_LAYERS platform store model record engine protocols station)
 set(VELMORA_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
 # velmora_link_folder(TARGET LINK): LINK becomes a link to the folder TARGET.
@@ -49,11 +49,11 @@ endforeach()
 # the test doubles.
 set(VELMORA_TOP_ROOTS
   "sim:platform,sim"
-  "ui:platform,store,model,engine,protocols,station,sim,ui"
-  "programs:platform,store,model,engine,protocols,station,sim,ui,programs"
-  "bench:platform,store,model,engine,protocols,station,sim,ui,tests,bench"
+  "ui:platform,store,model,record,engine,protocols,station,sim,ui"
+  "programs:platform,store,model,record,engine,protocols,station,sim,ui,programs"
+  "bench:platform,store,model,record,engine,protocols,station,sim,ui,tests,bench"
   "fuzz:platform,store,model,engine,protocols,station,sim,tests,fuzz"
-  "tests:platform,store,model,engine,protocols,station,sim,ui,programs,bench,tests")
+  "tests:platform,store,model,record,engine,protocols,station,sim,ui,programs,bench,tests")
 foreach(entry IN LISTS VELMORA_TOP_ROOTS)
   string(REPLACE ":" ";" parts "${entry}")
   list(GET parts 0 top)

@@ -6,6 +6,7 @@
 
 #include "engine/Transaction.h"
 #include "model/FrmMain.h"
+#include "platform/StationError.h"
 #include "store/KorvRegini.h"
 
 namespace velmora {
@@ -18,18 +19,57 @@ std::string openedText(const std::string& name, bool ok) { return "打开串口"
 
 std::string lostText(const std::string& name) { return "串口" + name + "丢失"; }
 
+void showInStatusBar(TFrmMain& f, const std::string& text) {
+  if (f.statusPanels[0] == text) return;
+  f.statusPanels[0] = text;
+  f.StatusBar1.touch();
+}
+
 // A port event for lblStatus and the status bar, which keeps it while the
 // exchanges overwrite lblStatus.
 void showPortEvent(TFrmMain& f, const std::string& text) {
   f.lblStatus.setCaption(text);
-  f.statusPanels[0] = text;
-  touchModel();
+  showInStatusBar(f, text);
+}
+
+// lblStatus keeps the station's own text; the status bar adds the reason,
+// and so does whoever listens for failed openings.
+void reportOpenFailure(TFrmMain& f, const std::string& name, const std::exception& e) {
+  const std::string text = openedText(name, false);
+  f.lblStatus.setCaption(text);
+  const std::string withReason = text + "：" + portFailureReason(e);
+  showInStatusBar(f, withReason);
+  if (f.onPortOpenFailed) f.onPortOpenFailed(withReason);
+}
+
+// The status bar shows port events only: an opening that succeeds replaces
+// the failure or loss it shows, and an empty panel stays empty.
+void reportOpened(TFrmMain& f, const std::string& name) {
+  const std::string text = openedText(name, true);
+  f.lblStatus.setCaption(text);
+  if (!f.statusPanels[0].empty()) showInStatusBar(f, text);
 }
 
 // After the shut-down nothing opens the port again.
 bool mayOpen(const TFrmMain& f) { return !f.ckOpenCommportOnlyWhenTelecomm.checked() && !f.state.Closing; }
 
 }  // namespace
+
+std::string portFailureReason(const std::exception& e) {
+  const auto* port = dynamic_cast<const PortError*>(&e);
+  if (!port || (port->reason().empty() && port->systemText().empty())) return e.what();
+  if (port->systemText().empty()) return port->reason();
+  if (port->reason().empty()) return port->systemText();
+  return port->reason() + " (" + port->systemText() + ")";
+}
+
+void reportExchangeOpenFailure(TFrmMain& f, const std::exception& e) {
+  // A lost device already says why: the status bar keeps "串口X丢失".
+  if (f.state.PortLost) return;
+  const std::string withReason = openedText(f.KorvRS232.port(), false) + "：" + portFailureReason(e);
+  showInStatusBar(f, withReason);
+  if (f.onPortOpenFailed) f.onPortOpenFailed(withReason);
+}
 
 void installSerialLink(TFrmMain& f) {
   auto wire = [&f](Control& c, void (*handler)(TFrmMain&)) {
@@ -97,9 +137,9 @@ void openPortAtStartup(TFrmMain& f) {
     f.KorvRS232.setPort(name);
     if (f.ckOpenCommportOnlyWhenTelecomm.checked()) return;
     f.KorvRS232.setConnected(true);
-    f.lblStatus.setCaption(openedText(name, true));
-  } catch (const std::exception&) {
-    f.lblStatus.setCaption(openedText(name, false));
+    reportOpened(f, name);
+  } catch (const std::exception& e) {
+    reportOpenFailure(f, name, e);
   }
 }
 
@@ -154,10 +194,10 @@ void cbCommPortCloseUp(TFrmMain& f) {
     f.KorvRS232.setPort(name);
     if (!name.empty() && mayOpen(f)) {
       f.KorvRS232.setConnected(true);
-      f.lblStatus.setCaption(openedText(name, true));
+      reportOpened(f, name);
     }
-  } catch (const std::exception&) {
-    f.lblStatus.setCaption(openedText(name, false));
+  } catch (const std::exception& e) {
+    reportOpenFailure(f, name, e);
   }
   // A stuck automatic cycle of the internal page resumes.
   f.state.CommandBusy = false;

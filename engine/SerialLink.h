@@ -2,9 +2,20 @@
 // The serial link: the port list and its refresh, choosing and opening a
 // port, the line settings that follow the controls, the two policies that
 // open the port only around transactions.
+#include <exception>
+#include <string>
+
 namespace velmora {
 
 class TFrmMain;
+
+// Why an opening failed, as the status bar shows it after the station's
+// text: the operator's words and the system's text in brackets ("设备忙
+// (Device or resource busy)"), or the error's message when it has neither.
+std::string portFailureReason(const std::exception& e);
+// An opening for an exchange (the port policies) failed: the status bar and
+// whoever listens for failed openings get the reason; the exchange fails.
+void reportExchangeOpenFailure(TFrmMain& f, const std::exception& e);
 
 void installSerialLink(TFrmMain& f);
 // Start-up: cbCommPort lists every port the system knows; an error is ignored.
@@ -13,6 +24,8 @@ void fillPortListAtStartup(TFrmMain& f);
 // non-empty list; an index outside the list selects nothing).
 void applyStoredPortIndex(TFrmMain& f, int storedIndex);
 // Start-up: Port := cbCommPort's text, opened unless only around transactions.
+// A failure reads "打开串口X失败" in lblStatus and adds its reason in the
+// status bar and to onPortOpenFailed; so does a failed port choice.
 void openPortAtStartup(TFrmMain& f);
 // Framing of the protocol pages: 8 data bits, 2 stop bits, no parity, no parity check.
 void applyProtocolFraming(TFrmMain& f);

@@ -51,7 +51,8 @@ bool reopenForEachExchange(TFrmMain& f, const Bytes& wire) {
   try {
     f.KorvRS232.setConnected(false);
     if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) f.KorvRS232.setConnected(true);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    reportExchangeOpenFailure(f, e);
     failWithoutWaiting(f, wire);
     return false;
   }
@@ -70,7 +71,8 @@ bool openForTheExchange(TFrmMain& f, const RoutineOptions& routine, const Bytes&
   if (!f.ckOpenCommportOnlyWhenTelecomm.checked()) return true;
   try {
     f.KorvRS232.setConnected(true);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    reportExchangeOpenFailure(f, e);
     failWithoutWaiting(f, wire);
     if (routine.openFailureIsQuiet) return false;
     throw;

@@ -5,16 +5,13 @@
 namespace velmora {
 
 namespace {
-std::uint64_t g_revision = 0;
-std::function<void()> g_changeListener;
+std::function<void(const Control*)> g_changeListener;
 }
 
-std::uint64_t modelRevision() { return g_revision; }
-void touchModel() {
-  ++g_revision;
-  if (g_changeListener) g_changeListener();
+void touchModel(const Control* changed) {
+  if (g_changeListener) g_changeListener(changed);
 }
-void setModelChangeListener(std::function<void()> listener) { g_changeListener = std::move(listener); }
+void setModelChangeListener(std::function<void(const Control*)> listener) { g_changeListener = std::move(listener); }
 
 const char* kindName(ControlKind kind) {
   switch (kind) {
@@ -70,13 +67,13 @@ void Control::setItems(std::vector<std::string> v) {
     itemIndex_ = -1;
     if (kind_ == ControlKind::ComboBox) text_.clear();
   }
-  touchModel();
+  touchModel(this);
 }
 
 void Control::addItem(const std::string& v) {
   items_.push_back(v);
   itemChecked_.push_back(false);
-  touchModel();
+  touchModel(this);
 }
 
 void Control::clearItems() {
@@ -84,7 +81,7 @@ void Control::clearItems() {
   itemChecked_.clear();
   itemIndex_ = -1;
   if (kind_ == ControlKind::ComboBox) text_.clear();
-  touchModel();
+  touchModel(this);
 }
 
 void Control::setItemIndex(int v) {
@@ -93,7 +90,7 @@ void Control::setItemIndex(int v) {
   if (kind_ == ControlKind::ComboBox) {
     text_ = (v >= 0 && v < static_cast<int>(items_.size())) ? items_[static_cast<std::size_t>(v)] : std::string();
   }
-  touchModel();
+  touchModel(this);
 }
 
 bool Control::itemChecked(int i) const {
@@ -104,7 +101,7 @@ void Control::setItemChecked(int i, bool v) {
   if (i < 0 || i >= static_cast<int>(itemChecked_.size())) return;
   if (itemChecked_[static_cast<std::size_t>(i)] != v) {
     itemChecked_[static_cast<std::size_t>(i)] = v;
-    touchModel();
+    touchModel(this);
   }
 }
 
@@ -115,19 +112,19 @@ void Control::setValue(int v) {
 
 void Control::addLine(const std::string& v) {
   lines_.push_back(v);
-  touchModel();
+  touchModel(this);
 }
 
 void Control::clearLines() {
   if (!lines_.empty()) {
     lines_.clear();
-    touchModel();
+    touchModel(this);
   }
 }
 
 void Control::setLines(std::vector<std::string> v) {
   lines_ = std::move(v);
-  touchModel();
+  touchModel(this);
 }
 
 void Control::setRowCount(int v) {
@@ -136,7 +133,7 @@ void Control::setRowCount(int v) {
   for (auto& row : cells_) {
     if (row.size() < static_cast<std::size_t>(colCount_)) row.resize(static_cast<std::size_t>(colCount_));
   }
-  touchModel();
+  touchModel(this);
 }
 
 void Control::setColCount(int v) {
@@ -144,7 +141,7 @@ void Control::setColCount(int v) {
   for (auto& row : cells_) {
     if (row.size() < static_cast<std::size_t>(colCount_)) row.resize(static_cast<std::size_t>(colCount_));
   }
-  touchModel();
+  touchModel(this);
 }
 
 std::string Control::cell(int col, int row) const {
@@ -162,7 +159,7 @@ void Control::setCell(int col, int row, const std::string& v) {
   if (col >= static_cast<int>(r.size())) r.resize(static_cast<std::size_t>(col) + 1);
   if (r[static_cast<std::size_t>(col)] != v) {
     r[static_cast<std::size_t>(col)] = v;
-    touchModel();
+    touchModel(this);
   }
 }
 

@@ -36,13 +36,13 @@ const char* kindName(ControlKind kind);
 class Control;
 using Handler = std::function<void(Control* sender)>;
 
-// Every model change bumps one counter, so a view can redraw only when
-// something changed.
-std::uint64_t modelRevision();
-void touchModel();
+// Every model change is told to the view with the control that changed
+// (nullptr: a change that belongs to no one control), so the view redraws
+// only when something changed, and only what changed.
+void touchModel(const Control* changed = nullptr);
 // The view's change notice: called at every change, on the thread that made
 // it; it should only note that a redraw is due. Empty: no listener.
-void setModelChangeListener(std::function<void()> listener);
+void setModelChangeListener(std::function<void(const Control* changed)> listener);
 
 class Control {
  public:
@@ -55,6 +55,9 @@ class Control {
 
   const std::string& name() const { return name_; }
   ControlKind kind() const { return kind_; }
+  // A change of what the control shows that its setters do not see (the
+  // status bar's panel texts, held by the window).
+  void touch() const { touchModel(this); }
   Control* parent() const { return parent_; }
 
   const std::string& caption() const { return caption_; }
@@ -96,11 +99,11 @@ class Control {
   bool itemChecked(int i) const;
   void setItemChecked(int i, bool v);
   int columns() const { return columns_; }
-  void setColumns(int v) { columns_ = v; }
+  void setColumns(int v) { set(columns_, v); }
 
   // Edits.
   int maxLength() const { return maxLength_; }
-  void setMaxLength(int v) { maxLength_ = v; }
+  void setMaxLength(int v) { set(maxLength_, v); }
   bool readOnly() const { return readOnly_; }
   void setReadOnly(bool v) { set(readOnly_, v); }
 
@@ -109,7 +112,10 @@ class Control {
   void setValue(int v);
   int minValue() const { return min_; }
   int maxValue() const { return max_; }
-  void setRange(int lo, int hi) { min_ = lo; max_ = hi; }
+  void setRange(int lo, int hi) {
+    set(min_, lo);
+    set(max_, hi);
+  }
 
   // Memos.
   const std::vector<std::string>& lines() const { return lines_; }
@@ -139,7 +145,7 @@ class Control {
   void set(T& field, const T& v) {
     if (field != v) {
       field = v;
-      touchModel();
+      touchModel(this);
     }
   }
 

@@ -211,7 +211,7 @@ void TFrmMain::focus(Control& c, bool selectAll) {
   focused_ = &c;
   focusSelectAll_ = selectAll;
   ++focusRequests_;
-  touchModel();
+  touchModel(&c);
 }
 
 Control* TFrmMain::find(const std::string& name) const {

@@ -48,9 +48,9 @@ class TimerControl : public Control {
   TimerControl(std::vector<Control*>& registry, const char* name, EventLoop& loop, int intervalMs, bool enabled);
   Timer& timer() { return *timer_; }
   int interval() const { return timer_->interval(); }
-  void setInterval(int ms) { timer_->setInterval(ms); touchModel(); }
+  void setInterval(int ms) { timer_->setInterval(ms); touchModel(this); }
   bool isEnabled() const { return timer_->enabled(); }
-  void setTimerEnabled(bool on) { timer_->setEnabled(on); touchModel(); }
+  void setTimerEnabled(bool on) { timer_->setEnabled(on); touchModel(this); }
 
  private:
   std::unique_ptr<Timer> timer_;
@@ -310,6 +310,9 @@ class TFrmMain {
   // Runs in the start-up after the settings are applied and right before the
   // port is first opened: a front end that names the port to use selects it here.
   std::function<void()> beforeFirstOpen;
+  // Told of every opening that failed at start-up or on a port choice, with
+  // the status bar's text: the station's text and the reason.
+  std::function<void(const std::string& text)> onPortOpenFailed;
   // Counts focus requests, so a view can tell a repeated request for the same
   // control from one it has already served.
   std::uint64_t focusRequests() const { return focusRequests_; }

@@ -56,6 +56,9 @@ struct ProtocolPage {
   // The page's valve buttons, which the valve option of the left panel
   // ("阀功能") enables and disables with the internal page's.
   std::vector<Control*> valveButtons;
+  // The controls whose texts the production record keeps with an accepted
+  // answer (reading, status, type, wheel codes, a new address).
+  std::vector<Control*> recordedValues;
   // What the automatic tick runs on this page, as a click without a sender.
   std::function<void()> tickCommand;
   // The receive decoder of the page's protocol.

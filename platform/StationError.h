@@ -4,6 +4,7 @@
 // goes on running.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -19,10 +20,20 @@ class ConvertError : public StationError {
       : StationError("'" + text + "' is not a valid integer value") {}
 };
 
-// The serial port refused an operation (open, write, settings).
+// The serial port refused an operation (open, write, settings). Besides the
+// message it may carry the operator's reason in a few Chinese words
+// ("设备忙") and the system's own error text ("Device or resource busy"),
+// which the status bar and the runner show beside the station's text.
 class PortError : public StationError {
  public:
-  using StationError::StationError;
+  explicit PortError(const std::string& what, std::string reason = {}, std::string systemText = {})
+      : StationError(what), reason_(std::move(reason)), systemText_(std::move(systemText)) {}
+  const std::string& reason() const { return reason_; }
+  const std::string& systemText() const { return systemText_; }
+
+ private:
+  std::string reason_;
+  std::string systemText_;
 };
 
 }  // namespace velmora

@@ -27,6 +27,18 @@ std::string systemText(DWORD code) {
   return out.empty() ? "error " + std::to_string(code) : out;
 }
 
+// The operator's reason for an opening Windows refused; a port that another
+// program holds is refused as access denied.
+std::string openReason(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "设备不存在";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return "设备忙";
+    default: return "未知错误";
+  }
+}
+
 // "COM7" and "com12" become \\.\COM7 and \\.\com12 (the only way to reach
 // COM10 and above); a name given as a device path already is kept.
 std::wstring devicePath(const std::string& name) {
@@ -86,10 +98,14 @@ std::vector<std::string> listComPorts() {
 
 void WinComPort::open(const std::string& name, const LineSettings& line) {
   close();
-  if (name.empty()) throw PortError("No serial port selected");
+  if (name.empty()) throw PortError("No serial port selected", "未选择串口", "No serial port selected");
   name_ = name;
   HANDLE h = CreateFileW(devicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw PortError("Cannot open serial port " + name + ": " + systemText(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    const std::string text = systemText(why);
+    throw PortError("Cannot open serial port " + name + ": " + text, openReason(why), text);
+  }
   handle_ = h;
   // A read returns at once with what has arrived; a write gives up after
   // the frame's time at 1200 baud plus two seconds rather than hang the

@@ -7,10 +7,19 @@
 
 #include "engine/Exchange.h"
 #include "model/FrmMain.h"
-#include "station/Station.h"
+#include "platform/StdFileSystem.h"
+#include "platform/SystemClock.h"
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
+#include "station/Station.h"
+#include "store/SystemRegistry.h"
+#include "store/qt/QSettingsIniFile.h"
+#include "ui/adapters/QtEventLoop.h"
+#ifdef VELMORA_HAS_RECORD
+#include "programs/cli/StationRecord.h"
+#include "record/ProductionRecord.h"
+#endif
 #include "ui/adapters/RealPlatform.h"
 #include "ui/adapters/StopSignals.h"
 
@@ -32,19 +41,61 @@ void runEventLoop(long long ms) {
   g_waiting = nullptr;
 }
 
+// The window model alone, for what --help and --controls list: no settings
+// folder is looked for, no port listed or opened, no file read or written.
+struct ModelOnly {
+  QtEventLoop loop;
+  std::unique_ptr<SerialPort> port = makeSystemSerialPort();
+  cli::PrintingDialogs dialogs{std::cout, false};
+  SystemClock clock;
+  StdFileSystem files;
+  QSettingsIniFactory ini;
+  std::unique_ptr<RegistrySource> registry = makeSystemRegistry();
+  Platform platform{*port, loop, dialogs, clock, files, ini, *registry, "", ""};
+  std::unique_ptr<TFrmMain> station = makeStation(platform);
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   cli::CommandLine options;
+  std::vector<std::string> args = programArguments(argc, argv);
+#ifdef VELMORA_HAS_RECORD
+  // "export": the record as CSV; the station itself does not start.
+  if (!args.empty() && args.front() == "export") {
+    args.erase(args.begin());
+    std::optional<std::string> home;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "--home") {
+        home = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        break;
+      }
+    }
+    cli::PrintingDialogs dialogs(std::cout, false);
+    RealPlatform parts(dialogs, {QCoreApplication::applicationFilePath().toStdString(), home, false});
+    return cli::runExport(args, parts.platform().appDir, std::cout, std::cerr);
+  }
+#endif
   try {
-    options = cli::parseCommandLine(programArguments(argc, argv));
+    options = cli::parseCommandLine(args);
   } catch (const cli::UsageError& e) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << cli::usageText();
     return cli::kExitUsage;
   }
-  if (options.help) {
-    std::cout << cli::usageText();
+  if (options.help || options.controls) {
+    ModelOnly model;
+    if (options.help) {
+      std::cout << cli::helpText(*model.station);
+      return cli::kExitOk;
+    }
+    try {
+      cli::listControls(*model.station, *options.controls, std::cout);
+    } catch (const cli::UsageError& e) {
+      std::cerr << "velmora-cli: " << e.what() << '\n';
+      return cli::kExitUsage;
+    }
     return cli::kExitOk;
   }
 
@@ -54,6 +105,12 @@ int main(int argc, char** argv) {
   auto station = makeStation(parts.platform());
   TFrmMain& f = *station;
   cli::choosePortBeforeFirstOpen(f, options.port);
+#ifdef VELMORA_HAS_RECORD
+  auto record = cli::openStationRecord(f, options.record);
+  const auto recordLast = [&record] { return cli::lastRecordLine(*record); };
+#else
+  const std::function<std::string()> recordLast;
+#endif
   // SIGINT, SIGTERM, SIGHUP: the settings are written by the shut-down at
   // once (a step waiting for an answer sees the station closing), the
   // remaining steps are skipped, and the status tells which signal it was.
@@ -62,5 +119,6 @@ int main(int argc, char** argv) {
     f.FormClose();
     if (g_waiting) g_waiting->quit();
   });
-  return cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr, [] { return StopSignals::received(); });
+  return cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr, [] { return StopSignals::received(); },
+                         recordLast);
 }

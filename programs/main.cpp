@@ -8,6 +8,8 @@
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
+#include "programs/cli/StationRecord.h"
+#include "record/ProductionRecord.h"
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
 #include "ui/QtDialogs.h"
@@ -22,12 +24,13 @@ int main(int argc, char** argv) {
   try {
     options = cli::parseCommandLine(programArguments(argc, argv));
     if (!options.steps.empty()) throw cli::UsageError("unexpected argument: " + options.steps.front());
+    if (options.controls) throw cli::UsageError("--controls is an option of velmora-cli");
   } catch (const cli::UsageError& e) {
-    std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--sim]\n";
+    std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n";
     return cli::kExitUsage;
   }
   if (options.help) {
-    std::cout << "usage: velmora [--port NAME] [--home DIR] [--sim]\n";
+    std::cout << "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n";
     return cli::kExitOk;
   }
 
@@ -36,7 +39,8 @@ int main(int argc, char** argv) {
   cli::reportSettingsLocation(std::cerr, "velmora", parts.location());
   auto station = makeStation(parts.platform());
   TFrmMain& f = *station;
-  MainWindow window(f);
+  auto record = cli::openStationRecord(f, options.record);
+  MainWindow window(f, record.get());
   dialogs.setParent(&window);
   cli::choosePortBeforeFirstOpen(f, options.port);
   // SIGINT, SIGTERM, SIGHUP close the window as the operator would: the

@@ -24,9 +24,11 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei)
+# libsqlite3-dev: the production record; libpq-dev: its outbox to a plant's server.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei
+  libsqlite3-dev libpq-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev dpkg-dev
-  python3-pymodbus python3-serial python3-serial-asyncio)
+  python3-pymodbus python3-serial python3-serial-asyncio postgresql)
 # The Windows build of the core and its tests under wine; GoogleTest is
 # built for Windows from Debian's sources; python3 holds the pty behind the
 # serial port the registry test adds to wine.

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QValidator>
+#include <algorithm>
 
 #include "model/FrmMain.h"
 #include "model/OperatorActions.h"
@@ -79,6 +80,9 @@ struct Binder::Binding {
   Binding(Binder& binder, TFrmMain& f, Control& c, QWidget* w) : binder(binder), f(f), c(c), widget(w) {}
   virtual ~Binding() = default;
   virtual void draw() = 0;
+
+  std::size_t order = 0;  // place among the bindings: draws keep this order
+  bool changed = false;
 
   // Enabled, visible and hint: every widget of the window has them.
   void drawCommon() {
@@ -409,12 +413,17 @@ struct PageControlBinding : Binding {
   }
   void draw() override {
     drawCommon();
-    if (tabs->currentIndex() != f.activePage()) {
+    // A tab of the window's own (the production record) has no page in the
+    // model: it stays shown until the model's page changes.
+    const bool ownTab = f.page(tabs->currentIndex()) == nullptr;
+    if (tabs->currentIndex() != f.activePage() && (!ownTab || f.activePage() != drawnPage)) {
       QSignalBlocker block(tabs);
       tabs->setCurrentIndex(f.activePage());
     }
+    drawnPage = f.activePage();
   }
   QTabWidget* tabs;
+  int drawnPage = -1;
 };
 
 struct PageBinding : Binding {
@@ -439,7 +448,9 @@ struct StatusBarBinding : Binding {
     for (int w : widths) {
       auto* panel = new QLabel(bar);
       panel->setAlignment(Qt::AlignCenter);
-      panel->setFixedWidth(w);
+      // The first panel widens for a port event's reason rather than cut it.
+      if (panels.empty()) panel->setMinimumWidth(w);
+      else panel->setFixedWidth(w);
       panel->setFrameShape(QFrame::Panel);
       panel->setFrameShadow(QFrame::Sunken);
       bar->addWidget(panel);
@@ -450,7 +461,10 @@ struct StatusBarBinding : Binding {
     drawCommon();
     for (std::size_t i = 0; i < panels.size() && i < f.statusPanels.size(); ++i) {
       const QString text = qs(f.statusPanels[i]);
-      if (panels[i]->text() != text) panels[i]->setText(text);
+      if (panels[i]->text() != text) {
+        panels[i]->setText(text);
+        panels[i]->setToolTip(text);
+      }
     }
   }
   std::vector<QLabel*> panels;
@@ -495,7 +509,7 @@ Binder* g_listening = nullptr;
 
 }  // namespace
 
-Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(window), drawnRevision_(modelRevision() - 1) {
+Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(window) {
   bindMenus(window);
   for (Control* c : f.controls()) {
     if (c->kind() == ControlKind::Timer || c->kind() == ControlKind::MenuItem) continue;
@@ -519,10 +533,15 @@ Binder::Binder(TFrmMain& f, QWidget* window) : QObject(window), f_(f), window_(w
     }
     bindings_.push_back(std::move(binding));
   }
+  for (std::size_t i = 0; i < bindings_.size(); ++i) {
+    bindings_[i]->order = i;
+    byControl_.emplace(&bindings_[i]->c, bindings_[i].get());
+  }
   // A burst of changes gives one redraw, once the handler that made them
   // returns to the event loop; nothing wakes the window while nothing changes.
   g_listening = this;
-  setModelChangeListener([this] {
+  setModelChangeListener([this](const Control* changed) {
+    noteChanged(changed);
     if (redrawQueued_) return;
     redrawQueued_ = true;
     QMetaObject::invokeMethod(
@@ -621,10 +640,34 @@ std::unique_ptr<Binder::Binding> Binder::makeBinding(Control& c, QObject* object
   return nullptr;
 }
 
+void Binder::noteChanged(const Control* changed) {
+  if (allChanged_) return;
+  if (!changed) {
+    allChanged_ = true;
+    return;
+  }
+  // A timer or a control without a widget has nothing to draw.
+  auto it = byControl_.find(changed);
+  if (it == byControl_.end() || it->second->changed) return;
+  it->second->changed = true;
+  changed_.push_back(it->second);
+}
+
 void Binder::refresh() {
-  if (modelRevision() != drawnRevision_) {
-    drawnRevision_ = modelRevision();
+  if (allChanged_) {
+    allChanged_ = false;
+    for (Binding* b : changed_) b->changed = false;
+    changed_.clear();
     for (auto& b : bindings_) b->draw();
+    drawnBindings_ += bindings_.size();
+  } else if (!changed_.empty()) {
+    // Taken first: a draw that changes the model again is drawn next time.
+    std::vector<Binding*> drawing;
+    drawing.swap(changed_);
+    std::sort(drawing.begin(), drawing.end(), [](const Binding* a, const Binding* b) { return a->order < b->order; });
+    for (Binding* b : drawing) b->changed = false;
+    for (Binding* b : drawing) b->draw();
+    drawnBindings_ += drawing.size();
   }
   serveFocus();
 }

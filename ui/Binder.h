@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QMenu;
@@ -23,9 +24,12 @@ class Binder : public QObject {
   Binder(TFrmMain& f, QWidget* window);
   ~Binder() override;
 
-  // Draws what changed since the last draw; runs once the event loop is
-  // reached after the model's change notices, and after each input it forwarded.
+  // Draws the controls that changed since the last draw (all of them after a
+  // change that names no control); runs once the event loop is reached after
+  // the model's change notices, and after each input it forwarded.
   void refresh();
+  // How many bindings the draws so far have drawn, for the benchmarks.
+  std::uint64_t drawnBindings() const { return drawnBindings_; }
 
   // The object that shows the control (a widget, a menu or a menu action).
   QObject* objectFor(const std::string& name) const;
@@ -41,6 +45,7 @@ class Binder : public QObject {
   void bindMenus(QWidget* window);
   std::unique_ptr<Binding> makeBinding(Control& c, QObject* object);
   void serveFocus();
+  void noteChanged(const Control* changed);
 
   TFrmMain& f_;
   QWidget* window_;
@@ -48,7 +53,11 @@ class Binder : public QObject {
   std::map<std::string, QObject*> objects_;
   std::map<std::string, QMenu*> menus_;
   std::vector<std::string> unbound_;
-  std::uint64_t drawnRevision_;
+  std::unordered_map<const Control*, Binding*> byControl_;
+  // Bindings whose control changed since the last draw, each once.
+  std::vector<Binding*> changed_;
+  bool allChanged_ = true;
+  std::uint64_t drawnBindings_ = 0;
   std::uint64_t servedFocus_ = 0;
   bool redrawQueued_ = false;
 };

@@ -8,6 +8,9 @@
 
 #include "model/FrmMain.h"
 #include "ui/Binder.h"
+#ifdef VELMORA_HAS_RECORD
+#include "ui/RecordPage.h"
+#endif
 #include "ui_FrmMain.h"
 #include "ui_Ts188.h"
 #include "ui_Ts645.h"
@@ -50,13 +53,13 @@ const char* const kPageStyle =
 
 }  // namespace
 
-MainWindow::MainWindow(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f) {
+MainWindow::MainWindow(TFrmMain& f, ProductionRecord* record, QWidget* parent) : QWidget(parent), f_(f) {
   Ui::FrmMain form;
   form.setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(834, 571);
-  addPages();
+  addPages(record);
   findChild<QTabWidget*>(QStringLiteral("pclPage"))->setStyleSheet(QLatin1String(kPageStyle));
   applyFonts();
   // Greyed captions stay readable on the sky blue.
@@ -70,13 +73,21 @@ MainWindow::MainWindow(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f) {
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::addPages() {
+void MainWindow::addPages(ProductionRecord* record) {
   auto* tabs = findChild<QTabWidget*>(QStringLiteral("pclPage"));
   // In tab order; the captions come from the model.
   for (QWidget* p : {page<Ui::tsLB>(), page<Ui::ts645>(), page<Ui::ts188>(), page<Ui::tsKLM>(),
                      page<Ui::tsMODBUS>(), page<Ui::tsMode>(), page<Ui::tsTeleMemo>()}) {
     tabs->addTab(p, p->objectName());
   }
+#ifdef VELMORA_HAS_RECORD
+  if (record) {
+    recordPage_ = new RecordPage(*record);
+    tabs->addTab(recordPage_, QStringLiteral("生产记录"));
+  }
+#else
+  (void)record;
+#endif
   tabs->setUsesScrollButtons(false);
 }
 

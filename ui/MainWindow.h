@@ -8,15 +8,20 @@ namespace velmora {
 
 class TFrmMain;
 class Binder;
+class ProductionRecord;
+class RecordPage;
 
 class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MainWindow(TFrmMain& f, QWidget* parent = nullptr);
+  // With a record, its page follows "通讯监视" as the last tab.
+  explicit MainWindow(TFrmMain& f, ProductionRecord* record = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   Binder& binder() { return *binder_; }
+  // Null without a record.
+  RecordPage* recordPage() { return recordPage_; }
   // Shows the window in the middle of the screen.
   void showCentered();
 
@@ -26,11 +31,12 @@ class MainWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void addPages();
+  void addPages(ProductionRecord* record);
   void applyFonts();
 
   TFrmMain& f_;
   Binder* binder_ = nullptr;
+  RecordPage* recordPage_ = nullptr;
 };
 
 }  // namespace velmora

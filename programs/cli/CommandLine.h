@@ -15,20 +15,35 @@ class UsageError : public std::runtime_error {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
+// An opening of the port failed (at start-up or on a port choice); the
+// reason is on the error stream.
+inline constexpr int kExitPort = 3;
 
 struct CommandLine {
-  std::optional<std::string> port;  // device name or path, or "sim"
-  std::optional<std::string> home;  // settings and history folder
-  bool yes = false;                 // OK to every confirmation
-  bool sim = false;                 // offer the simulated meter line
+  std::optional<std::string> port;    // device name or path, or "sim"
+  std::optional<std::string> home;    // settings and history folder
+  std::optional<std::string> record;  // the production record's file
+  bool yes = false;                   // OK to every confirmation
+  bool sim = false;                   // offer the simulated meter line
   bool help = false;
+  std::optional<std::string> controls;  // --controls: the page to list, empty for all
   std::vector<std::string> steps;
 };
 
-// Throws UsageError for an unknown option or a missing option value.
+// Throws UsageError for an unknown option, a missing option value or steps
+// given with --controls.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
+// The synopsis, printed with a usage error.
 const char* usageText();
 // "sim" in any case names the simulated meter line.
 bool namesSimulator(const std::string& port);
+
+// What the help says of each option and step form, in its order.
+struct HelpEntry {
+  const char* form;  // "--port NAME", "click:NAME"
+  const char* text;
+};
+const std::vector<HelpEntry>& optionHelp();
+const std::vector<HelpEntry>& stepHelp();
 
 }  // namespace velmora::cli

@@ -30,11 +30,15 @@ class PrintingDialogs : public Dialogs {
 };
 
 // The whole session: start-up, every step in order, shut-down. Steps are all
-// checked before the start-up; an error goes to err. Returns the exit status.
+// checked before the start-up; an error goes to err, and so does every
+// opening of the port that failed, with its reason. Returns the exit status:
+// kExitPort after a failed opening when nothing else went wrong.
 // stopSignal gives the signal that asked the program to stop (0: none); it
 // is asked before each step, the remaining steps are skipped, the shut-down
 // runs as always and the status is 128 + the signal's number.
+// recordLast gives the production record's newest record for show:record.last.
 int runSession(TFrmMain& f, const std::vector<std::string>& steps, const CliSteps::Wait& wait, std::ostream& out,
-               std::ostream& err, const std::function<int()>& stopSignal = {});
+               std::ostream& err, const std::function<int()>& stopSignal = {},
+               const std::function<std::string()>& recordLast = {});
 
 }  // namespace velmora::cli

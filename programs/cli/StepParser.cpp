@@ -13,7 +13,6 @@ namespace {
 const std::vector<std::string> kProperties = {"text", "caption", "hint", "checked", "index", "items", "enabled",
                                               "visible", "color", "bg", "interval", "value", "lines", "bold"};
 
-
 const Control& controlNamed(const TFrmMain& f, const std::string& name) {
   const Control* c = isName(name) ? f.find(name) : nullptr;
   if (!c) throw UsageError("unknown control: " + name);
@@ -21,6 +20,8 @@ const Control& controlNamed(const TFrmMain& f, const std::string& name) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& stepProperties() { return kProperties; }
 
 std::vector<std::string> runStateNames(const TFrmMain& f) {
   std::vector<std::string> names = {
@@ -73,6 +74,11 @@ Step parseStep(const TFrmMain& f, const std::string& text) {
       if (std::find(known.begin(), known.end(), s.name) == known.end()) {
         throw UsageError("unknown run-state value: " + rest);
       }
+      return s;
+    }
+    // The production record's newest record, not a control.
+    if (rest == "record.last") {
+      s.kind = Step::Kind::ShowRecordLast;
       return s;
     }
     const auto dot = rest.find('.');

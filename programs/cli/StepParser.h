@@ -12,7 +12,7 @@ class TFrmMain;
 namespace velmora::cli {
 
 struct Step {
-  enum class Kind { Set, SetItem, Click, Tab, Wait, Show, ShowItem, ShowProperty, ShowState };
+  enum class Kind { Set, SetItem, Click, Tab, Wait, Show, ShowItem, ShowProperty, ShowState, ShowRecordLast };
   Kind kind{};
   std::string source;  // the step as written
   std::string name;    // control or run-state name
@@ -24,6 +24,9 @@ struct Step {
 
 // Throws UsageError for a step that cannot be understood.
 Step parseStep(const TFrmMain& f, const std::string& text);
+
+// The properties show:NAME.PROP knows (interval: timers only).
+const std::vector<std::string>& stepProperties();
 
 // The run-state values show:@NAME knows, the page table's counters among them.
 std::vector<std::string> runStateNames(const TFrmMain& f);

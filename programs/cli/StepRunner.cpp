@@ -193,6 +193,11 @@ void CliSteps::run(const Step& s) {
       out_ << s.name << '.' << s.property << '=' << value << '\n';
       break;
     }
+    case Step::Kind::ShowRecordLast: {
+      const std::string value = recordLast_ ? recordLast_() : "";
+      out_ << "record.last=" << value << '\n';
+      break;
+    }
     case Step::Kind::ShowState: {
       const std::string value = runState(s.name);
       out_ << '@' << s.name << '=' << value << '\n';

@@ -27,6 +27,9 @@ class CliSteps {
   // Runs one parsed step; throws UsageError for a value the control cannot take.
   void run(const Step& step);
 
+  // The newest record as one line, for show:record.last; empty: no record.
+  void setRecordLast(std::function<std::string()> lastLine) { recordLast_ = std::move(lastLine); }
+
   // cbCommPort gets the port among its items (added when missing) and selects it.
   static void selectPort(TFrmMain& f, const std::string& port);
 
@@ -42,6 +45,7 @@ class CliSteps {
   TFrmMain& f_;
   Wait wait_;
   std::ostream& out_;
+  std::function<std::string()> recordLast_;
 };
 
 }  // namespace velmora::cli

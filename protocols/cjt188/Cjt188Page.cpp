@@ -40,6 +40,9 @@ ProtocolPage cjt188Page(TFrmMain& f) {
   page.countsName = "Cjt188Counts";
   page.countLabel = &f.lblCount188;
   page.addressBox = &f.edtDz188;
+  page.recordedValues = {&c.lblDs188,           &c.lblDs188Cur,      &c.lblDs188Dong,       &c.lblMType188,
+                         &c.lblDateTime188,     &c.lblSer,           &c.lblBatteryState188, &c.lblMotorState188,
+                         &c.lblMagneticState188, &c.lblS0,           &c.lblS1,              &c.lblDi01};
   page.valveButtons = {&c.btnFk188, &c.btnFg188, &c.btnFk188JD, &c.btnFg188JD};
   page.tickCommand = [&c] {
     if (c.btnDs188.onClick) c.btnDs188.onClick(nullptr);

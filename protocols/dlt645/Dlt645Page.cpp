@@ -52,6 +52,7 @@ ProtocolPage dlt645Page(TFrmMain& f) {
   page.countsName = "Dlt645Counts";
   page.countLabel = &f.lblCount645;
   page.addressBox = &f.edtDz;
+  page.recordedValues = {&p.edtDs, &p.lblY0, &p.edtSbh, &p.lblYxzt, &p.lblFzt, &p.lblYjzt, &p.lblCgrcs};
   page.valveButtons = {&p.btnFk, &p.btnFg, &p.btnFK1, &p.btnFG1, &p.btnFK2, &p.btnFG2};
   page.tickCommand = [&p] {
     if (p.btnDb.onClick) p.btnDb.onClick(nullptr);

@@ -27,6 +27,7 @@ ProtocolPage frm01Page(TFrmMain& f) {
   page.countsName = "Frm01Counts";
   page.countLabel = &f.lblCountklm;
   page.addressBox = &f.edtKLMbdz;
+  page.recordedValues = {&c.lblKLMds};
   page.tickCommand = [&c] {
     if (c.btnKLMdsj.onClick) c.btnKLMdsj.onClick(nullptr);
   };

@@ -100,6 +100,10 @@ ProtocolPage internalPage(TFrmMain& f) {
   page.countLabel = &f.lblCount;
   page.countsTimeoutsOnlyWhenTallying = true;
   page.addressBox = &f.edtAddress;
+  // Reading, type, status, password and the self-test's wheel codes with
+  // their positions.
+  page.recordedValues = {&f.lblValue, &f.lblMType, &f.lblMStatus, &f.lblPassword, &f.lblLValue,
+                         &f.lblg, &f.lbls, &f.lblb, &f.lblq, &f.lblw, &f.lblsw};
   page.valveButtons = {&f.btnO, &f.btnC};
   // The automatic tick reads or self-tests as rgLBTestMode says.
   page.tickCommand = [&f] {

@@ -56,6 +56,7 @@ ProtocolPage modbusPage(TFrmMain& f) {
   page.statusLabel = &f.lblTxztMODBUS;
   // The page keeps no counters; lblCountMODBUS stays "0/0".
   page.addressBox = &f.edMODBUSAddr;
+  page.recordedValues = {&c.edMODBUSData};
   page.tickCommand = [&c] {
     if (c.btnReadMODBUS.onClick) c.btnReadMODBUS.onClick(nullptr);
   };

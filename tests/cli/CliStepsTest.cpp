@@ -2,7 +2,11 @@
 // usage error, what each show prints, and how boxes come out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "model/FrmMain.h"
@@ -235,8 +239,8 @@ TEST(CliCommandLine, ThePortIsChosenBeforeTheFirstOpening) {
   CliStation st;
   st.port.ports = {"COM1", "COM2"};
   st.f.beforeFirstOpen = [&] { CliSteps::selectPort(st.f, "/dev/pts/7"); };
-  ASSERT_EQ(st.run({"show:cbCommPort", "show:cbCommPort.items", "show:@Port", "show:lblStatus"}), kExitOk);
   // The scripted port knows only its listed names, so this opening fails.
+  ASSERT_EQ(st.run({"show:cbCommPort", "show:cbCommPort.items", "show:@Port", "show:lblStatus"}), kExitPort);
   EXPECT_EQ(st.lines(), (Lines{"cbCommPort=/dev/pts/7", "cbCommPort.items=COM1|COM2|/dev/pts/7", "@Port=/dev/pts/7",
                                "lblStatus=打开串口/dev/pts/7失败"}));
 
@@ -249,8 +253,184 @@ TEST(CliCommandLine, ThePortIsChosenBeforeTheFirstOpening) {
   EXPECT_EQ(listed.port.log.front().what, "open");
 }
 
+TEST(CliSession, AFailedOpeningIsOnTheErrorStreamWithItsReasonAndTheStatusIsThree) {
+  CliStation st;
+  st.port.ports = {"COM1", "COM2"};
+  st.port.failOpen = true;
+  st.port.openFailReason = "设备不存在";
+  st.port.openFailText = "No such file or directory";
+  // The steps still run after the failed start-up; a later choice fails too.
+  EXPECT_EQ(st.run({"show:lblStatus", "cbCommPort=1", "show:StatusBar1[1]"}), kExitPort);
+  EXPECT_EQ(st.lines(), (Lines{"lblStatus=打开串口COM1失败", "StatusBar1[1]=打开串口COM2失败：设备不存在 (No such file or directory)"}));
+  EXPECT_EQ(st.err.str(),
+            "velmora-cli: 打开串口COM1失败：设备不存在 (No such file or directory)\n"
+            "velmora-cli: 打开串口COM2失败：设备不存在 (No such file or directory)\n");
+
+  // A port that opens leaves the status at 0; a usage error during the run
+  // still says 2.
+  CliStation ok;
+  EXPECT_EQ(ok.run({"show:lblStatus"}), kExitOk);
+  EXPECT_TRUE(ok.err.str().empty()) << ok.err.str();
+  CliStation both;
+  both.port.failOpen = true;
+  EXPECT_EQ(both.run({"rgpBaud=9"}), kExitUsage);
+}
+
 TEST(CliSession, AReadOnlyBoxIsRefusedAsAtTheWindow) {
   CliStation st;
   ASSERT_EQ(st.run({"tab:3", "edtKLMbdz=1234", "show:edtKLMbdz"}), kExitOk) << st.err.str();
   EXPECT_EQ(st.lines(), (Lines{"refused: edtKLMbdz", "edtKLMbdz=0000"}));
+}
+
+// ---- What the runner tells of itself: --controls, --help, the README -------
+
+namespace {
+
+std::vector<std::vector<std::string>> listed(const TFrmMain& f, const std::string& page) {
+  std::ostringstream out;
+  listControls(f, page, out);
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) {
+      cells.push_back(line.substr(from, tab - from));
+    }
+    cells.push_back(line.substr(from));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(CliControls, APageListsItselfAndEveryControlOnItWithKindCaptionAndItems) {
+  CliStation st;
+  const auto rows = listed(st.f, "0");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), (std::vector<std::string>{"tsLB", "page", " 内部协议 "}));
+  const auto has = [&rows](const std::vector<std::string>& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  };
+  EXPECT_TRUE(has({"btnReadMeter", "button", "读表"}));
+  EXPECT_TRUE(has({"edtAddress", "edit", ""}));
+  EXPECT_TRUE(has({"ckBroadcast", "check box", "广播地址"}));
+  // Only this page: the left panel and the other pages are not on it.
+  for (const auto& row : rows) {
+    EXPECT_NE(row[0], "rgpBaud");
+    EXPECT_NE(row[0], "edtDs");
+    EXPECT_NE(row[0], "rgLBTestMode");
+  }
+  // A group a step chooses from by index lists its items with their indexes.
+  const auto mode = listed(st.f, "tsMode");
+  EXPECT_NE(std::find(mode.begin(), mode.end(),
+                      std::vector<std::string>{"rgLBTestMode", "radio group", "内部协议自动采集模式", "0=读表命令|1=自检命令"}),
+            mode.end());
+  // A page by its name is the page by its tab.
+  EXPECT_EQ(listed(st.f, "ts645"), listed(st.f, "1"));
+  for (const char* bad : {"7", "-1", "tsNone", "lblStatus"}) EXPECT_THROW(listed(st.f, bad), UsageError) << bad;
+}
+
+TEST(CliControls, TheWholeListNamesEveryControlOnceUnderItsPlace) {
+  CliStation st;
+  std::map<std::string, int> seen;
+  std::string place;
+  std::map<std::string, std::string> placeOf;
+  for (const auto& row : listed(st.f, "")) {
+    if (row[0].rfind("# ", 0) == 0) {
+      place = row[0];
+      continue;
+    }
+    ASSERT_GE(row.size(), 3u) << row[0];
+    ++seen[row[0]];
+    placeOf[row[0]] = place;
+  }
+  for (const Control* c : st.f.controls()) EXPECT_EQ(seen[c->name()], 1) << c->name();
+  EXPECT_EQ(seen.size(), st.f.controls().size());
+  EXPECT_EQ(placeOf["rgpBaud"], "# window");
+  EXPECT_EQ(placeOf["Timer2"], "# window");
+  EXPECT_EQ(placeOf["edtDs"], "# tab 1 ts645");
+  EXPECT_EQ(placeOf["Memo3"], "# tab 6 tsTeleMemo");
+}
+
+TEST(CliCommandLine, ControlsTakesAnOptionalPageAndNoSteps) {
+  EXPECT_EQ(parseCommandLine({"--controls"}).controls, "");
+  EXPECT_EQ(parseCommandLine({"--controls", "ts188"}).controls, "ts188");
+  const CommandLine both = parseCommandLine({"--controls", "--home", "/tmp/h"});
+  EXPECT_EQ(both.controls, "");
+  EXPECT_EQ(both.home, "/tmp/h");
+  EXPECT_FALSE(parseCommandLine({"show:cbxTest"}).controls);
+  EXPECT_THROW(parseCommandLine({"--controls", "0", "show:cbxTest"}), UsageError);
+}
+
+namespace {
+
+// Every name of the list appears in the text as a word of its own.
+void expectNamed(const std::string& text, const std::vector<std::string>& names, const char* where) {
+  for (const std::string& n : names) {
+    bool found = false;
+    for (auto at = text.find(n); at != std::string::npos && !found; at = text.find(n, at + 1)) {
+      const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+      const bool before = at == 0 || !word(text[at - 1]);
+      const bool after = at + n.size() >= text.size() || !word(text[at + n.size()]);
+      found = before && after;
+    }
+    EXPECT_TRUE(found) << where << " does not name " << n;
+  }
+}
+
+std::vector<std::string> forms(const std::vector<HelpEntry>& entries) {
+  std::vector<std::string> v;
+  for (const HelpEntry& e : entries) v.push_back(e.form);
+  return v;
+}
+
+// The README's section on the runner, up to the next section.
+std::string readmeRunnerSection() {
+  std::ifstream in(VELMORA_SOURCE_DIR "/README.md");
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  const auto from = text.find("## The headless runner");
+  if (from == std::string::npos) return {};
+  // Read as one line: a phrase may break anywhere.
+  std::string section = text.substr(from, text.find("\n## ", from + 1) - from);
+  std::replace(section.begin(), section.end(), '\n', ' ');
+  return section;
+}
+
+}  // namespace
+
+TEST(CliHelp, NamesEveryOptionStepPropertyAndRunStateValue) {
+  CliStation st;
+  const std::string help = helpText(st.f);
+  for (const std::string& form : forms(optionHelp())) EXPECT_NE(help.find(form), std::string::npos) << form;
+  for (const std::string& form : forms(stepHelp())) EXPECT_NE(help.find(form), std::string::npos) << form;
+  expectNamed(help, stepProperties(), "--help");
+  expectNamed(help, runStateNames(st.f), "--help");
+  EXPECT_EQ(help.find("@STATE"), std::string::npos);
+  EXPECT_NE(help.find("3 the port could not be opened"), std::string::npos);
+  // What the help lists is what the steps take.
+  for (const std::string& p : stepProperties()) {
+    const std::string step = "show:" + std::string(p == "interval" ? "Timer2." : "edtS.") + p;
+    EXPECT_NO_THROW(parseStep(st.f, step)) << step;
+  }
+  for (const std::string& n : runStateNames(st.f)) EXPECT_NO_THROW(parseStep(st.f, "show:@" + n)) << n;
+}
+
+TEST(CliHelp, TheReadmeSaysWhatTheHelpSays) {
+  CliStation st;
+  const std::string readme = readmeRunnerSection();
+  ASSERT_FALSE(readme.empty());
+  for (const std::string& form : forms(optionHelp())) {
+    EXPECT_NE(readme.find("`" + form + "`"), std::string::npos) << form;
+  }
+  for (const std::string& form : forms(stepHelp())) {
+    EXPECT_NE(readme.find("`" + form + "`"), std::string::npos) << form;
+  }
+  expectNamed(readme, stepProperties(), "README");
+  expectNamed(readme, runStateNames(st.f), "README");
+  EXPECT_EQ(readme.find("@STATE"), std::string::npos);
+  EXPECT_NE(readme.find("3 when the port could not be opened"), std::string::npos);
 }

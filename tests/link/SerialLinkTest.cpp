@@ -7,6 +7,7 @@
 #include "station/Station.h"
 #include "protocols/frm01/Frm01Frame.h"
 #include "engine/SerialLink.h"
+#include "platform/StationError.h"
 #include "store/KorvRegini.h"
 #include "store/SerialDeviceRegistry.h"
 #include "protocols/internal/InternalDecoder.h"
@@ -61,6 +62,21 @@ TEST_F(Link, RefreshWithoutAChangeKeepsTheChosenPortOpen) {
   EXPECT_TRUE(st.port.connected());
   EXPECT_TRUE(st.port.log.empty());
   EXPECT_FALSE(f.KorvRegini1->IsOpen());
+}
+
+// Listing every port of the system is the slow part of a start; the
+// refresh reads the device map instead, and nothing else lists them again.
+TEST_F(Link, ThePortsAreListedOnceAtStartUpAndNowhereElse) {
+  st.port.ports = {"COM1", "COM3"};
+  st.show();
+  EXPECT_EQ(st.port.listings, 1);
+  choose(1);
+  serialComm() = {{"\\Device\\Serial0", "COM1"}, {"\\Device\\VCP0", "COM7"}};
+  refreshEverySecond();
+  st.loop.runFor(2500);
+  EXPECT_EQ(f.cbCommPort.items(), (std::vector<std::string>{"COM1", "COM7"}));
+  f.FormClose();
+  EXPECT_EQ(st.port.listings, 1);
 }
 
 TEST_F(Link, ANewAdapterSelectsAndOpensItemZero) {
@@ -271,6 +287,64 @@ TEST_F(Link, AChoiceThatCannotBeOpenedSaysSo) {
   EXPECT_EQ(f.lblStatus.caption(), "打开串口COM2失败");
   EXPECT_EQ(f.lblTxztMODBUS.caption(), "打开串口COM2失败");
   EXPECT_TRUE(st.dialogs.boxes.empty());
+}
+
+TEST_F(Link, AFailedOpeningKeepsTheStationsTextAndTheStatusBarAddsTheReason) {
+  st.port.ports = {"COM1", "COM2"};
+  st.port.openFailReason = "设备忙";
+  st.port.openFailText = "Device or resource busy";
+  std::vector<std::string> told;
+  f.onPortOpenFailed = [&](const std::string& text) { told.push_back(text); };
+  // The stored port is not there at start-up; then a busy one is chosen.
+  st.port.failOpen = true;
+  st.show();
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM1失败");
+  EXPECT_EQ(f.statusPanels[0], "打开串口COM1失败：设备忙 (Device or resource busy)");
+  choose(1);
+  const std::string busy = "打开串口COM2失败：设备忙 (Device or resource busy)";
+  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM2失败");
+  EXPECT_EQ(f.lblTxzt188.caption(), "打开串口COM2失败");
+  EXPECT_EQ(f.statusPanels[0], busy);
+  EXPECT_EQ(told, (std::vector<std::string>{"打开串口COM1失败：设备忙 (Device or resource busy)", busy}));
+  EXPECT_TRUE(st.dialogs.boxes.empty());
+
+  // An opening that succeeds replaces the failure in the status bar.
+  st.port.failOpen = false;
+  choose(0);
+  EXPECT_EQ(f.statusPanels[0], "打开串口COM1成功");
+  EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(Link, AnOpeningForTheExchangeThatFailsSaysWhyToo) {
+  st.show();
+  std::vector<std::string> told;
+  f.onPortOpenFailed = [&](const std::string& text) { told.push_back(text); };
+  f.ckOpenCommportOnlyWhenTelecomm.setChecked(true);
+  f.click(f.ckOpenCommportOnlyWhenTelecomm);
+  st.port.failOpen = true;
+  st.port.openFailReason = "没有权限";
+  st.port.openFailText = "Permission denied";
+  f.click(f.btnReadMeter);  // the internal routine ends quietly
+  const std::string denied = "打开串口COM1失败：没有权限 (Permission denied)";
+  EXPECT_EQ(f.statusPanels[0], denied);
+  EXPECT_EQ(told, std::vector<std::string>{denied});
+  EXPECT_EQ(f.lblStatus.caption(), "失败");
+}
+
+TEST(PortFailureReason, TheOperatorsWordsAndTheSystemsTextAsFarAsTheErrorHasThem) {
+  struct Case {
+    PortError error;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {PortError("Cannot open serial port X: Permission denied", "没有权限", "Permission denied"),
+       "没有权限 (Permission denied)"},
+      {PortError("Cannot open serial port X", "设备不存在", ""), "设备不存在"},
+      {PortError("Cannot open serial port X", "", "No such file or directory"), "No such file or directory"},
+      {PortError("Unable to open com port X"), "Unable to open com port X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(portFailureReason(c.error), c.shown) << c.error.what();
+  EXPECT_EQ(portFailureReason(std::runtime_error("bad name")), "bad name");
 }
 
 TEST_F(Link, ChoosingOnlyAroundTransactionsLeavesTheStatusButCopiesIt) {

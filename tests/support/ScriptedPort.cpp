@@ -7,6 +7,7 @@
 namespace velmora::test {
 
 std::vector<std::string> ScriptedPort::listPorts() {
+  ++listings;
   if (failList) throw PortError("port enumeration failed");
   return ports;
 }
@@ -15,7 +16,7 @@ void ScriptedPort::setConnected(bool open) {
   if (open == open_) return;
   if (open) {
     if (failOpen || gone_ || name_.empty() || std::find(ports.begin(), ports.end(), name_) == ports.end()) {
-      throw PortError("Unable to open com port " + name_);
+      throw PortError("Unable to open com port " + name_, openFailReason, openFailText);
     }
     rx_.clear();
   }

@@ -60,7 +60,10 @@ class ScriptedPort : public SerialPort {
 
   std::vector<std::string> ports{"COM1"};
   bool failList = false;
+  int listings = 0;  // calls of listPorts
   bool failOpen = false;
+  // What a refused opening says: the operator's reason and the system's text.
+  std::string openFailReason, openFailText;
   bool failWrite = false;
   // A real port named anew while open keeps the old device open.
   int renamesWhileOpen = 0;

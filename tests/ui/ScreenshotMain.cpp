@@ -7,6 +7,14 @@
 #include <iostream>
 
 #include "tests/support/StationFixture.h"
+#ifdef VELMORA_HAS_RECORD
+#include <QDate>
+#include <cstdio>
+
+#include "record/ProductionRecord.h"
+#include "record/RecordDatabase.h"
+#include "tests/store/TempFolder.h"
+#endif
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
 
@@ -67,11 +75,50 @@ int main(int argc, char** argv) {
   f.lblTxzt.setCaption("失败");
   f.lblTxzt.setColors(colors::Black, colors::Red);
 
+#ifdef VELMORA_HAS_RECORD
+  // Today's record of a list pass on the internal page and some 645 reads.
+  test::TempFolder recordFolder;
+  ProductionRecord::Options options;
+  options.path = recordFolder / "velmora-record.sqlite";
+  options.stationId = "line-3";
+  {
+    RecordDatabase db(options.path);
+    const QDate today = QDate::currentDate();
+    std::vector<RecordEntry> batch;
+    for (int i = 0; i < 60; ++i) {
+      RecordEntry e;
+      const bool ok = i % 9 != 4;
+      char time[32];
+      std::snprintf(time, sizeof time, "%04d-%02d-%02d 09:%02d:%02d", today.year(), today.month(), today.day(),
+                    10 + i / 30, (i * 2) % 60);
+      e.localTime = time;
+      e.page = i % 4 == 3 ? "ts645" : "tsLB";
+      e.protocol = i % 4 == 3 ? 1 : 0;
+      e.command = i % 4 == 3 ? "btnDb" : "btnMeterTest";
+      e.automatic = i % 4 != 3;
+      e.listEntry = e.automatic ? i % 25 + 1 : 0;
+      e.addressSent = e.protocol ? "000000000001" : "000000" + std::to_string(10 + i % 25);
+      e.addressAnswered = ok ? e.addressSent : "";
+      e.outcome = ok ? "answered" : "timeout";
+      if (ok) e.values = {{"lblStatus", e.protocol ? "读表成功" : "表自检成功"}, {"lblValue", std::to_string(1000 + i)}};
+      else e.values = {{"lblStatus", "失败"}};
+      e.request = {0xFE, 0xFE, 0xFE, 0x42, 0x42, 0x42, 0x42, 0x53};
+      if (ok) e.answer = {0x53, 0x53, 0x53, 0x53, 0x42};
+      e.durationMs = ok ? 180 + i : 1800;
+      batch.push_back(e);
+    }
+    db.append(batch);
+  }
+  ProductionRecord record(f, options);
+  MainWindow window(f, &record);
+#else
   MainWindow window(f);
+#endif
   window.showCentered();
   auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("pclPage"));
-  for (int i = 0; i < 7; ++i) {
-    f.selectPageByOperator(i);
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (i < 7) f.selectPageByOperator(i);
+    else tabs->setCurrentIndex(i);
     window.binder().refresh();
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
     const QString file = QStringLiteral("%1/page%2_%3.png").arg(dir).arg(i).arg(tabs->widget(i)->objectName());

@@ -236,6 +236,48 @@ TEST_F(WindowFixture, AChangeMadeByAHandlerIsDrawnAsSoonAsTheLoopRunsAgain) {
   EXPECT_EQ(status->text(), QStringLiteral("读表成功"));
 }
 
+TEST_F(WindowFixture, ADrawRedrawsOnlyTheControlsThatChanged) {
+  TFrmMain& f = st.f();
+  Binder& binder = window->binder();
+  binder.refresh();
+  auto* count = widget<QLabel>("lblCount");
+  auto* status = widget<QLabel>("lblStatus");
+  // A widget changed behind the model's back shows what a redraw touches.
+  count->setText(QStringLiteral("behind"));
+  const auto before = binder.drawnBindings();
+  f.lblStatus.setCaption("进行中");
+  f.lblStatus.setCaption("读表成功");
+  f.DelayTimer1.setTimerEnabled(true);  // a timer has nothing to draw
+  f.DelayTimer1.setTimerEnabled(false);
+  binder.refresh();
+  EXPECT_EQ(status->text(), QStringLiteral("读表成功"));
+  EXPECT_EQ(count->text(), QStringLiteral("behind"));
+  EXPECT_EQ(binder.drawnBindings() - before, 1u);
+  binder.refresh();
+  EXPECT_EQ(binder.drawnBindings() - before, 1u);
+
+  // The status bar's panels belong to the window model, not to a control's
+  // setter; the panel widens for a long text.
+  const std::string failure = "打开串口/dev/ttyUSB0失败：设备忙 (Device or resource busy)";
+  f.statusPanels[0] = failure;
+  f.StatusBar1.touch();
+  binder.refresh();
+  QLabel* panel = nullptr;
+  for (QLabel* l : widget<QStatusBar>("StatusBar1")->findChildren<QLabel*>()) {
+    if (l->text() == QString::fromStdString(failure)) panel = l;
+  }
+  ASSERT_NE(panel, nullptr);
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+  EXPECT_EQ(panel->toolTip(), panel->text());
+
+  // A change that names no control redraws everything.
+  touchModel(nullptr);
+  binder.refresh();
+  EXPECT_EQ(count->text(), QString::fromStdString(f.lblCount.caption()));
+}
+
 TEST_F(WindowFixture, FocusRequestSelectsTheEditText) {
   TFrmMain& f = st.f();
   window->show();

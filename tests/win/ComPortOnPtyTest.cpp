@@ -98,7 +98,13 @@ TEST_F(ComPortOnPty, BytesGoOutAndTheirEchoComesBack) {
 
 TEST_F(ComPortOnPty, ANameWithNoPortBehindItDoesNotOpen) {
   WinComPort other;
-  EXPECT_THROW(other.open("COM99", line(2400, 2, Parity::None)), PortError);
+  try {
+    other.open("COM99", line(2400, 2, Parity::None));
+    ADD_FAILURE() << "COM99 opened";
+  } catch (const PortError& e) {
+    EXPECT_EQ(e.reason(), "设备不存在");
+    EXPECT_FALSE(e.systemText().empty());
+  }
   EXPECT_FALSE(other.isOpen());
   EXPECT_THROW(other.write(Bytes{0x68}), PortError);
 }

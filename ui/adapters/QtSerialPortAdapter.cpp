@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/StationError.h"
+#include "ui/adapters/SerialPortErrorText.h"
 #ifdef Q_OS_UNIX
 #include "ui/adapters/TermiosParity.h"
 #endif
@@ -15,6 +16,15 @@ namespace {
 
 QSerialPort::StopBits qtStopBits(int bits) { return bits == 1 ? QSerialPort::OneStop : QSerialPort::TwoStop; }
 QSerialPort::Parity qtParity(Parity p) { return p == Parity::Even ? QSerialPort::EvenParity : QSerialPort::NoParity; }
+
+// The device path Qt opens for a port name: a path as given, otherwise a
+// device name in /dev.
+std::string systemLocation(const std::string& name) {
+#ifdef Q_OS_UNIX
+  if (!name.empty() && name[0] != '/' && name.rfind("./", 0) != 0 && name.rfind("../", 0) != 0) return "/dev/" + name;
+#endif
+  return name;
+}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -119,7 +129,7 @@ void QtSerialPortAdapter::setConnected(bool open) {
     port_.clearError();
     return;
   }
-  if (name_.empty()) throw PortError("No serial port selected");
+  if (name_.empty()) throw PortError("No serial port selected", "未选择串口", "No serial port selected");
   port_.setPortName(QString::fromStdString(name_));
   bool ok = port_.open(QIODevice::ReadWrite);
   if (!ok && settings_.parity != Parity::None && port_.error() != QSerialPort::DeviceNotFoundError &&
@@ -130,26 +140,27 @@ void QtSerialPortAdapter::setConnected(bool open) {
     ok = port_.open(QIODevice::ReadWrite);
     if (ok && !port_.setParity(qtParity(settings_.parity))) port_.clearError();
   }
-  if (!ok) {
-    const std::string why = port_.errorString().toStdString();
-    port_.clearError();
-    throw PortError("Cannot open serial port " + name_ + ": " + why);
-  }
+  if (!ok) throw failure("Cannot open serial port " + name_);
   holdControlLinesInactive();
   applyParityChecking();
   port_.clear();
 }
 
 void QtSerialPortAdapter::write(const Bytes& frame) {
-  if (!port_.isOpen()) throw PortError("Serial port " + name_ + " is not open");
+  if (!port_.isOpen()) throw PortError("Serial port " + name_ + " is not open", "串口未打开", "Serial port is not open");
   const qint64 n = port_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
-  if (n != static_cast<qint64>(frame.size())) {
-    const std::string why = port_.errorString().toStdString();
-    port_.clearError();
-    throw PortError("Cannot write to serial port " + name_ + ": " + why);
-  }
+  if (n != static_cast<qint64>(frame.size())) throw failure("Cannot write to serial port " + name_);
   // The frame leaves now, not when the event loop next runs.
   port_.flush();
+}
+
+// The port's error as the station's error: the operator's reason and Qt's
+// own text, which is then cleared.
+PortError QtSerialPortAdapter::failure(const std::string& what) {
+  const std::string text = port_.errorString().toStdString();
+  const std::string reason = serialErrorReason(port_.error(), systemLocation(name_));
+  port_.clearError();
+  return PortError(what + ": " + text, reason, text);
 }
 
 Bytes QtSerialPortAdapter::read(int count) {

@@ -5,6 +5,7 @@
 #include <QSerialPort>
 
 #include "platform/SerialPort.h"
+#include "platform/StationError.h"
 
 namespace velmora {
 
@@ -39,6 +40,7 @@ class QtSerialPortAdapter : public QObject, public SerialPort {
   void applyParityChecking();
   void holdControlLinesInactive();
   void onError(QSerialPort::SerialPortError error);
+  PortError failure(const std::string& what);
 
   QSerialPort port_;
   std::string name_;

@@ -10,14 +10,18 @@
 
 namespace velmora {
 
+std::unique_ptr<SerialPort> makeSystemSerialPort() {
+#ifdef _WIN32
+  return std::make_unique<WinSerialPortAdapter>();
+#else
+  return std::make_unique<QtSerialPortAdapter>();
+#endif
+}
+
 namespace {
 
 std::unique_ptr<SerialPort> makePort(EventLoop& loop, bool simulator) {
-#ifdef _WIN32
-  auto real = std::make_unique<WinSerialPortAdapter>();
-#else
-  auto real = std::make_unique<QtSerialPortAdapter>();
-#endif
+  auto real = makeSystemSerialPort();
   if (!simulator) return real;
   return sim::makeSimulatorSwitch(std::move(real), loop, sim::defaultSimConfig());
 }

@@ -17,6 +17,10 @@
 
 namespace velmora {
 
+// The system's serial port, not yet named or opened: QSerialPort, or the
+// Win32 communications calls on Windows.
+std::unique_ptr<SerialPort> makeSystemSerialPort();
+
 struct RealPlatformOptions {
   std::string programPath;
   std::optional<std::string> home;  // settings and history folder

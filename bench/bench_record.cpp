@@ -1,0 +1,163 @@
+// The production record's cost to the exchange loop: what the window's
+// thread spends on one outcome (the record made from the page and put in
+// the writer's queue), while the writer thread commits at an exchange's
+// pace; and the file's size per 100,000 records.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/SampleStats.h"
+#include "model/ExchangeOutcome.h"
+#include "record/ProductionRecord.h"
+#include "record/RecordDatabase.h"
+#include "record/RecordWriter.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/StationFixture.h"
+
+using namespace velmora;
+
+namespace {
+
+ExchangeOutcome selfTestOutcome(int i) {
+  ExchangeOutcome o;
+  o.protocol = kInternal;
+  o.verdict = i % 20 == 0 ? ExchangeVerdict::TimedOut : ExchangeVerdict::Answered;
+  o.command = "btnMeterTest";
+  o.automatic = true;
+  o.listEntry = i % 25 + 1;
+  o.addressSent = std::to_string(10000000 + i % 25);
+  o.addressAnswered = o.verdict == ExchangeVerdict::Answered ? o.addressSent : "";
+  o.request = Bytes(20, 0x42);
+  if (o.verdict == ExchangeVerdict::Answered) o.answer = Bytes(60, 0x53);
+  o.sentAt = {2026, 12, 20, 9, 30, i % 60};
+  o.durationMs = 230;
+  return o;
+}
+
+// Per exchange on the window's thread: the listener's whole call. The
+// writer commits each record (fsync included) on its own thread; the
+// exchanges are paced at 2 ms, far faster than a line (50 ms settle time
+// alone), so the queue and the disk are busier than in use.
+void BM_RecordCostPerExchange(benchmark::State& state) {
+  velmora::test::TempFolder folder;
+  velmora::test::Station station;
+  TFrmMain& f = station.f();
+  station.show();
+  ProductionRecord::Options options;
+  options.path = folder / "velmora-record.sqlite";
+  options.stationId = "bench";
+  options.utcOffset = [](const LocalDateTime&) { return 480; };
+  ProductionRecord record(f, options);
+  f.lblValue.setCaption("123.45");
+  f.lblMStatus.setCaption("阀开");
+  std::vector<double> micros;
+  int i = 0;
+  for (auto _ : state) {
+    const ExchangeOutcome o = selfTestOutcome(i++);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& listener : f.outcomeListeners) listener(o);
+    const auto end = std::chrono::steady_clock::now();
+    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.ResumeTiming();
+  }
+  record.flush();
+  const auto s = bench::stats(micros);
+  std::sort(micros.begin(), micros.end());
+  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  state.counters["over_1ms"] = static_cast<double>(std::count_if(micros.begin(), micros.end(), [](double us) { return us > 1000; }));
+  state.counters["median_us"] = s.median;
+  state.counters["worst_us"] = s.max;
+  state.counters["lost"] = static_cast<double>(record.writer()->lost());
+}
+BENCHMARK(BM_RecordCostPerExchange)->Iterations(2001)->Unit(benchmark::kMicrosecond);
+
+// The same pacing and timing around a listener that does nothing: what the
+// machine itself adds (a thread put aside by the scheduler) to the worst case.
+void BM_ControlEmptyListener(benchmark::State& state) {
+  std::vector<double> micros;
+  volatile int sink = 0;
+  std::function<void(int)> listener = [&sink](int i) { sink = i; };
+  int i = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    listener(i++);
+    const auto end = std::chrono::steady_clock::now();
+    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.ResumeTiming();
+  }
+  const auto s = bench::stats(micros);
+  state.counters["median_us"] = s.median;
+  state.counters["worst_us"] = s.max;
+  state.counters["over_1ms"] = static_cast<double>(std::count_if(micros.begin(), micros.end(), [](double us) { return us > 1000; }));
+}
+BENCHMARK(BM_ControlEmptyListener)->Iterations(2001)->Unit(benchmark::kMicrosecond);
+
+// The file's size after 100,000 self-test records (checkpointed).
+void BM_RecordFileSizePer100k(benchmark::State& state) {
+  for (auto _ : state) {
+    velmora::test::TempFolder folder;
+    const std::string path = folder / "velmora-record.sqlite";
+    {
+      RecordDatabase db(path);
+      velmora::test::Station station;
+      ProductionRecord::Options options;
+      options.path = folder / "unused.sqlite";
+      options.stationId = "bench";
+      options.utcOffset = [](const LocalDateTime&) { return 480; };
+      ProductionRecord maker(station.f(), options);
+      station.f().lblValue.setCaption("123.45");
+      station.f().lblMStatus.setCaption("阀开");
+      std::vector<RecordEntry> batch;
+      for (int i = 0; i < 100000; ++i) {
+        batch.push_back(maker.entryOf(selfTestOutcome(i)));
+        if (batch.size() == 1000) {
+          db.append(batch);
+          batch.clear();
+        }
+      }
+    }
+    state.counters["MB_per_100k"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  }
+}
+BENCHMARK(BM_RecordFileSizePer100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the record page pays for one block of 200 rows, newest first, at the
+// top and at the bottom of 100,000 records (the view asks for a block when
+// it scrolls into rows it has not read).
+void BM_RecordPageBlock(benchmark::State& state) {
+  velmora::test::TempFolder folder;
+  const std::string path = folder / "velmora-record.sqlite";
+  {
+    RecordDatabase db(path);
+    velmora::test::Station station;
+    ProductionRecord::Options options;
+    options.path = folder / "unused.sqlite";
+    options.stationId = "bench";
+    options.utcOffset = [](const LocalDateTime&) { return 480; };
+    ProductionRecord maker(station.f(), options);
+    std::vector<RecordEntry> batch;
+    for (int i = 0; i < 100000; ++i) batch.push_back(maker.entryOf(selfTestOutcome(i)));
+    db.append(batch);
+  }
+  RecordDatabase reader(path, RecordDatabase::Mode::ReadOnly);
+  RecordFilter day;
+  day.fromDay = day.toDay = "2026-12-20";
+  const std::int64_t offset = state.range(0) ? 100000 - 200 : 0;
+  for (auto _ : state) benchmark::DoNotOptimize(reader.newestFirst(day, offset, 200));
+}
+BENCHMARK(BM_RecordPageBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+#pragma once
+// The production record of a station: one record per exchange outcome,
+// written off the window's thread into the SQLite file, and sent on to the
+// plant's server when the settings name one ([Record] Server). A record
+// that cannot be written never stops the testing; the status bar says so
+// once.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "record/RecordEntry.h"
+#include "record/RecordTime.h"
+
+namespace velmora {
+
+class TFrmMain;
+class RecordOutbox;
+class RecordWriter;
+class RecordDatabase;
+struct ExchangeOutcome;
+
+// "[Record]" of the settings file; read, never written: a station id or a
+// server copied with the file to another station would be wrong there.
+struct RecordSettings {
+  std::string stationId;  // empty: the host name
+  std::string server;     // a libpq connection string; empty: local only
+};
+RecordSettings readRecordSettings(TFrmMain& f);
+
+inline constexpr const char* kRecordCannotWrite = "生产记录无法写入";
+inline constexpr const char* kRecordServerUnreachable = "记录服务器无法连接";
+
+class ProductionRecord {
+ public:
+  using OutboxFactory = std::function<std::unique_ptr<RecordOutbox>(
+      const std::string& path, const std::string& server, const std::string& stationId)>;
+  struct Options {
+    std::string path;       // the SQLite file
+    std::string stationId;  // empty: the host name
+    std::string server;     // empty: no outbox
+    OutboxFactory makeOutbox;
+    UtcOffsetSource utcOffset = systemUtcOffsetMinutes;
+  };
+
+  // Opens the file and listens to every exchange outcome of f. A file that
+  // cannot be opened leaves the record closed; the first outcome says so.
+  ProductionRecord(TFrmMain& f, Options options);
+  ~ProductionRecord();
+  ProductionRecord(const ProductionRecord&) = delete;
+  ProductionRecord& operator=(const ProductionRecord&) = delete;
+
+  // The record of one outcome, as written.
+  RecordEntry entryOf(const ExchangeOutcome& outcome) const;
+  void onOutcome(const ExchangeOutcome& outcome);
+
+  const std::string& path() const { return options_.path; }
+  const std::string& stationId() const { return options_.stationId; }
+  bool open() const { return writer_ != nullptr; }
+  const std::string& openError() const { return openError_; }
+  // Null when the file could not be opened.
+  RecordWriter* writer() { return writer_.get(); }
+  RecordOutbox* outbox() { return outbox_.get(); }
+  // Everything submitted so far is committed (or lost).
+  void flush();
+  // A reading connection of its own for a page or an export; throws
+  // RecordError when the file cannot be read.
+  std::unique_ptr<RecordDatabase> openReader() const;
+
+ private:
+  void sayOnce(bool& said, const char* text);
+
+  TFrmMain& f_;
+  Options options_;
+  std::unique_ptr<RecordWriter> writer_;
+  std::unique_ptr<RecordOutbox> outbox_;
+  std::string openError_;
+  std::size_t listener_ = 0;
+  bool saidCannotWrite_ = false;
+  bool saidUnreachable_ = false;
+};
+
+}  // namespace velmora

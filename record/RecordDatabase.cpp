@@ -1,0 +1,359 @@
+#include "record/RecordDatabase.h"
+
+#include <sqlite3.h>
+
+#include <map>
+
+#include "record/ValueText.h"
+
+namespace velmora {
+
+namespace {
+
+// The schema, one step per version: step n takes a file of version n to
+// version n + 1. A released step never changes; a new version adds a step.
+const char* const kMigrations[] = {
+    // 1: the records and the indexes of the record page's filters.
+    "CREATE TABLE records("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " time_utc TEXT NOT NULL,"
+    " utc_offset_min INTEGER NOT NULL,"
+    " local_time TEXT NOT NULL,"
+    " station_id TEXT NOT NULL,"
+    " protocol INTEGER NOT NULL,"
+    " page TEXT NOT NULL,"
+    " command TEXT NOT NULL,"
+    " automatic INTEGER NOT NULL,"
+    " list_entry INTEGER NOT NULL,"
+    " address_sent TEXT NOT NULL,"
+    " address_answered TEXT NOT NULL,"
+    " outcome TEXT NOT NULL,"
+    " value_texts TEXT NOT NULL,"
+    " request BLOB NOT NULL,"
+    " answer BLOB NOT NULL,"
+    " duration_ms INTEGER NOT NULL);"
+    "CREATE INDEX records_local_time ON records(local_time);"
+    "CREATE INDEX records_address ON records(address_sent, local_time);"
+    "CREATE INDEX records_outcome ON records(outcome, local_time);",
+    // 2: the outbox's mark per server, and the page filter.
+    "CREATE TABLE outbox(server TEXT PRIMARY KEY, sent_upto INTEGER NOT NULL);"
+    "CREATE INDEX records_protocol ON records(protocol, local_time);",
+};
+static_assert(std::size(kMigrations) == RecordDatabase::kSchemaVersion);
+
+const char* const kColumns =
+    "seq, time_utc, utc_offset_min, local_time, station_id, protocol, page, command, automatic, list_entry,"
+    " address_sent, address_answered, outcome, value_texts, request, answer, duration_ms";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) {
+      throw RecordError(std::string("record: ") + sqlite3_errmsg(db));
+    }
+  }
+  ~Statement() { sqlite3_finalize(s_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  void bind(int i, const std::string& v) { check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT)); }
+  void bind(int i, std::int64_t v) { check(sqlite3_bind_int64(s_, i, v)); }
+  // True while a row is there.
+  bool step() {
+    const int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+  }
+  std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
+  std::string text(int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+  }
+  Bytes blob(int col) {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s_, col));
+    const int n = sqlite3_column_bytes(s_, col);
+    return p ? Bytes(p, p + n) : Bytes();
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* s_ = nullptr;
+};
+
+RecordEntry rowOf(Statement& s) {
+  RecordEntry e;
+  e.seq = s.integer(0);
+  e.timeUtc = s.text(1);
+  e.utcOffsetMinutes = static_cast<int>(s.integer(2));
+  e.localTime = s.text(3);
+  e.stationId = s.text(4);
+  e.protocol = static_cast<int>(s.integer(5));
+  e.page = s.text(6);
+  e.command = s.text(7);
+  e.automatic = s.integer(8) != 0;
+  e.listEntry = static_cast<int>(s.integer(9));
+  e.addressSent = s.text(10);
+  e.addressAnswered = s.text(11);
+  e.outcome = s.text(12);
+  valuesFromJson(s.text(13), e.values);
+  e.request = s.blob(14);
+  e.answer = s.blob(15);
+  e.durationMs = s.integer(16);
+  return e;
+}
+
+// The WHERE clause of a filter and its parameters, in order.
+struct Where {
+  std::string sql;
+  std::vector<std::string> texts;
+  std::vector<std::int64_t> numbers;  // bound after the texts
+};
+
+Where whereOf(const RecordFilter& f) {
+  Where w;
+  std::vector<std::string> parts;
+  // Local times sort as texts; the day after toDay bounds it from above.
+  if (!f.fromDay.empty()) {
+    parts.push_back("local_time >= ?");
+    w.texts.push_back(f.fromDay);
+  }
+  if (!f.toDay.empty()) {
+    parts.push_back("local_time < ?");
+    w.texts.push_back(f.toDay + "~");  // after every time of that day
+  }
+  if (!f.address.empty()) {
+    parts.push_back("(address_sent = ? OR address_answered = ?)");
+    w.texts.push_back(f.address);
+    w.texts.push_back(f.address);
+  }
+  if (f.outcome == RecordFilter::Outcome::Ok) parts.push_back("outcome = 'answered'");
+  if (f.outcome == RecordFilter::Outcome::Failed) parts.push_back("outcome <> 'answered'");
+  if (f.protocol >= 0) {
+    parts.push_back("protocol = ?");
+    w.numbers.push_back(f.protocol);
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) w.sql += (i ? " AND " : " WHERE ") + parts[i];
+  return w;
+}
+
+int bindWhere(Statement& s, const Where& w) {
+  int i = 1;
+  for (const auto& t : w.texts) s.bind(i++, t);
+  for (const auto n : w.numbers) s.bind(i++, n);
+  return i;
+}
+
+}  // namespace
+
+RecordDatabase::RecordDatabase(const std::string& path, Mode mode) {
+  const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw RecordError("record: cannot open " + path + ": " + why);
+  }
+  try {
+    sqlite3_busy_timeout(db_, 2000);
+    if (mode == Mode::ReadWrite) {
+      // WAL: readers never wait for the writer. FULL: a committed record
+      // survives a power cut, and the writer thread carries its cost.
+      exec("PRAGMA journal_mode=WAL");
+      exec("PRAGMA synchronous=FULL");
+      migrate();
+      const std::string sql = std::string("INSERT INTO records(") + (kColumns + 5) +
+                              ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
+        throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+      }
+    } else if (schemaVersion() > kSchemaVersion || schemaVersion() < 1) {
+      throw RecordError("record: " + path + " is not a record this station can read");
+    }
+  } catch (...) {
+    sqlite3_finalize(insert_);
+    sqlite3_close(db_);
+    throw;
+  }
+}
+
+RecordDatabase::~RecordDatabase() {
+  sqlite3_finalize(insert_);
+  sqlite3_close(db_);
+}
+
+void RecordDatabase::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string why = error ? error : sqlite3_errmsg(db_);
+    sqlite3_free(error);
+    throw RecordError("record: " + why);
+  }
+}
+
+int RecordDatabase::schemaVersion() {
+  Statement s(db_, "PRAGMA user_version");
+  return s.step() ? static_cast<int>(s.integer(0)) : 0;
+}
+
+void RecordDatabase::migrate() {
+  // IMMEDIATE: two stations' programs opening one new file migrate it once.
+  exec("BEGIN IMMEDIATE");
+  try {
+    const int from = schemaVersion();
+    if (from > kSchemaVersion) throw RecordError("record: the file was written by a newer station");
+    for (int v = from; v < kSchemaVersion; ++v) exec(kMigrations[v]);
+    if (from != kSchemaVersion) exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void RecordDatabase::append(std::vector<RecordEntry>& batch) {
+  if (!insert_) throw RecordError("record: opened read-only");
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (RecordEntry& e : batch) {
+      sqlite3_reset(insert_);
+      sqlite3_clear_bindings(insert_);
+      const std::string values = valuesToJson(e.values);
+      int i = 1;
+      auto check = [&](int rc) {
+        if (rc != SQLITE_OK) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+      };
+      auto text = [&](const std::string& v) {
+        check(sqlite3_bind_text(insert_, i++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+      };
+      auto number = [&](std::int64_t v) { check(sqlite3_bind_int64(insert_, i++, v)); };
+      auto blob = [&](const Bytes& v) {
+        // A zero-length blob, not NULL, for an exchange without an answer.
+        check(sqlite3_bind_blob(insert_, i++, v.empty() ? "" : static_cast<const void*>(v.data()),
+                                static_cast<int>(v.size()), SQLITE_TRANSIENT));
+      };
+      text(e.timeUtc);
+      number(e.utcOffsetMinutes);
+      text(e.localTime);
+      text(e.stationId);
+      number(e.protocol);
+      text(e.page);
+      text(e.command);
+      number(e.automatic ? 1 : 0);
+      number(e.listEntry);
+      text(e.addressSent);
+      text(e.addressAnswered);
+      text(e.outcome);
+      text(values);
+      blob(e.request);
+      blob(e.answer);
+      number(e.durationMs);
+      if (sqlite3_step(insert_) != SQLITE_DONE) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+      e.seq = sqlite3_last_insert_rowid(db_);
+    }
+    sqlite3_reset(insert_);
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_reset(insert_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::int64_t RecordDatabase::count(const RecordFilter& filter) {
+  const Where w = whereOf(filter);
+  Statement s(db_, "SELECT COUNT(*) FROM records" + w.sql);
+  bindWhere(s, w);
+  return s.step() ? s.integer(0) : 0;
+}
+
+std::vector<RecordEntry> RecordDatabase::newestFirst(const RecordFilter& filter, std::int64_t offset, int limit) {
+  const Where w = whereOf(filter);
+  // The rows to skip are found on the filter's columns alone; only the
+  // page's own rows are read whole.
+  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records WHERE seq IN (SELECT seq FROM records" + w.sql +
+                       " ORDER BY local_time DESC, seq DESC LIMIT ? OFFSET ?) ORDER BY local_time DESC, seq DESC");
+  const int i = bindWhere(s, w);
+  s.bind(i, static_cast<std::int64_t>(limit));
+  s.bind(i + 1, offset);
+  std::vector<RecordEntry> out;
+  while (s.step()) out.push_back(rowOf(s));
+  return out;
+}
+
+std::optional<RecordEntry> RecordDatabase::last() {
+  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records ORDER BY seq DESC LIMIT 1");
+  if (!s.step()) return std::nullopt;
+  return rowOf(s);
+}
+
+void RecordDatabase::each(const RecordFilter& filter, const std::function<void(const RecordEntry&)>& visit) {
+  const Where w = whereOf(filter);
+  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records" + w.sql + " ORDER BY seq");
+  bindWhere(s, w);
+  while (s.step()) visit(rowOf(s));
+}
+
+std::vector<RecordEntry> RecordDatabase::after(std::int64_t seq, int limit) {
+  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records WHERE seq > ? ORDER BY seq LIMIT ?");
+  s.bind(1, seq);
+  s.bind(2, static_cast<std::int64_t>(limit));
+  std::vector<RecordEntry> out;
+  while (s.step()) out.push_back(rowOf(s));
+  return out;
+}
+
+RecordTotals RecordDatabase::totals(const RecordFilter& filter) {
+  const Where w = whereOf(filter);
+  RecordTotals out;
+  // Per group: each meter's first and last record decide its first pass
+  // and its pass. An exchange the station gave up (another request took
+  // the line, or it stopped) says nothing of the meter.
+  auto tally = [&](const std::string& group) {
+    const std::string sql =
+        "WITH d AS (SELECT " + group + " AS g, outcome = 'answered' AS ok,"
+        " ROW_NUMBER() OVER (PARTITION BY " + group + ", m ORDER BY seq) AS first_n,"
+        " ROW_NUMBER() OVER (PARTITION BY " + group + ", m ORDER BY seq DESC) AS last_n"
+        " FROM (SELECT *, CASE WHEN address_answered <> '' THEN address_answered ELSE address_sent END AS m"
+        " FROM records" + w.sql + (w.sql.empty() ? " WHERE" : " AND") + " outcome <> 'abandoned'))"
+        " SELECT g, SUM(first_n = 1), SUM(last_n = 1 AND ok), SUM(first_n = 1 AND ok), COUNT(*)"
+        " FROM d GROUP BY g ORDER BY g";
+    Statement s(db_, sql);
+    bindWhere(s, w);
+    std::vector<RecordTally> rows;
+    while (s.step()) {
+      RecordTally t;
+      t.key = s.text(0);
+      t.tested = static_cast<int>(s.integer(1));
+      t.passed = static_cast<int>(s.integer(2));
+      t.firstPass = static_cast<int>(s.integer(3));
+      t.exchanges = static_cast<int>(s.integer(4));
+      t.failed = t.tested - t.passed;
+      rows.push_back(t);
+    }
+    return rows;
+  };
+  const auto whole = tally("''");
+  if (!whole.empty()) out.all = whole.front();
+  out.perPage = tally("page");
+  out.perCommand = tally("command");
+  return out;
+}
+
+std::int64_t RecordDatabase::sentUpTo(const std::string& server) {
+  Statement s(db_, "SELECT sent_upto FROM outbox WHERE server = ?");
+  s.bind(1, server);
+  return s.step() ? s.integer(0) : 0;
+}
+
+void RecordDatabase::setSentUpTo(const std::string& server, std::int64_t seq) {
+  Statement s(db_, "INSERT INTO outbox(server, sent_upto) VALUES(?, ?)"
+                   " ON CONFLICT(server) DO UPDATE SET sent_upto = excluded.sent_upto");
+  s.bind(1, server);
+  s.bind(2, seq);
+  s.step();
+}
+
+}  // namespace velmora

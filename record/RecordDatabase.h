@@ -1,0 +1,73 @@
+#pragma once
+// The production record's SQLite file: one row per exchange, WAL journal,
+// a schema version kept in the file's user_version and moved on by the
+// migrations in order. One connection per thread: the writer owns one, each
+// reader (the record page, the runner's export) opens its own.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "record/RecordEntry.h"
+#include "record/RecordFilter.h"
+#include "record/RecordTotals.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velmora {
+
+class RecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class RecordDatabase {
+ public:
+  enum class Mode { ReadWrite, ReadOnly };
+  static constexpr int kSchemaVersion = 2;
+  // The file's name beside the HistoryDaily folder.
+  static constexpr const char* kFileName = "velmora-record.sqlite";
+
+  // Opens (ReadWrite: creates and migrates) the file; throws RecordError.
+  explicit RecordDatabase(const std::string& path, Mode mode = Mode::ReadWrite);
+  ~RecordDatabase();
+  RecordDatabase(const RecordDatabase&) = delete;
+  RecordDatabase& operator=(const RecordDatabase&) = delete;
+
+  int schemaVersion();
+
+  // Appends the records in one transaction and gives each its seq; on an
+  // error nothing of the batch is kept and RecordError is thrown.
+  void append(std::vector<RecordEntry>& batch);
+
+  std::int64_t count(const RecordFilter& filter);
+  // Newest first (by local time, then by seq): rows offset .. offset + limit - 1
+  // of the filtered records. The time index serves the order, so a page deep
+  // in the record costs little more than the first.
+  std::vector<RecordEntry> newestFirst(const RecordFilter& filter, std::int64_t offset, int limit);
+  std::optional<RecordEntry> last();
+  // Oldest first, every filtered record (the export).
+  void each(const RecordFilter& filter, const std::function<void(const RecordEntry&)>& visit);
+  // Oldest first, the records after seq (the outbox's next batch).
+  std::vector<RecordEntry> after(std::int64_t seq, int limit);
+  // Totals of the records the filter selects (normally one day).
+  RecordTotals totals(const RecordFilter& filter);
+
+  // The outbox's mark: every record up to it has reached the server.
+  std::int64_t sentUpTo(const std::string& server);
+  void setSentUpTo(const std::string& server, std::int64_t seq);
+
+  sqlite3* handle() { return db_; }
+
+ private:
+  void exec(const char* sql);
+  void migrate();
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+};
+
+}  // namespace velmora

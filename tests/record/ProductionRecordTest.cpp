@@ -1,0 +1,210 @@
+// The record on the assembled station: what an exchange's outcome becomes,
+// and a record that cannot be written (the station tests on and says so once).
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+#include <csignal>
+#include <filesystem>
+
+#include <memory>
+#include <string>
+
+#include "model/ExchangeOutcome.h"
+#include "record/ProductionRecord.h"
+#include "record/RecordDatabase.h"
+#include "record/RecordWriter.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/StationFixture.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+ExchangeOutcome outcome(ExchangeVerdict verdict, const std::string& address = "00012345") {
+  ExchangeOutcome o;
+  o.protocol = kInternal;
+  o.verdict = verdict;
+  o.command = "btnMeterTest";
+  o.automatic = true;
+  o.listEntry = 3;
+  o.addressSent = address;
+  o.addressAnswered = verdict == ExchangeVerdict::Answered ? address : "";
+  o.request = {0xFE, 0xFE, 0xFE, 0x42};
+  if (verdict == ExchangeVerdict::Answered) o.answer = {0x53, 0x53};
+  o.sentAt = {2026, 12, 20, 9, 30, 0};
+  o.endedAt = {2026, 12, 20, 9, 30, 1};
+  o.durationMs = 640;
+  return o;
+}
+
+void tell(TFrmMain& f, const ExchangeOutcome& o) {
+  for (auto& listener : f.outcomeListeners) listener(o);
+}
+
+class RecordOnStation : public ::testing::Test {
+ protected:
+  ProductionRecord::Options options(const std::string& path) {
+    ProductionRecord::Options o;
+    o.path = path;
+    o.stationId = "line-3";
+    o.utcOffset = [](const LocalDateTime&) { return 480; };
+    return o;
+  }
+  TempFolder folder;
+  Station station;
+};
+
+TEST_F(RecordOnStation, AnOutcomeBecomesOneRecordWithWhatThePageShowed) {
+  TFrmMain& f = station.f();
+  station.show();
+  ProductionRecord record(f, options(folder / "r.sqlite"));
+  f.lblStatus.setCaption("自检成功");
+  f.lblValue.setCaption("123.45");
+  f.lblMStatus.setCaption("阀开");
+  f.lblg.setCaption("0 0-1");
+  f.lbls.setVisible(false);
+  tell(f, outcome(ExchangeVerdict::Answered));
+  f.lblStatus.setCaption("失败");
+  tell(f, outcome(ExchangeVerdict::TimedOut, "00012346"));
+  record.flush();
+
+  RecordDatabase db(record.path(), RecordDatabase::Mode::ReadOnly);
+  const auto rows = db.after(0, 10);
+  ASSERT_EQ(rows.size(), 2u);
+  const RecordEntry& good = rows[0];
+  EXPECT_EQ(good.stationId, "line-3");
+  EXPECT_EQ(good.page, "tsLB");
+  EXPECT_EQ(good.localTime, "2026-12-20 09:30:00");
+  EXPECT_EQ(good.timeUtc, "2026-12-20T01:30:00Z");
+  EXPECT_EQ(good.utcOffsetMinutes, 480);
+  EXPECT_EQ(good.command, "btnMeterTest");
+  EXPECT_TRUE(good.automatic);
+  EXPECT_EQ(good.listEntry, 3);
+  EXPECT_EQ(good.outcome, "answered");
+  EXPECT_EQ(good.request, (Bytes{0xFE, 0xFE, 0xFE, 0x42}));
+  EXPECT_EQ(good.answer, (Bytes{0x53, 0x53}));
+  EXPECT_EQ(good.durationMs, 640);
+  auto value = [](const RecordEntry& e, const std::string& name) -> std::string {
+    for (const auto& [n, v] : e.values) {
+      if (n == name) return v;
+    }
+    return "(none)";
+  };
+  EXPECT_EQ(value(good, "lblStatus"), "自检成功");
+  EXPECT_EQ(value(good, "lblValue"), "123.45");
+  EXPECT_EQ(value(good, "lblMStatus"), "阀开");
+  EXPECT_EQ(value(good, "lblg"), "0 0-1");
+  EXPECT_EQ(value(good, "lbls"), "(none)");  // hidden: not a wheel of this meter
+
+  // A failed exchange keeps its status, not the previous meter's values.
+  const RecordEntry& failed = rows[1];
+  EXPECT_EQ(failed.outcome, "timeout");
+  EXPECT_EQ(failed.addressSent, "00012346");
+  EXPECT_EQ(failed.values, (RecordValues{{"lblStatus", "失败"}}));
+  EXPECT_TRUE(f.statusPanels[0].find("记录") == std::string::npos) << f.statusPanels[0];
+}
+
+TEST_F(RecordOnStation, AStationIdAndServerComeFromTheSettingsAndAreNeverWritten) {
+  station.ini.disk["/station/velmora.ini"]["Record"]["StationId"] = "三号线";
+  station.show();
+  TFrmMain& f = station.f();
+  const RecordSettings s = readRecordSettings(f);
+  EXPECT_EQ(s.stationId, "三号线");
+  EXPECT_EQ(s.server, "");
+  f.FormClose();
+  const auto& record = station.ini.disk["/station/velmora.ini"]["Record"];
+  EXPECT_EQ(record.size(), 1u);
+  EXPECT_EQ(record.at("StationId"), "三号线");
+  // Without a setting the host's name stands for the station.
+  ProductionRecord::Options o = options(folder / "r.sqlite");
+  o.stationId.clear();
+  ProductionRecord own(f, o);
+  EXPECT_FALSE(own.stationId().empty());
+}
+
+#ifndef _WIN32
+TEST_F(RecordOnStation, AFileThatCannotBeWrittenIsSaidOnceAndTheStationTestsOn) {
+  TFrmMain& f = station.f();
+  station.show();
+  f.statusPanels[0] = "打开串口COM1成功";
+  ObeyFilePermissions obey;
+  const std::string closed = folder / "closed";
+  std::filesystem::create_directories(closed);
+  ::chmod(closed.c_str(), 0555);
+  ProductionRecord record(f, options(closed + "/r.sqlite"));
+  EXPECT_FALSE(record.open());
+  EXPECT_FALSE(record.openError().empty());
+  EXPECT_EQ(f.statusPanels[0], "打开串口COM1成功");  // said when the testing begins
+  tell(f, outcome(ExchangeVerdict::Answered));
+  EXPECT_EQ(f.statusPanels[0], kRecordCannotWrite);
+  f.statusPanels[0] = "串口COM1丢失";
+  tell(f, outcome(ExchangeVerdict::TimedOut));
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");  // once only
+}
+#endif
+
+#ifndef _WIN32
+// A full disk, as the process sees it: no file may grow.
+class FullDisk {
+ public:
+  FullDisk() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved_;
+    full.rlim_cur = 1;
+    ::setrlimit(RLIMIT_FSIZE, &full);
+  }
+  ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(RecordOnStation, ADiskThatFillsIsSaidOnceAndLaterRecordsAreKeptAgain) {
+  TFrmMain& f = station.f();
+  station.show();
+  ProductionRecord record(f, options(folder / "r.sqlite"));
+  ASSERT_TRUE(record.open());
+  tell(f, outcome(ExchangeVerdict::Answered, "00000001"));
+  record.flush();
+  f.statusPanels[0] = "打开串口COM1成功";
+  {
+    FullDisk full;
+    tell(f, outcome(ExchangeVerdict::Answered, "00000002"));
+    record.flush();
+    tell(f, outcome(ExchangeVerdict::Answered, "00000003"));
+    record.flush();
+  }
+  EXPECT_EQ(f.statusPanels[0], kRecordCannotWrite);
+  EXPECT_GE(record.writer()->lost(), 1u);
+  f.statusPanels[0] = "串口COM1丢失";
+  tell(f, outcome(ExchangeVerdict::Answered, "00000004"));
+  record.flush();
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
+
+  RecordDatabase db(record.path(), RecordDatabase::Mode::ReadOnly);
+  const auto rows = db.after(0, 10);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front().addressSent, "00000001");
+  EXPECT_EQ(rows.back().addressSent, "00000004");
+  EXPECT_EQ(rows.size() + record.writer()->lost(), 4u);
+}
+#endif
+
+// The programs end the record before the window: outcomes after that do nothing.
+TEST_F(RecordOnStation, TheWindowMayOutliveTheRecord) {
+  TFrmMain& f = station.f();
+  {
+    ProductionRecord record(f, options(folder / "r.sqlite"));
+  }
+  tell(f, outcome(ExchangeVerdict::Answered));
+  RecordDatabase db(folder / "r.sqlite", RecordDatabase::Mode::ReadOnly);
+  EXPECT_EQ(db.count({}), 0);
+}
+
+}  // namespace

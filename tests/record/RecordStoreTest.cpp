@@ -1,0 +1,319 @@
+// The record's SQLite file: what a record keeps, the filters and totals the
+// record page and the export use, the schema's migrations, and the writer
+// thread's failures.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "record/RecordDatabase.h"
+#include "record/RecordWriter.h"
+#include "tests/record/RecordFixtures.h"
+#include "tests/store/TempFolder.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+std::string scalar(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* s = nullptr;
+  std::string out = "(error)";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    out = t ? t : "";
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+// The query plan's steps, one per line.
+std::string planOf(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* s = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(s) == SQLITE_ROW) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))) + "\n";
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+void execSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+RecordEntry abandoned(const std::string& localTime, const std::string& address) {
+  RecordEntry e = recordAt(localTime, address, false);
+  e.outcome = "abandoned";
+  return e;
+}
+
+RecordFilter days(const std::string& from, const std::string& to) {
+  RecordFilter f;
+  f.fromDay = from;
+  f.toDay = to;
+  return f;
+}
+
+class RecordFile : public ::testing::Test {
+ protected:
+  std::string path() const { return folder / "velmora-record.sqlite"; }
+  RecordDatabase& db() {
+    if (!db_) db_ = std::make_unique<RecordDatabase>(path());
+    return *db_;
+  }
+  void add(std::vector<RecordEntry> batch) { db().append(batch); }
+
+  TempFolder folder;
+  std::unique_ptr<RecordDatabase> db_;
+};
+
+TEST_F(RecordFile, KeepsEveryFieldOfARecordAsWritten) {
+  RecordEntry e = recordAt("2026-12-20 09:30:00", "00012345", true, "ts188", "btnO");
+  e.timeUtc = "2026-12-20T01:30:00Z";
+  e.utcOffsetMinutes = 480;
+  e.automatic = true;
+  e.listEntry = 7;
+  e.addressAnswered = "00012346";
+  e.values = {{"lblTxzt188", "开阀成功"}, {"lblValue", "12,5 \"m3\"\n"}};
+  e.request = {0x68, 0x00, 0x16, 0x00};  // a zero byte inside and at the end
+  e.answer = {};
+  std::vector<RecordEntry> batch{e, recordAt("2026-12-20 09:30:02", "00012346", false)};
+  db().append(batch);
+  EXPECT_EQ(batch[0].seq, 1);
+  EXPECT_EQ(batch[1].seq, 2);
+
+  RecordDatabase reader(path(), RecordDatabase::Mode::ReadOnly);
+  const auto rows = reader.newestFirst({}, 0, 10);
+  ASSERT_EQ(rows.size(), 2u);
+  const RecordEntry& r = rows[1];
+  EXPECT_EQ(r.seq, 1);
+  EXPECT_EQ(r.timeUtc, "2026-12-20T01:30:00Z");
+  EXPECT_EQ(r.utcOffsetMinutes, 480);
+  EXPECT_EQ(r.localTime, "2026-12-20 09:30:00");
+  EXPECT_EQ(r.stationId, "line-3");
+  EXPECT_EQ(r.protocol, 2);
+  EXPECT_EQ(r.page, "ts188");
+  EXPECT_EQ(r.command, "btnO");
+  EXPECT_TRUE(r.automatic);
+  EXPECT_EQ(r.listEntry, 7);
+  EXPECT_EQ(r.addressSent, "00012345");
+  EXPECT_EQ(r.addressAnswered, "00012346");
+  EXPECT_EQ(r.outcome, "answered");
+  EXPECT_EQ(r.values, e.values);
+  EXPECT_EQ(r.request, e.request);
+  EXPECT_TRUE(r.answer.empty());
+  EXPECT_EQ(r.durationMs, 180);
+  EXPECT_EQ(reader.last()->seq, 2);
+}
+
+TEST_F(RecordFile, IsAWalFileOfTheCurrentSchema) {
+  db();
+  EXPECT_EQ(scalar(path(), "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(db().schemaVersion(), RecordDatabase::kSchemaVersion);
+  // The filters are served by indexes, not by a scan of the whole record.
+  struct Case {
+    const char* where;
+    const char* index;
+  };
+  for (const Case& c : {Case{"address_sent = 'x' AND local_time >= '2026'", "records_address"},
+                        Case{"local_time >= '2026-12-20' AND local_time < '2026-12-21'", "records_local_time"},
+                        Case{"outcome = 'timeout' AND local_time >= '2026'", "records_outcome"},
+                        Case{"protocol = 1 AND local_time >= '2026'", "records_protocol"}}) {
+    const std::string plan = planOf(path(), std::string("SELECT COUNT(*) FROM records WHERE ") + c.where);
+    EXPECT_NE(plan.find(c.index), std::string::npos) << c.where << ": " << plan;
+  }
+}
+
+TEST_F(RecordFile, FiltersAndPagesNewestFirst) {
+  add({recordAt("2026-12-19 23:59:59", "00000001", true),
+       recordAt("2026-12-20 00:00:00", "00000002", false),
+       recordAt("2026-12-20 12:00:00", "00000001", true, "ts645", "btnReadMeter645"),
+       recordAt("2026-12-20 23:59:59", "00000003", false),
+       recordAt("2026-12-21 00:00:00", "00000001", true)});
+  struct Case {
+    const char* what;
+    RecordFilter filter;
+    std::vector<std::int64_t> seqs;  // newest first
+  };
+  auto filter = [](const char* from, const char* to, const char* address = "",
+                   RecordFilter::Outcome outcome = RecordFilter::Outcome::Any, int protocol = -1) {
+    RecordFilter f = days(from, to);
+    f.address = address;
+    f.outcome = outcome;
+    f.protocol = protocol;
+    return f;
+  };
+  using O = RecordFilter::Outcome;
+  const std::vector<Case> cases{
+      {"everything", filter("", ""), {5, 4, 3, 2, 1}},
+      {"one day, both ends", filter("2026-12-20", "2026-12-20"), {4, 3, 2}},
+      {"from a day on", filter("2026-12-20", ""), {5, 4, 3, 2}},
+      {"up to a day", filter("", "2026-12-19"), {1}},
+      {"an address", filter("", "", "00000001"), {5, 3, 1}},
+      {"failed only", filter("", "", "", O::Failed), {4, 2}},
+      {"good only on a day", filter("2026-12-20", "2026-12-20", "", O::Ok), {3}},
+      {"a page", filter("", "", "", O::Any, 1), {3}},
+      {"nothing", filter("2027-01-01", "2027-01-31"), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> got;
+    for (const auto& r : db().newestFirst(c.filter, 0, 100)) got.push_back(r.seq);
+    EXPECT_EQ(got, c.seqs) << c.what;
+    EXPECT_EQ(db().count(c.filter), static_cast<std::int64_t>(c.seqs.size())) << c.what;
+  }
+  std::vector<std::int64_t> page;
+  for (const auto& r : db().newestFirst({}, 1, 2)) page.push_back(r.seq);
+  EXPECT_EQ(page, (std::vector<std::int64_t>{4, 3}));
+}
+
+TEST_F(RecordFile, DayTotalsCountMetersAndTheirFirstPass) {
+  // 01: fails, then passes (passed, not first time); 02: passes at once (a
+  // read the station gave up afterwards changes nothing); 03: fails twice;
+  // 04 passes on the 645 page. The day before is not counted.
+  add({recordAt("2026-12-19 10:00:00", "00000009", false),
+       recordAt("2026-12-20 08:00:00", "00000001", false),
+       recordAt("2026-12-20 08:00:01", "00000002", true),
+       recordAt("2026-12-20 08:00:02", "00000001", true, "tsLB", "btnMeterTest"),
+       recordAt("2026-12-20 08:00:03", "00000003", false),
+       recordAt("2026-12-20 08:00:04", "00000003", false),
+       recordAt("2026-12-20 08:00:05", "00000004", true, "ts645", "btnReadMeter645"),
+       abandoned("2026-12-20 08:00:06", "00000002")});
+  const RecordTotals t = db().totals(days("2026-12-20", "2026-12-20"));
+  EXPECT_EQ(t.all.exchanges, 6);
+  EXPECT_EQ(t.all.tested, 4);
+  EXPECT_EQ(t.all.passed, 3);
+  EXPECT_EQ(t.all.failed, 1);
+  EXPECT_EQ(t.all.firstPass, 2);
+  EXPECT_DOUBLE_EQ(t.all.yieldPercent(), 50.0);
+  ASSERT_EQ(t.perPage.size(), 2u);
+  EXPECT_EQ(t.perPage[0].key, "ts645");
+  EXPECT_EQ(t.perPage[0].tested, 1);
+  EXPECT_EQ(t.perPage[1].key, "tsLB");
+  EXPECT_EQ(t.perPage[1].tested, 3);
+  EXPECT_EQ(t.perPage[1].passed, 2);
+  EXPECT_EQ(t.perPage[1].firstPass, 1);
+  ASSERT_EQ(t.perCommand.size(), 3u);
+  EXPECT_EQ(t.perCommand[0].key, "btnMeterTest");
+  EXPECT_EQ(t.perCommand[0].firstPass, 1);  // its first record of meter 01 is good
+  EXPECT_EQ(t.perCommand[1].key, "btnReadMeter");
+  EXPECT_EQ(t.perCommand[1].tested, 3);
+  EXPECT_EQ(t.perCommand[1].passed, 1);
+
+  const RecordTotals empty = db().totals(days("2027-01-01", "2027-01-01"));
+  EXPECT_EQ(empty.all.tested, 0);
+  EXPECT_DOUBLE_EQ(empty.all.yieldPercent(), 0.0);
+}
+
+// The first schema, as the first stations wrote it.
+const char* const kVersion1 =
+    "CREATE TABLE records(seq INTEGER PRIMARY KEY AUTOINCREMENT, time_utc TEXT NOT NULL,"
+    " utc_offset_min INTEGER NOT NULL, local_time TEXT NOT NULL, station_id TEXT NOT NULL,"
+    " protocol INTEGER NOT NULL, page TEXT NOT NULL, command TEXT NOT NULL, automatic INTEGER NOT NULL,"
+    " list_entry INTEGER NOT NULL, address_sent TEXT NOT NULL, address_answered TEXT NOT NULL,"
+    " outcome TEXT NOT NULL, value_texts TEXT NOT NULL, request BLOB NOT NULL, answer BLOB NOT NULL,"
+    " duration_ms INTEGER NOT NULL);"
+    "CREATE INDEX records_local_time ON records(local_time);"
+    "CREATE INDEX records_address ON records(address_sent, local_time);"
+    "CREATE INDEX records_outcome ON records(outcome, local_time);"
+    "INSERT INTO records VALUES(1, '2026-01-05T00:00:00Z', 480, '2026-01-05 08:00:00', 'old', 0, 'tsLB',"
+    " 'btnReadMeter', 0, 0, '00000007', '00000007', 'answered', '{\"lblValue\":\"1.5\"}', x'FEFE', x'53', 200);"
+    "PRAGMA user_version=1;";
+
+TEST_F(RecordFile, MigratesAFileOfTheFirstSchema) {
+  execSql(path(), kVersion1);
+  RecordDatabase& d = db();
+  EXPECT_EQ(d.schemaVersion(), 2);
+  const auto old = d.newestFirst({}, 0, 10);
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old[0].stationId, "old");
+  EXPECT_EQ(old[0].values, (RecordValues{{"lblValue", "1.5"}}));
+  // The old records wait in the outbox like new ones, and numbering goes on.
+  EXPECT_EQ(d.sentUpTo("postgresql://plant/record"), 0);
+  EXPECT_EQ(d.after(0, 10).size(), 1u);
+  std::vector<RecordEntry> batch{recordAt("2026-12-20 08:00:00", "00000001", true)};
+  d.append(batch);
+  EXPECT_EQ(batch[0].seq, 2);
+  d.setSentUpTo("postgresql://plant/record", 1);
+  EXPECT_EQ(d.after(d.sentUpTo("postgresql://plant/record"), 10).front().seq, 2);
+  // A second opening finds nothing to do.
+  db_.reset();
+  EXPECT_EQ(db().schemaVersion(), 2);
+  EXPECT_EQ(db().count({}), 2);
+}
+
+TEST_F(RecordFile, RefusesAFileOfANewerStationAndLeavesItAlone) {
+  execSql(path(), std::string(kVersion1) + "PRAGMA user_version=9;");
+  EXPECT_THROW(RecordDatabase{path()}, RecordError);
+  EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "9");
+  EXPECT_EQ(scalar(path(), "SELECT COUNT(*) FROM records"), "1");
+}
+
+TEST_F(RecordFile, NotARecordFileIsAnErrorNotACrash) {
+  writeText(path(), "this is the history, not a database\r\n");
+  EXPECT_THROW(RecordDatabase{path()}, RecordError);
+  EXPECT_THROW(RecordDatabase(folder / "missing.sqlite", RecordDatabase::Mode::ReadOnly), RecordError);
+}
+
+TEST(RecordWriter, CommitsEverythingSubmittedInOrder) {
+  TempFolder folder;
+  const std::string path = folder / "r.sqlite";
+  {
+    RecordWriter w(std::make_unique<RecordDatabase>(path));
+    for (int i = 0; i < 500; ++i) {
+      w.submit(recordAt("2026-12-20 08:00:00", std::to_string(10000000 + i), i % 3 != 0));
+    }
+    w.flush();
+    EXPECT_EQ(w.written(), 500u);
+    EXPECT_EQ(w.lastSeq(), 500);
+    EXPECT_FALSE(w.failed());
+    // The destructor writes what comes after the last flush.
+    w.submit(recordAt("2026-12-20 08:00:01", "20000000", true));
+  }
+  RecordDatabase d(path, RecordDatabase::Mode::ReadOnly);
+  EXPECT_EQ(d.count({}), 501);
+  const auto rows = d.after(0, 1000);
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].addressSent, std::to_string(10000000 + i));
+  }
+  EXPECT_EQ(rows.back().addressSent, "20000000");
+}
+
+TEST(RecordWriter, AFailedWriteIsCountedAndTheNextOneTriedAgain) {
+  TempFolder folder;
+  const std::string path = folder / "r.sqlite";
+  auto db = std::make_unique<RecordDatabase>(path);
+  sqlite3* handle = db->handle();
+  RecordWriter w(std::move(db));
+  // What a full disk does to the writer: every write fails.
+  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 10);
+  w.submit(recordAt("2026-12-20 08:00:00", "00000001", true));
+  w.flush();
+  EXPECT_TRUE(w.failed());
+  EXPECT_EQ(w.lost(), 1u);
+  EXPECT_NE(w.lastError().find("record"), std::string::npos);
+  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1000000000);
+  w.submit(recordAt("2026-12-20 08:00:01", "00000002", true));
+  w.flush();
+  EXPECT_EQ(w.written(), 1u);
+  RecordDatabase d(path, RecordDatabase::Mode::ReadOnly);
+  ASSERT_EQ(d.count({}), 1);
+  EXPECT_EQ(d.last()->addressSent, "00000002");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The record page of the real window, offscreen: its tab after the monitor,
+// a record of 100,000 rows read in blocks, the filters, the totals and the
+// export.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <memory>
+
+#include "record/ProductionRecord.h"
+#include "record/RecordDatabase.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/StationFixture.h"
+#include "ui/Binder.h"
+#include "ui/MainWindow.h"
+#include "ui/RecordPage.h"
+#include "ui/RecordTableModel.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+// Meter n % 50 on the internal page, every seventh one timed out; the last
+// 1,000 on the next day.
+void fill(const std::string& path) {
+  RecordDatabase db(path);
+  std::vector<RecordEntry> batch;
+  batch.reserve(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    RecordEntry e;
+    const bool ok = i % 7 != 0;
+    e.localTime = i < kRecords - 1000 ? "2026-12-20 08:00:00" : "2026-12-21 08:00:00";
+    e.timeUtc = "2026-12-20T00:00:00Z";
+    e.stationId = "line-3";
+    e.page = i % 10 == 0 ? "ts645" : "tsLB";
+    e.protocol = i % 10 == 0 ? 1 : 0;
+    e.command = "btnReadMeter";
+    e.addressSent = std::to_string(10000000 + i % 50);
+    e.addressAnswered = ok ? e.addressSent : "";
+    e.outcome = ok ? "answered" : "timeout";
+    e.values = {{"lblValue", std::to_string(i)}};
+    e.request = {0xFE, 0x42};
+    batch.push_back(std::move(e));
+  }
+  db.append(batch);
+}
+
+struct RecordWindow : ::testing::Test {
+  RecordWindow() {
+    fill(folder / "velmora-record.sqlite");
+    st.show();
+    ProductionRecord::Options o;
+    o.path = folder / "velmora-record.sqlite";
+    o.stationId = "line-3";
+    record = std::make_unique<ProductionRecord>(st.f(), o);
+    window = std::make_unique<MainWindow>(st.f(), record.get());
+    window->show();
+    tabs = window->findChild<QTabWidget*>(QStringLiteral("pclPage"));
+    page = window->recordPage();
+  }
+  void chooseDays(const QDate& from, const QDate& to) {
+    page->fromDate().setDate(from);
+    page->toDate().setDate(to);
+    page->reload();
+  }
+  TempFolder folder;
+  Station st;
+  std::unique_ptr<ProductionRecord> record;
+  std::unique_ptr<MainWindow> window;
+  QTabWidget* tabs = nullptr;
+  RecordPage* page = nullptr;
+};
+
+TEST_F(RecordWindow, TheRecordTabFollowsTheMonitorAndStaysChosen) {
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(tabs->count(), 8);
+  EXPECT_EQ(tabs->tabText(6), QStringLiteral("通讯监视"));
+  EXPECT_EQ(tabs->tabText(7), QStringLiteral("生产记录"));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), st.f().page(i)->name());
+
+  st.f().selectPageByOperator(1);
+  window->binder().refresh();
+  tabs->setCurrentIndex(7);  // the operator's choice
+  st.f().lblTxzt.setCaption("读表成功");  // an exchange redraws the window
+  window->binder().refresh();
+  EXPECT_EQ(tabs->currentIndex(), 7);
+  EXPECT_EQ(st.f().activePage(), 1);  // the 645 page still decodes
+  EXPECT_EQ(st.f().state.ActiveProtocol, 1);
+  // A page the program chooses is shown again.
+  st.f().setActivePage(0);
+  window->binder().refresh();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(RecordWindow, AHundredThousandRecordsNewestFirstReadInBlocks) {
+  chooseDays(QDate(2026, 12, 20), QDate(2026, 12, 21));
+  RecordTableModel& m = page->model();
+  ASSERT_EQ(m.rowCount(), kRecords);
+  // Newest first: the top row is the last record written, the bottom the first.
+  EXPECT_EQ(m.data(m.index(0, 7), Qt::DisplayRole).toString(), QString::number(kRecords - 1));
+  EXPECT_EQ(m.data(m.index(kRecords - 1, 7), Qt::DisplayRole).toString(), QStringLiteral("0"));
+  EXPECT_EQ(m.data(m.index(kRecords - 1, 6), Qt::DisplayRole).toString(), QStringLiteral("超时"));
+  EXPECT_EQ(m.data(m.index(kRecords - 2, 6), Qt::DisplayRole).toString(), QStringLiteral("合格"));
+  EXPECT_EQ(m.data(m.index(kRecords - 1, 1), Qt::DisplayRole).toString(), QStringLiteral("645协议"));
+  EXPECT_FALSE(m.data(m.index(kRecords, 0), Qt::DisplayRole).isValid());
+  page->table().scrollToBottom();
+  QCoreApplication::processEvents();
+  page->table().scrollToTop();
+  QCoreApplication::processEvents();
+}
+
+TEST_F(RecordWindow, FiltersTotalsAndExport) {
+  chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 21));
+  EXPECT_EQ(page->model().rowCount(), 1000);
+  // 50 meters that day: a meter's last record decides its pass, its first
+  // one the first pass.
+  int passed = 0, firstPass = 0;
+  for (int m = 0; m < 50; ++m) {
+    int first = -1, last = -1;
+    for (int i = kRecords - 1000; i < kRecords; ++i) {
+      if (i % 50 != m) continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    passed += last % 7 != 0;
+    firstPass += first % 7 != 0;
+  }
+  const QString totals = page->totals().text();
+  const QString all = QStringLiteral("测试50 合格%1 不合格%2 一次合格率%3%")
+                          .arg(passed)
+                          .arg(50 - passed)
+                          .arg(100.0 * firstPass / 50, 0, 'f', 1);
+  EXPECT_TRUE(totals.startsWith(QStringLiteral("2026-12-21  ") + all)) << totals.toStdString() << " / " << all.toStdString();
+  EXPECT_TRUE(totals.contains(QStringLiteral("按页面："))) << totals.toStdString();
+
+  page->address().setText(QStringLiteral("10000007"));
+  page->outcome().setCurrentIndex(2);  // 不合格
+  page->reload();
+  // Of the day's records, meter 07 is i % 50 == 7; timed out when i % 7 == 0 too.
+  int expected = 0;
+  for (int i = kRecords - 1000; i < kRecords; ++i) expected += i % 50 == 7 && i % 7 == 0;
+  EXPECT_EQ(page->model().rowCount(), expected);
+  for (int r = 0; r < page->model().rowCount(); ++r) {
+    EXPECT_EQ(page->model().data(page->model().index(r, 4), Qt::DisplayRole).toString(), QStringLiteral("10000007"));
+  }
+
+  page->address().clear();
+  page->outcome().setCurrentIndex(0);
+  page->page().setCurrentIndex(2);  // 645协议
+  page->reload();
+  EXPECT_EQ(page->model().rowCount(), 100);
+  EXPECT_EQ(page->exportTo(QString::fromStdString(folder / "645.csv")), 100);
+  EXPECT_EQ(page->exportTo(QString::fromStdString(folder / "no/folder/x.csv")), -1);
+}
+
+}  // namespace

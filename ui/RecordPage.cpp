@@ -1,0 +1,201 @@
+#include "ui/RecordPage.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "model/RunState.h"
+#include "record/ProductionRecord.h"
+#include "record/RecordCsv.h"
+#include "record/RecordDatabase.h"
+#include "record/RecordWriter.h"
+#include "ui/RecordTableModel.h"
+
+namespace velmora {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString tallyText(const RecordTally& t) {
+  return QStringLiteral("测试%1 合格%2 不合格%3 一次合格率%4%")
+      .arg(t.tested)
+      .arg(t.passed)
+      .arg(t.failed)
+      .arg(t.yieldPercent(), 0, 'f', 1);
+}
+
+QLabel* caption(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
+
+}  // namespace
+
+RecordPage::RecordPage(ProductionRecord& record, QWidget* parent)
+    : QWidget(parent), record_(record), model_(new RecordTableModel(this)) {
+  setObjectName(QStringLiteral("tsRecord"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+
+  auto* filters = new QHBoxLayout;
+  filters->setSpacing(4);
+  from_ = new QDateEdit(QDate::currentDate(), this);
+  to_ = new QDateEdit(QDate::currentDate(), this);
+  for (QDateEdit* d : {from_, to_}) {
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    d->setMinimumWidth(112);
+  }
+  address_ = new QLineEdit(this);
+  address_->setMaxLength(14);
+  address_->setFixedWidth(120);
+  outcome_ = new QComboBox(this);
+  outcome_->addItems({QStringLiteral("全部"), QStringLiteral("合格"), QStringLiteral("不合格")});
+  page_ = new QComboBox(this);
+  page_->addItem(QStringLiteral("全部"), -1);
+  const char* const pages[] = {"tsLB", "ts645", "ts188", "tsKLM", "tsMODBUS"};
+  for (int protocol = 0; protocol < 5; ++protocol) page_->addItem(recordPageCaption(pages[protocol]), protocol);
+  query_ = new QPushButton(QStringLiteral("查询"), this);
+  filters->addWidget(caption("日期：", this));
+  filters->addWidget(from_);
+  filters->addWidget(caption("至", this));
+  filters->addWidget(to_);
+  filters->addWidget(caption("表号：", this));
+  filters->addWidget(address_);
+  filters->addWidget(outcome_);
+  filters->addWidget(page_);
+  filters->addWidget(query_);
+  filters->addStretch();
+  layout->addLayout(filters);
+
+  table_ = new QTableView(this);
+  table_->setModel(model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setAlternatingRowColors(true);
+  table_->verticalHeader()->setVisible(false);
+  // Fixed row heights: the view never asks every row for its size.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(20);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  const int widths[] = {140, 80, 110, 40, 110, 110, 60, 160, 55, 200};
+  for (int c = 0; c < 10; ++c) table_->setColumnWidth(c, widths[c]);
+  layout->addWidget(table_, 1);
+
+  auto* bottom = new QHBoxLayout;
+  totals_ = new QLabel(this);
+  totals_->setWordWrap(true);
+  totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  totals_->setMinimumHeight(54);
+  totals_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Value labels of the station are money green.
+  totals_->setStyleSheet(QStringLiteral("background: #C0DCC0;"));
+  export_ = new QPushButton(QStringLiteral("导出CSV"), this);
+  bottom->addWidget(totals_, 1);
+  bottom->addWidget(export_, 0, Qt::AlignBottom);
+  layout->addLayout(bottom);
+
+  connect(query_, &QPushButton::clicked, this, &RecordPage::reload);
+  connect(export_, &QPushButton::clicked, this, &RecordPage::exportClicked);
+  poll_ = new QTimer(this);
+  poll_->setInterval(1000);
+  connect(poll_, &QTimer::timeout, this, &RecordPage::poll);
+  poll_->start();
+}
+
+RecordPage::~RecordPage() = default;
+
+RecordFilter RecordPage::filter() const {
+  RecordFilter f;
+  f.fromDay = from_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+  f.toDay = to_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+  f.address = address_->text().trimmed().toStdString();
+  f.outcome = outcome_->currentIndex() == 1   ? RecordFilter::Outcome::Ok
+              : outcome_->currentIndex() == 2 ? RecordFilter::Outcome::Failed
+                                              : RecordFilter::Outcome::Any;
+  f.protocol = page_->currentData().toInt();
+  return f;
+}
+
+void RecordPage::reload() {
+  record_.flush();
+  if (!reader_) {
+    try {
+      reader_ = record_.openReader();
+    } catch (const RecordError&) {
+      reader_.reset();
+    }
+  }
+  shownSeq_ = record_.writer() ? record_.writer()->lastSeq() : 0;
+  model_->reload(reader_.get(), filter());
+  showTotals();
+}
+
+void RecordPage::showTotals() {
+  if (!reader_) {
+    totals_->setText(QString::fromUtf8(record_.open() ? "无记录" : kRecordCannotWrite));
+    return;
+  }
+  // The outcome filter would leave nothing to compare: totals count both.
+  RecordFilter f = filter();
+  f.outcome = RecordFilter::Outcome::Any;
+  RecordTotals t;
+  try {
+    t = reader_->totals(f);
+  } catch (const RecordError&) {
+    return;
+  }
+  QString text = (f.fromDay == f.toDay ? qs(f.fromDay) : qs(f.fromDay) + QStringLiteral("至") + qs(f.toDay)) +
+                 QStringLiteral("  ") + tallyText(t.all) + QStringLiteral("  交互%1次").arg(t.all.exchanges);
+  QStringList pages, commands;
+  for (const RecordTally& p : t.perPage) pages << recordPageCaption(p.key) + QStringLiteral(" ") + tallyText(p);
+  for (const RecordTally& c : t.perCommand) commands << qs(c.key) + QStringLiteral(" ") + tallyText(c);
+  if (!pages.isEmpty()) text += QStringLiteral("\n按页面：") + pages.join(QStringLiteral("；"));
+  if (!commands.isEmpty()) text += QStringLiteral("\n按命令：") + commands.join(QStringLiteral("；"));
+  totals_->setText(text);
+}
+
+void RecordPage::poll() {
+  if (!isVisible() || !record_.writer()) return;
+  if (record_.writer()->lastSeq() != shownSeq_) reload();
+}
+
+void RecordPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  reload();
+}
+
+long long RecordPage::exportTo(const QString& path) {
+  reload();
+  if (!reader_) return -1;
+  try {
+    return exportRecordCsv(*reader_, filter(), path.toStdString());
+  } catch (const RecordError&) {
+    return -1;
+  }
+}
+
+void RecordPage::exportClicked() {
+  const QString name = QStringLiteral("生产记录_%1_%2.csv")
+                           .arg(from_->date().toString(QStringLiteral("yyyyMMdd")),
+                                to_->date().toString(QStringLiteral("yyyyMMdd")));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), name,
+                                                    QStringLiteral("CSV (*.csv)"));
+  if (path.isEmpty()) return;
+  const long long n = exportTo(path);
+  if (n < 0) {
+    QMessageBox::warning(this, QStringLiteral("提示窗口"), QStringLiteral("无法写入") + path);
+  } else {
+    QMessageBox::information(this, QStringLiteral("提示窗口"), QStringLiteral("已导出%1条记录").arg(n));
+  }
+}
+
+}  // namespace velmora

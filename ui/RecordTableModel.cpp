@@ -1,0 +1,125 @@
+#include "ui/RecordTableModel.h"
+
+#include <QColor>
+#include <QString>
+
+#include "record/RecordDatabase.h"
+
+namespace velmora {
+
+namespace {
+
+enum Column { Time, Page, Command, Mode, Address, Answered, Outcome, Values, Duration, Request, Answer, Count };
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString outcomeText(const std::string& outcome) {
+  if (outcome == "answered") return QStringLiteral("合格");
+  if (outcome == "refused") return QStringLiteral("拒绝");
+  if (outcome == "timeout") return QStringLiteral("超时");
+  if (outcome == "corrupt") return QStringLiteral("错误帧");
+  if (outcome == "port") return QStringLiteral("串口失败");
+  return qs(outcome);
+}
+
+QString valuesText(const RecordValues& values) {
+  QStringList parts;
+  for (const auto& [name, text] : values) {
+    if (!text.empty()) parts << qs(text);
+  }
+  return parts.join(QStringLiteral(" | "));
+}
+
+}  // namespace
+
+QString recordPageCaption(const std::string& page) {
+  static const std::map<std::string, const char*> captions{{"tsLB", "内部协议"},  {"ts645", "645协议"},
+                                                           {"ts188", "188协议"},  {"tsKLM", "FRM01协议"},
+                                                           {"tsMODBUS", "MODBUS协议"}};
+  const auto it = captions.find(page);
+  return it == captions.end() ? qs(page) : QString::fromUtf8(it->second);
+}
+
+namespace {
+
+QString bytesText(const Bytes& b) { return qs(hexText(b)).trimmed(); }
+
+}  // namespace
+
+RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RecordTableModel::reload(RecordDatabase* reader, const RecordFilter& filter) {
+  beginResetModel();
+  reader_ = reader;
+  filter_ = filter;
+  blocks_.clear();
+  rows_ = 0;
+  if (reader_) {
+    try {
+      rows_ = static_cast<int>(reader_->count(filter_));
+    } catch (const RecordError&) {
+      rows_ = 0;
+    }
+  }
+  endResetModel();
+}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count; }
+
+const RecordEntry* RecordTableModel::row(int r) const {
+  if (!reader_ || r < 0 || r >= rows_) return nullptr;
+  const int block = r / kBlockRows;
+  auto it = blocks_.find(block);
+  if (it == blocks_.end()) {
+    if (blocks_.size() >= 8) {
+      // Keep the blocks nearest to this one.
+      auto far = blocks_.begin();
+      if (std::abs(blocks_.rbegin()->first - block) > std::abs(far->first - block)) far = std::prev(blocks_.end());
+      blocks_.erase(far);
+    }
+    std::vector<RecordEntry> rows;
+    try {
+      rows = reader_->newestFirst(filter_, static_cast<std::int64_t>(block) * kBlockRows, kBlockRows);
+    } catch (const RecordError&) {
+    }
+    it = blocks_.emplace(block, std::move(rows)).first;
+  }
+  const auto i = static_cast<std::size_t>(r % kBlockRows);
+  return i < it->second.size() ? &it->second[i] : nullptr;
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+  const RecordEntry* e = row(index.row());
+  if (!e) return {};
+  if (role == Qt::ForegroundRole && index.column() == Outcome) {
+    return e->ok() ? QColor(0, 128, 0) : QColor(255, 0, 0);
+  }
+  if (role == Qt::ToolTipRole) return qs(e->timeUtc) + QStringLiteral("  ") + qs(e->stationId);
+  if (role != Qt::DisplayRole) return {};
+  switch (index.column()) {
+    case Time: return qs(e->localTime);
+    case Page: return recordPageCaption(e->page);
+    case Command: return qs(e->command);
+    case Mode: return e->automatic ? QStringLiteral("自动") : QStringLiteral("手动");
+    case Address: return qs(e->addressSent);
+    case Answered: return qs(e->addressAnswered);
+    case Outcome: return outcomeText(e->outcome);
+    case Values: return valuesText(e->values);
+    case Duration: return QString::number(e->durationMs);
+    case Request: return bytesText(e->request);
+    case Answer: return bytesText(e->answer);
+    default: return {};
+  }
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return {};
+  static const char* const heads[] = {"时间", "页面", "命令", "方式", "表号", "应答地址",
+                                      "结果", "数值", "耗时ms", "发送", "接收"};
+  return section >= 0 && section < Count ? QString::fromUtf8(heads[section]) : QVariant();
+}
+
+}  // namespace velmora
