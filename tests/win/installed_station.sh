@@ -101,8 +101,10 @@ start_sim --meter 00000001,wheels=5,positions=1.1/3.3/0.1/9.6/5.3
 # start under wine takes a varying time).
 (for _ in $(seq 600); do grep -q ' answer ' "$work/sim.log" && break; sleep 0.05; done; sleep 0.3; kill "$sim_pid") &
 killer=$!
-r="$(run_cli rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:5000 cbxTest=0 show:StatusBar1 show:lblStatus)"
+# 2400 baud again: the Modbus read above left 9600 in the settings file.
+r="$(run_cli rgpBaud=1 tab:0 rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:5000 cbxTest=0 show:StatusBar1 show:lblStatus)"
 wait "$killer" || true
+check "the simulator answered before it went" grep -q ' answer ' "$work/sim.log"
 check "a port pulled away mid-cycle is reported lost" has "$r" "StatusBar1=串口COM7丢失"
 has "$r" "StatusBar1=串口COM7丢失" || echo "$r"
 
