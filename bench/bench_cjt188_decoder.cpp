@@ -12,6 +12,7 @@
 #include "protocols/cjt188/Cjt188Decoder.h"
 #include "tests/support/Hex.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/cjt188/Cjt188Controls.h"
 
 using namespace velmora;
 using velmora::test::Station;
@@ -81,7 +82,7 @@ void BM_AcceptLongReadData(benchmark::State& state) {
     f.state.RecvBuf = received;
     Decode188Answer(f);
   }
-  state.counters["answered"] = f.state.Cjt188Counts.Ok;
+  state.counters["answered"] = cjt188Controls(f).Cjt188Counts.Ok;
 }
 BENCHMARK(BM_AcceptLongReadData);
 

@@ -13,6 +13,7 @@
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "tests/support/Hex.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/dlt645/Dlt645Controls.h"
 
 using namespace velmora;
 using velmora::test::ScriptedReply;
@@ -36,7 +37,7 @@ Bytes readRequest() {
 
 void prepare(Station& st, Bytes buffered) {
   TFrmMain& f = st.f();
-  f.state.ActiveProtocol = kDlt645;
+  f.state.ActiveProtocol = f.pageEntry<Dlt645Controls>().protocol;
   f.state.SentFrame = readRequest();
   f.state.RecvBuf = std::move(buffered);
 }
@@ -87,7 +88,7 @@ BENCHMARK(BM_ReceiveEventBehindABadFrame)->Arg(100)->Arg(1000)->Arg(10000);
 void BM_ReadExchange(benchmark::State& state) {
   Station st;
   TFrmMain& f = st.f();
-  f.state.ActiveProtocol = kDlt645;
+  f.state.ActiveProtocol = f.pageEntry<Dlt645Controls>().protocol;
   f.DelayTimer1.setInterval(1000);
   st.port.setConnected(true);
   const Bytes answer = complete645Frame(test::hexBytes("68 01 00 00 00 00 00 68 81 06 43 C3 69 84 7B 53"));

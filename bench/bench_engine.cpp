@@ -17,11 +17,13 @@
 #include "model/FrmMain.h"
 #include "station/Station.h"
 #include "protocols/frm01/Frm01Frame.h"
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "tests/support/Doubles.h"
 #include "tests/support/StationFixture.h"
 #include "ui/adapters/QtEventLoop.h"
 #include "ui/adapters/QtSerialPortAdapter.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 using Steady = std::chrono::steady_clock;
@@ -32,8 +34,8 @@ const Bytes kRequest = {0xDD, 0x12, 0x34, 0x00, 0x00, 0x00, 0x00, 0xDD, 0x12, 0x
 const Bytes kAnswer = {0xDD, 0x12, 0x34, 0x00, 0x01, 0x23, 0x45, 0x5A};
 
 void installExactAnswerDecoder(TFrmMain& f) {
-  test::setDecoder(f, kFrm01, [](TFrmMain& frm) {
-    const Bytes work = decoderWorkCopy(frm);
+  test::setDecoder(f, f.pageEntry<Frm01Controls>().protocol, [](TFrmMain& frm) {
+    const Bytes work = decoderWorkCopy(frm.state);
     if (findBytes(work, kAnswer) == npos) return;
     acceptAnswer(frm, kAnswer, false);
     frm.state.RecvBuf.clear();
@@ -52,7 +54,7 @@ void stampReceives(SerialPort& port, Steady::time_point& lastRx) {
 
 void prepare(TFrmMain& f) {
   f.ckOpenCloseCommportWhenRead.setChecked(false);
-  f.selectPageByOperator(kFrm01);
+  f.selectPageByOperator(f.pageEntry<Frm01Controls>().tab);
   installExactAnswerDecoder(f);
 }
 

@@ -13,6 +13,7 @@
 #include "protocols/frm01/Frm01Decoder.h"
 #include "protocols/frm01/Frm01Frame.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 using velmora::test::ScriptedReply;
@@ -32,7 +33,7 @@ Bytes noise(std::size_t n) {
 void prepare(Station& st, Bytes buffered) {
   TFrmMain& f = st.f();
   f.setActivePage(3);
-  f.state.ActiveProtocol = kFrm01;
+  f.state.ActiveProtocol = f.pageEntry<Frm01Controls>().protocol;
   f.state.SentFrame = frm01ReadDataRequest({0x12, 0x34});
   f.state.RecvBuf = std::move(buffered);
 }

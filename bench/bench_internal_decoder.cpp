@@ -11,6 +11,7 @@
 #include "protocols/internal/InternalFrame.h"
 #include "engine/Transaction.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using velmora::test::ScriptedReply;
@@ -35,8 +36,8 @@ Bytes noise(std::size_t n) {
 
 void prepare(Station& st, std::size_t buffered) {
   TFrmMain& f = st.f();
-  test::setDecoder(f, kInternal, DecodeInternalAnswer);
-  f.state.ActiveProtocol = kInternal;
+  test::setDecoder(f, f.pageEntry<InternalControls>().protocol, DecodeInternalAnswer);
+  f.state.ActiveProtocol = f.pageEntry<InternalControls>().protocol;
   f.state.SentFrame = buildInternalFrame(kReadBroadcast);
   f.state.RecvBuf = noise(buffered);
 }
@@ -83,8 +84,8 @@ BENCHMARK(BM_DecoderOnNoise)->Arg(100)->Arg(1000)->Arg(10000);
 void BM_ReadExchange(benchmark::State& state) {
   Station st;
   TFrmMain& f = st.f();
-  test::setDecoder(f, kInternal, DecodeInternalAnswer);
-  f.state.ActiveProtocol = kInternal;
+  test::setDecoder(f, f.pageEntry<InternalControls>().protocol, DecodeInternalAnswer);
+  f.state.ActiveProtocol = f.pageEntry<InternalControls>().protocol;
   f.DelayTimer1.setInterval(1000);
   st.port.setConnected(true);
   Bytes body{0x01, 0x00, 0x00, 0x00, 'R', 0x43, 0x10, 0x34, 0x12, 0x00, 0x00, 0x35, 0x78, 0x78, 0x78};

@@ -11,6 +11,7 @@
 #include "protocols/modbus/ModbusDecoder.h"
 #include "protocols/modbus/ModbusFrame.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/modbus/ModbusControls.h"
 
 using namespace velmora;
 using velmora::test::ScriptedReply;
@@ -33,7 +34,7 @@ Bytes noise(std::size_t n, const Bytes& echo) {
 
 void prepare(Station& st, std::size_t buffered) {
   TFrmMain& f = st.f();
-  f.state.ActiveProtocol = kModbus;
+  f.state.ActiveProtocol = f.pageEntry<ModbusControls>().protocol;
   f.state.SentFrame = modbusFrame(kRead, CrcOrder::LowFirst);
   f.state.RecvBuf = noise(buffered, f.state.SentFrame);
 }
@@ -73,7 +74,7 @@ BENCHMARK(BM_DecoderOnIncompleteAnswer)->Arg(20)->Arg(52);
 void BM_ReadExchange(benchmark::State& state) {
   Station st;
   TFrmMain& f = st.f();
-  f.state.ActiveProtocol = kModbus;
+  f.state.ActiveProtocol = f.pageEntry<ModbusControls>().protocol;
   f.DelayTimer1.setInterval(1000);
   st.port.setConnected(true);
   const Bytes answer = modbusFrame({0x01, 0x03, 0x04, 0x00, 0x00, 0x50, 0x04}, CrcOrder::LowFirst);

@@ -20,6 +20,7 @@
 #include "record/RecordWriter.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 
@@ -27,7 +28,7 @@ namespace {
 
 ExchangeOutcome selfTestOutcome(int i) {
   ExchangeOutcome o;
-  o.protocol = kInternal;
+  o.protocol = 0;  // the lead page, the first registered
   o.verdict = i % 20 == 0 ? ExchangeVerdict::TimedOut : ExchangeVerdict::Answered;
   o.command = "btnMeterTest";
   o.automatic = true;
@@ -55,8 +56,8 @@ void BM_RecordCostPerExchange(benchmark::State& state) {
   options.stationId = "bench";
   options.utcOffset = [](const LocalDateTime&) { return 480; };
   ProductionRecord record(f, options);
-  f.lblValue.setCaption("123.45");
-  f.lblMStatus.setCaption("阀开");
+  internalControls(f).lblValue.setCaption("123.45");
+  internalControls(f).lblMStatus.setCaption("阀开");
   std::vector<double> micros;
   int i = 0;
   for (auto _ : state) {
@@ -116,8 +117,8 @@ void BM_RecordFileSizePer100k(benchmark::State& state) {
       options.stationId = "bench";
       options.utcOffset = [](const LocalDateTime&) { return 480; };
       ProductionRecord maker(station.f(), options);
-      station.f().lblValue.setCaption("123.45");
-      station.f().lblMStatus.setCaption("阀开");
+      internalControls(station.f()).lblValue.setCaption("123.45");
+      internalControls(station.f()).lblMStatus.setCaption("阀开");
       std::vector<RecordEntry> batch;
       for (int i = 0; i < 100000; ++i) {
         batch.push_back(maker.entryOf(selfTestOutcome(i)));

@@ -225,10 +225,8 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
   long startPaints = 0;
   std::uint64_t startDrawn = 0;
   TFrmMain& f = *w.station;
-  const CounterPair* counts = nullptr;
-  for (const ProtocolPage& page : f.pages) {
-    if (page.protocol == kInternal && page.counts) counts = page.counts;
-  }
+  // The lead page's tick runs on the page shown at start-up.
+  const CounterPair* counts = f.leadPage() ? f.leadPage()->counts : nullptr;
   if (!counts) return 1;
   operatorAction::setValue(f, f.setTime, 1);
   operatorAction::setChecked(f, f.cbxTest, true);

@@ -51,7 +51,7 @@ set(VELMORA_TOP_ROOTS
   "sim:platform,sim"
   "ui:platform,store,model,record,engine,protocols,station,sim,ui"
   "programs:platform,store,model,record,engine,protocols,station,sim,ui,programs"
-  "bench:platform,store,model,record,engine,protocols,station,sim,ui,tests,bench"
+  "bench:platform,store,model,record,engine,protocols,station,sim,ui,programs,tests,bench"
   "fuzz:platform,store,model,engine,protocols,station,sim,tests,fuzz"
   "tests:platform,store,model,record,engine,protocols,station,sim,ui,programs,bench,tests")
 foreach(entry IN LISTS VELMORA_TOP_ROOTS)
@@ -69,6 +69,27 @@ endforeach()
 # of the layers or of the folders above them.
 function(velmora_sees target root)
   target_include_directories(${target} PRIVATE ${VELMORA_LAYER_ROOTS}/${root})
+endfunction()
+
+# velmora_protocol_library(NAME [DEPENDS targets...]): the library of one
+# protocol folder, velmora_protocol_NAME. Its include root holds the layers
+# below the protocols and, of protocols/, only common/ and its own folder: a
+# protocol that includes another's file does not compile.
+function(velmora_protocol_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(root ${VELMORA_LAYER_ROOTS}/protocols-${name})
+  file(MAKE_DIRECTORY ${root}/protocols)
+  foreach(below IN LISTS VELMORA_LAYERS)
+    if(below STREQUAL protocols)
+      break()
+    endif()
+    velmora_link_folder(${CMAKE_SOURCE_DIR}/${below} ${root}/${below})
+  endforeach()
+  velmora_link_folder(${CMAKE_SOURCE_DIR}/protocols/common ${root}/protocols/common)
+  velmora_link_folder(${CMAKE_SOURCE_DIR}/protocols/${name} ${root}/protocols/${name})
+  add_library(velmora_protocol_${name} STATIC)
+  target_include_directories(velmora_protocol_${name} PRIVATE ${root})
+  target_link_libraries(velmora_protocol_${name} PUBLIC velmora_options velmora_engine ${ARG_DEPENDS})
 endfunction()
 
 # velmora_layer_library(TARGET LAYER [DEPENDS lower targets...])

@@ -16,9 +16,11 @@ void cbxTestClick(TFrmMain& f) {
     f.TestTime.setInterval(f.setTime.value() * 1000);
     f.DelayTimer1.setInterval(f.setTime.value() * 1000 - 200);
     f.TestTime.setTimerEnabled(true);
-    f.lblCount.setCaption("0/0");
     for (const ProtocolPage& page : f.pages) {
       if (page.counts) page.counts->reset();
+    }
+    for (const ProtocolPage& page : f.pages) {
+      if (page.onAutomaticOn) page.onAutomaticOn();
     }
   } else {
     f.TestTime.setTimerEnabled(false);
@@ -35,9 +37,9 @@ void TestTimeTimer(TFrmMain& f) {
   // nested, it would end that wait and its failure would go uncounted.
   if (f.state.CommandBusy || f.state.SendDepth > 0 || f.state.Closing || f.errorBoxOpen()) return;
   // The shown page's read, invoked as its click without a sender; on the
-  // mode page and the monitor the internal page's.
+  // mode page and the monitor the lead page's.
   const ProtocolPage* page = f.pageForTab(f.activePage());
-  if (!page) page = f.pageForProtocol(kInternal);
+  if (!page) page = f.leadPage();
   if (page && page->tickCommand) page->tickCommand();
 }
 

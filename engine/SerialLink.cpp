@@ -19,24 +19,29 @@ std::string openedText(const std::string& name, bool ok) { return "打开串口"
 
 std::string lostText(const std::string& name) { return "串口" + name + "丢失"; }
 
+// The port's messages go to the lead page's status label.
+void showLeadStatus(TFrmMain& f, const std::string& text) {
+  if (Control* lead = f.leadStatusLabel()) lead->setCaption(text);
+}
+
 void showInStatusBar(TFrmMain& f, const std::string& text) {
   if (f.statusPanels[0] == text) return;
   f.statusPanels[0] = text;
   f.StatusBar1.touch();
 }
 
-// A port event for lblStatus and the status bar, which keeps it while the
-// exchanges overwrite lblStatus.
+// A port event for the lead status label and the status bar, which keeps it
+// while the exchanges overwrite the label.
 void showPortEvent(TFrmMain& f, const std::string& text) {
-  f.lblStatus.setCaption(text);
+  showLeadStatus(f, text);
   showInStatusBar(f, text);
 }
 
-// lblStatus keeps the station's own text; the status bar adds the reason,
+// The lead status label keeps the station's own text; the status bar adds the reason,
 // and so does whoever listens for failed openings.
 void reportOpenFailure(TFrmMain& f, const std::string& name, const std::exception& e) {
   const std::string text = openedText(name, false);
-  f.lblStatus.setCaption(text);
+  showLeadStatus(f, text);
   const std::string withReason = text + "：" + portFailureReason(e);
   showInStatusBar(f, withReason);
   if (f.onPortOpenFailed) f.onPortOpenFailed(withReason);
@@ -46,7 +51,7 @@ void reportOpenFailure(TFrmMain& f, const std::string& name, const std::exceptio
 // the failure or loss it shows, and an empty panel stays empty.
 void reportOpened(TFrmMain& f, const std::string& name) {
   const std::string text = openedText(name, true);
-  f.lblStatus.setCaption(text);
+  showLeadStatus(f, text);
   if (!f.statusPanels[0].empty()) showInStatusBar(f, text);
 }
 
@@ -199,7 +204,7 @@ void cbCommPortCloseUp(TFrmMain& f) {
   } catch (const std::exception& e) {
     reportOpenFailure(f, name, e);
   }
-  // A stuck automatic cycle of the internal page resumes.
+  // A stuck automatic cycle of a page resumes.
   f.state.CommandBusy = false;
   showStatusOnEveryPage(f);
 }

@@ -24,7 +24,7 @@ void fillPortListAtStartup(TFrmMain& f);
 // non-empty list; an index outside the list selects nothing).
 void applyStoredPortIndex(TFrmMain& f, int storedIndex);
 // Start-up: Port := cbCommPort's text, opened unless only around transactions.
-// A failure reads "打开串口X失败" in lblStatus and adds its reason in the
+// A failure reads "打开串口X失败" in the lead status label and adds its reason in the
 // status bar and to onPortOpenFailed; so does a failed port choice.
 void openPortAtStartup(TFrmMain& f);
 // Framing of the protocol pages: 8 data bits, 2 stop bits, no parity, no parity check.
@@ -35,13 +35,13 @@ void applyProtocolFraming(TFrmMain& f);
 void Timer2Timer(TFrmMain& f);
 // The port drop-down closed after a choice.
 void cbCommPortCloseUp(TFrmMain& f);
-// Baud rate from rgpBaud; also the click of the 645 page's rgpBtl and rgpFs.
+// Baud rate from rgpBaud; also the click of page options that re-apply it.
 void rgpBaudClick(TFrmMain& f);
 void cbxEvenClick(TFrmMain& f);
 void ckOpenCommportOnlyWhenTelecommClick(TFrmMain& f);
 void ckCheckCommportListEverySecondClick(TFrmMain& f);
 
-// The port closed itself when its device went away: lblStatus and the status
+// The port closed itself when its device went away: the lead status label and the status
 // bar say so, naming it.
 void KorvRS232Lost(TFrmMain& f);
 // Before an exchange, with the port kept open: a lost port is opened again,

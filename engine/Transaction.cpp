@@ -1,6 +1,5 @@
 #include "engine/Transaction.h"
 
-#include "engine/DecoderContract.h"
 #include "engine/Exchange.h"
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
@@ -111,6 +110,12 @@ struct SendDepthScope {
 void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire, const Bytes& sentFrame) {
   RunState& s = f.state;
   SendDepthScope depth(s);
+  // Whatever ends the routine, the caller learns which exchange was its own.
+  struct OwnExchange {
+    RunState& s;
+    unsigned serial = 0;
+    ~OwnExchange() { s.TransactionExchange = serial; }
+  } opened{s};
   forgetEarlierAnswers(s);
 
   // After the shut-down no exchange starts and the port stays closed; the
@@ -132,6 +137,11 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   }
 
   for (Control* label : routine.statusLabels) label->setCaption(kInProgress);
+  for (const ProtocolPage& page : f.pages) {
+    for (const std::string& name : page.busyDuring) {
+      if (name == routine.name && page.statusLabel) page.statusLabel->setCaption(kInProgress);
+    }
+  }
   s.SentFrame = sentFrame;
   f.edtS.setText(hexText(wire));
   if (routine.clearReceived) f.edtR.setText("");
@@ -140,6 +150,7 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   noteLostPortBack(f);
   if (!writeRequest(f, routine, wire)) return;
   const unsigned mine = s.ExchangeSerial;
+  opened.serial = mine;
   if (!routine.settleBeforeStatus) settle(f);
 
   // The exchange may have ended during the settle wait after the write: its
@@ -168,7 +179,7 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
   }
 
   const ProtocolPage* page = f.pageForProtocol(s.ActiveProtocol);
-  if (!page) page = f.pageForProtocol(kInternal);
+  if (!page) page = f.leadPage();
   try {
     if (page && page->decode) page->decode();
   } catch (...) {
@@ -197,7 +208,7 @@ void DelayTimer1Timer(TFrmMain& f) { failOpenExchange(f, failureVerdict(f)); }
 void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
   RunState& s = f.state;
   f.DelayTimer1.setTimerEnabled(false);
-  f.lblStatus.setCaption(kFailed);
+  if (Control* lead = f.leadStatusLabel()) lead->setCaption(kFailed);
 
   // The shown page counts the failure, if it keeps counters.
   const int tab = f.activePage();
@@ -213,7 +224,7 @@ void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
 
   if (!s.AnswerOk) {
     if (f.ckLogErrorMeterRead.checked()) {
-      appendMonitorLine(f, monitorAddress(f, shown ? shown->protocol : kInternal), " 读表失败");
+      appendMonitorLine(f, monitorAddress(f, shown ? shown->protocol : -1), " 读表失败");
     } else if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) {
       f.Memo3.clearLines();
     }
@@ -222,44 +233,22 @@ void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
 }
 
 void showStatusOnEveryPage(TFrmMain& f) {
+  const Control* lead = f.leadStatusLabel();
+  if (!lead) return;
   for (const ProtocolPage& page : f.pages) {
-    if (page.statusLabel != &f.lblStatus) page.statusLabel->setCaption(f.lblStatus.caption());
+    if (page.statusLabel && page.statusLabel != lead) page.statusLabel->setCaption(lead->caption());
   }
 }
 
 std::string monitorAddress(const TFrmMain& f, int protocol) {
   const ProtocolPage* page = f.pageForProtocol(protocol);
-  if (!page) page = f.pageForProtocol(kInternal);
+  if (!page) page = f.leadPage();
   return page && page->addressBox ? page->addressBox->text() : std::string();
 }
 
 void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix) {
   f.Memo3.addLine(formatTimeStamp(f.platform.clock.now()) + " " + address + suffix);
   if (f.ckClearMemoWhenLog1000.checked() && f.Memo3.lines().size() >= 1000) f.Memo3.clearLines();
-}
-
-Bytes decoderWorkCopy(const TFrmMain& f) { return withoutEcho(f.state); }
-
-void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
-  std::string text = hexText(answer);
-  if (usesPreambleFlag && f.state.PreambleSeen) {
-    text = "FE FE FE " + text;
-    f.state.PreambleSeen = false;
-  }
-  f.edtR.setText(text);
-  f.DelayTimer1.setTimerEnabled(false);
-  f.state.AnswerOk = true;
-  if (f.state.ExchangeOpen) {
-    f.state.ExchangeAccepted = true;
-    f.state.Exchange.answer = answer;
-  }
-}
-
-void noteRefusal(TFrmMain& f) { f.state.AnswerRefused = true; }
-
-void showSuccess(Control& statusLabel, const std::string& text) {
-  statusLabel.setColors(colors::Green, colors::SkyBlue);
-  statusLabel.setCaption(text);
 }
 
 }  // namespace velmora

@@ -16,7 +16,10 @@ class TimerControl;
 
 // How one send routine differs from the others.
 struct RoutineOptions {
-  std::vector<Control*> statusLabels;  // set to "进行中"
+  // The routine's name: the status labels of the pages that show its
+  // "进行中" (ProtocolPage::busyDuring), with statusLabels, are set to it.
+  std::string name;
+  std::vector<Control*> statusLabels;
   bool clearReceived = false;          // edtR emptied after edtS is set
   bool settleBeforeStatus = false;     // internal: the settle wait precedes the status labels
   bool openFailureIsQuiet = false;     // internal: a failed opening ends the routine without a box
@@ -43,28 +46,14 @@ void DelayTimer1Timer(TFrmMain& f);
 // with the given verdict (a time-out, a port failure, a request given up).
 void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict);
 
-// Every other page's status label takes the internal page's caption.
+// Every other page's status label takes the lead page's caption.
 void showStatusOnEveryPage(TFrmMain& f);
 
 // The address text that the traffic monitor shows for a protocol: its
-// page's address box (the internal page's for a protocol without a page).
+// page's address box (the lead page's for a protocol without a page).
 std::string monitorAddress(const TFrmMain& f, int protocol);
 // Appends a monitor line (time, blank, address, suffix) and applies the
 // 1000-line clear.
 void appendMonitorLine(TFrmMain& f, const std::string& address, const std::string& suffix);
-
-// Decoder contract, shared by every decoder.
-// A copy of RecvBuf without the first occurrence of SentFrame (the echo of
-// the request on a two-wire line).
-Bytes decoderWorkCopy(const TFrmMain& f);
-// The acceptance of an answer: edtR shows the answer (with "FE FE FE " in front when
-// the decoder uses PreambleSeen and it is set, which then clears it),
-// DelayTimer1 is disabled and AnswerOk set.
-void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag);
-// The accepted answer is the meter's refusal: the exchange ends as refused
-// (counted in Total only by the page, never as answered).
-void noteRefusal(TFrmMain& f);
-// A decoder's success text: green on sky blue.
-void showSuccess(Control& statusLabel, const std::string& text);
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/dlt645/Dlt645Controls.h"
 
 using namespace velmora;
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
   velmora::test::Station st;
   TFrmMain& f = st.f();
-  f.state.ActiveProtocol = kDlt645;
+  f.state.ActiveProtocol = f.pageEntry<Dlt645Controls>().protocol;
   st.port.setConnected(true);
   f.state.NodeCommandActive = (flags & 0x80) != 0;
 

@@ -16,6 +16,7 @@
 #include "protocols/frm01/Frm01Decoder.h"
 #include "protocols/frm01/Frm01Frame.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
   velmora::test::Station st;
   TFrmMain& f = st.f();
   f.setActivePage(3);
-  f.state.ActiveProtocol = kFrm01;
+  f.state.ActiveProtocol = f.pageEntry<Frm01Controls>().protocol;
   st.port.setConnected(true);
 
   switch (echo % 3) {

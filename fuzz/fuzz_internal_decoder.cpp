@@ -17,6 +17,7 @@
 #include "protocols/internal/InternalFrame.h"
 #include "protocols/internal/WheelGrid.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 
@@ -46,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
   velmora::test::Station st;
   TFrmMain& f = st.f();
-  velmora::test::setDecoder(f, kInternal, DecodeInternalAnswer);
-  f.state.ActiveProtocol = kInternal;
+  velmora::test::setDecoder(f, f.pageEntry<InternalControls>().protocol, DecodeInternalAnswer);
+  f.state.ActiveProtocol = f.pageEntry<InternalControls>().protocol;
   st.port.setConnected(true);
 
   if (model < 0x80) {
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
   // What the window would draw next.
   for (int row = 1; row < 7; ++row) {
-    for (int col = 1; col < 6; ++col) (void)testGridCellColors(f.gdTest.cell(col, row));
+    for (int col = 1; col < 6; ++col) (void)testGridCellColors(internalControls(f).gdTest.cell(col, row));
   }
   return 0;
 }

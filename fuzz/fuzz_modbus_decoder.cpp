@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
   velmora::test::Station st;
   TFrmMain& f = st.f();
   ModbusControls& c = f.pageControls<ModbusControls>();
-  f.state.ActiveProtocol = kModbus;
+  f.state.ActiveProtocol = f.pageEntry<ModbusControls>().protocol;
   st.port.setConnected(true);
-  f.edMODBUSAddr.setText(kTexts[texts & 0x0F]);
+  modbusControls(f).edMODBUSAddr.setText(kTexts[texts & 0x0F]);
   c.edMODBUSNewAddr.setText(kTexts[texts >> 4]);
   c.cbMODBUSDataType.setItemIndex((flags & 0x08) ? 1 : 0);
   f.state.PreambleSeen = (flags & 0x20) != 0;

@@ -26,6 +26,13 @@ inline constexpr Rgb MoneyGreen{192, 220, 192};
 inline constexpr Rgb WindowBg{255, 255, 255};
 }  // namespace colors
 
+// Colours of one owner-drawn grid cell.
+struct CellColors {
+  Rgb background;
+  Rgb text;
+  bool operator==(const CellColors&) const = default;
+};
+
 enum class ControlKind {
   Form, Panel, PageControl, Page, Label, Edit, Button, CheckBox, RadioGroup,
   ComboBox, ListBox, CheckList, SpinEdit, Memo, Grid, MenuItem, StatusBar, Timer,
@@ -137,6 +144,10 @@ class Control {
   Control* popupMenu() const { return popup_; }
   void setPopupMenu(Control* menu) { popup_ = menu; }
 
+  // Owner-drawn grid: the colours of a data cell from its text; empty, the
+  // grid's usual colours.
+  std::function<CellColors(const std::string& cellText)> cellColors;
+
   Handler onClick;   // buttons, check boxes, radio groups, menu items, list close-up
   Handler onChange;  // edits and the spin edit
 
@@ -168,6 +179,17 @@ class Control {
   std::vector<std::vector<std::string>> cells_;
   Control* popup_ = nullptr;
 };
+
+// Every protocol page's status and counter labels: bold on sky blue, the
+// counter from "0/0".
+inline void styleStatusLabel(Control& label) {
+  label.setBold(true);
+  label.setBg(colors::SkyBlue);
+}
+inline void styleCounterLabel(Control& label) {
+  styleStatusLabel(label);
+  label.setCaption("0/0");
+}
 
 // A button disabled while its exchange runs and usable again however the
 // exchange ends, an error or a refused port opening included.

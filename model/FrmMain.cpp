@@ -57,6 +57,13 @@ void TFrmMain::indexControls() {
   for (Control* c : registry_) byName_[c->name()] = c;
 }
 
+ProtocolPage& TFrmMain::addPage(ProtocolPage page) {
+  page.tab = static_cast<int>(pages.size());
+  page.protocol = page.tab;
+  pages.push_back(std::move(page));
+  return pages.back();
+}
+
 const ProtocolPage* TFrmMain::pageForTab(int tab) const {
   for (const ProtocolPage& p : pages) {
     if (p.tab == tab) return &p;
@@ -69,6 +76,25 @@ const ProtocolPage* TFrmMain::pageForProtocol(int protocol) const {
     if (p.protocol == protocol) return &p;
   }
   return nullptr;
+}
+
+const ProtocolPage* TFrmMain::pageOf(const Control& tab) const {
+  for (const ProtocolPage& p : pages) {
+    if (p.page == &tab) return &p;
+  }
+  return nullptr;
+}
+
+Control* TFrmMain::textMemo() const {
+  for (const ProtocolPage& p : pages) {
+    if (p.textMemo) return p.textMemo;
+  }
+  return nullptr;
+}
+
+Control* TFrmMain::leadStatusLabel() const {
+  const ProtocolPage* lead = leadPage();
+  return lead ? lead->statusLabel : nullptr;
 }
 
 TFrmMain::~TFrmMain() {
@@ -116,35 +142,8 @@ void TFrmMain::designValues() {
   lblTitle.setCaption("Velmora");
   lblTitle.setColors(colors::Blue, colors::SkyBlue);
   lblTitle.setBold(true);
-  tsLB.setCaption(" 内部协议 ");
-  ts645.setCaption(" 645协议 ");
-  ts188.setCaption(" 188协议 ");
-  tsKLM.setCaption("FRM01协议 ");
-  tsMODBUS.setCaption("MODBUS协议");
   tsMode.setCaption("模式选择");
   tsTeleMemo.setCaption("通讯监视");
-
-  for (Control* status : {&lblStatus, &lblTxzt, &lblTxzt188, &lblKLMtxzt, &lblTxztMODBUS}) {
-    status->setBold(true);
-    status->setBg(colors::SkyBlue);
-  }
-  for (Control* count : {&lblCount, &lblCount645, &lblCount188, &lblCountklm, &lblCountMODBUS}) {
-    count->setBold(true);
-    count->setBg(colors::SkyBlue);
-    count->setCaption("0/0");
-  }
-
-  // Other pages: the boxes the shell reads.
-  edtDz.setMaxLength(12);
-  edtDz.setText("000000000000");
-  edtDz188.setMaxLength(14);
-  edtDz188.setText("00000805000001");
-  edtKLMbdz.setMaxLength(4);
-  edtKLMbdz.setText("0000");
-  edtKLMbdz.setReadOnly(true);
-  edMODBUSAddr.setMaxLength(12);
-  edMODBUSAddr.setText("0001");
-  edMODBUSAddr.setHint("当前地址");
   logMemo.setVisible(false);
 
   // Mode page.
@@ -176,20 +175,21 @@ void TFrmMain::designValues() {
 }
 
 Control* TFrmMain::page(int index) const {
-  static constexpr const char* names[] = {"tsLB", "ts645", "ts188", "tsKLM", "tsMODBUS", "tsMode", "tsTeleMemo"};
-  if (index < 0 || index > 6) return nullptr;
-  return find(names[index]);
+  const int meterPages = static_cast<int>(pages.size());
+  if (index < 0 || index >= tabCount()) return nullptr;
+  if (index < meterPages) return pages[static_cast<std::size_t>(index)].page;
+  return index == meterPages ? const_cast<Control*>(&tsMode) : const_cast<Control*>(&tsTeleMemo);
 }
 
 void TFrmMain::setActivePage(int index) {
-  if (index < 0 || index > 6 || index == activePage_) return;
+  if (index < 0 || index >= tabCount() || index == activePage_) return;
   activePage_ = index;
   pclPage.setItemIndex(index);
 }
 
 void TFrmMain::selectPageByOperator(int index) {
   // Choosing the tab already shown changes no page, so no page change runs.
-  if (index < 0 || index > 6 || index == activePage_) return;
+  if (index < 0 || index >= tabCount() || index == activePage_) return;
   setActivePage(index);
   dispatch([this] {
     if (pclPage.onClick) pclPage.onClick(&pclPage);

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "model/Controls.h"
@@ -66,6 +67,8 @@ class TimerControl : public Control {
 class PageControls {
  public:
   virtual ~PageControls() = default;
+  // The page's tab in pclPage.
+  virtual const Control& tab() const = 0;
 };
 
 class TFrmMain;
@@ -132,71 +135,12 @@ class TFrmMain {
   VELMORA_CONTROL(PnlMain, Panel, &FrmMain);
   VELMORA_CONTROL(lblTitle, Label, &PnlMain);
   VELMORA_CONTROL(pclPage, PageControl, &PnlMain);
-  VELMORA_CONTROL(tsLB, Page, &pclPage);
-  VELMORA_CONTROL(ts645, Page, &pclPage);
-  VELMORA_CONTROL(ts188, Page, &pclPage);
-  VELMORA_CONTROL(tsKLM, Page, &pclPage);
-  VELMORA_CONTROL(tsMODBUS, Page, &pclPage);
   VELMORA_CONTROL(tsMode, Page, &pclPage);
   VELMORA_CONTROL(tsTeleMemo, Page, &pclPage);
+  // The protocol pages' tabs come with their page controls, before these two.
 
-  // Internal-protocol page.
-  VELMORA_CONTROL(lblStatus, Label, &tsLB);
-  VELMORA_CONTROL(lblCount, Label, &tsLB);
-  VELMORA_CONTROL(edtAddress, Edit, &tsLB);
-  VELMORA_CONTROL(ckBroadcast, CheckBox, &tsLB);
-  VELMORA_CONTROL(edtPassword, Edit, &tsLB);
-  VELMORA_CONTROL(edtValue, Edit, &tsLB);
-  VELMORA_CONTROL(edJAddress, Edit, &tsLB);
-  VELMORA_CONTROL(lblValue, Label, &tsLB);
-  VELMORA_CONTROL(lblMType, Label, &tsLB);
-  VELMORA_CONTROL(lblMStatus, Label, &tsLB);
-  VELMORA_CONTROL(lblPassword, Label, &tsLB);
-  VELMORA_CONTROL(lblLValue, Label, &tsLB);
-  VELMORA_CONTROL(btnReadMeter, Button, &tsLB);
-  VELMORA_CONTROL(btnMeterTest, Button, &tsLB);
-  VELMORA_CONTROL(btnO, Button, &tsLB);
-  VELMORA_CONTROL(btnC, Button, &tsLB);
-  VELMORA_CONTROL(btnSetAddress, Button, &tsLB);
-  VELMORA_CONTROL(btnSetPassword, Button, &tsLB);
-  VELMORA_CONTROL(btnSetValue, Button, &tsLB);
-  VELMORA_CONTROL(btnReadVersion, Button, &tsLB);
-  VELMORA_CONTROL(BitOpenZJ0C, Button, &tsLB);
-  VELMORA_CONTROL(BitCloseZJ0C, Button, &tsLB);
-  VELMORA_CONTROL(btnSetJAddress, Button, &tsLB);
-  VELMORA_CONTROL(Memo2, Memo, &tsLB);
-  VELMORA_CONTROL(PopupMenu2, MenuItem, &Memo2);
-  VELMORA_CONTROL(itReadSoftVersion, MenuItem, &PopupMenu2);
-  VELMORA_CONTROL(itReadExtendSoftVersion, MenuItem, &PopupMenu2);
-  VELMORA_CONTROL(N4, MenuItem, &PopupMenu2);
-  VELMORA_CONTROL(itReadSoftCopyRight, MenuItem, &PopupMenu2);
-  VELMORA_CONTROL(itReadHZCopyRight, MenuItem, &PopupMenu2);
-  VELMORA_CONTROL(PopupMenu1, MenuItem, &tsLB);
-  VELMORA_CONTROL(N1, MenuItem, &PopupMenu1);
-  VELMORA_CONTROL(gdTest, Grid, &tsLB);
-  VELMORA_CONTROL(lbCode, Label, &tsLB);
-  VELMORA_CONTROL(lblg, Label, &tsLB);
-  VELMORA_CONTROL(lbls, Label, &tsLB);
-  VELMORA_CONTROL(lblb, Label, &tsLB);
-  VELMORA_CONTROL(lblq, Label, &tsLB);
-  VELMORA_CONTROL(lblw, Label, &tsLB);
-  VELMORA_CONTROL(lblsw, Label, &tsLB);
-
-  // The other protocol pages: status, counter and the address boxes that
-  // the engine and the other pages' send routines name.
-  VELMORA_CONTROL(lblTxzt, Label, &ts645);
-  VELMORA_CONTROL(lblCount645, Label, &ts645);
-  VELMORA_CONTROL(edtDz, Edit, &ts645);
-  VELMORA_CONTROL(lblTxzt188, Label, &ts188);
-  VELMORA_CONTROL(lblCount188, Label, &ts188);
-  VELMORA_CONTROL(edtDz188, Edit, &ts188);
-  VELMORA_CONTROL(lblKLMtxzt, Label, &tsKLM);
-  VELMORA_CONTROL(lblCountklm, Label, &tsKLM);
-  VELMORA_CONTROL(edtKLMbdz, Edit, &tsKLM);
-  VELMORA_CONTROL(lblTxztMODBUS, Label, &tsMODBUS);
-  VELMORA_CONTROL(lblCountMODBUS, Label, &tsMODBUS);
-  VELMORA_CONTROL(edMODBUSAddr, Edit, &tsMODBUS);
-  VELMORA_CONTROL(logMemo, Memo, &tsMODBUS);
+  // The history log's line holder, never shown.
+  VELMORA_CONTROL(logMemo, Memo, &FrmMain);
 
   // Mode page.
   VELMORA_CONTROL(rgpType, RadioGroup, &tsMode);
@@ -234,13 +178,31 @@ class TFrmMain {
   // The settings file's problems already shown in this run: each gets one box.
   std::set<std::string> settingsProblemsShown;
 
-  // The page table, filled by the station assembly.
+  // The page table, filled by the station assembly in tab order.
   std::vector<ProtocolPage> pages;
+  // Appends a page: its tab and its protocol number are its place in the
+  // table. The mode page and the monitor follow the last one.
+  ProtocolPage& addPage(ProtocolPage page);
   const ProtocolPage* pageForTab(int tab) const;
   const ProtocolPage* pageForProtocol(int protocol) const;
   ProtocolPage* pageForProtocol(int protocol) {
     return const_cast<ProtocolPage*>(static_cast<const TFrmMain&>(*this).pageForProtocol(protocol));
   }
+  // The entry whose tab is the page control given (null: none).
+  const ProtocolPage* pageOf(const Control& tab) const;
+  // The first page registered leads: its status label carries the messages
+  // of the port and of a time-out for every page, its tick runs on the mode
+  // page and the monitor, and it decodes for a protocol without a page.
+  const ProtocolPage* leadPage() const { return pages.empty() ? nullptr : &pages.front(); }
+  // The lead page's status label (null while no page is registered).
+  Control* leadStatusLabel() const;
+  // The first registered page's text memo, which every page's version and
+  // copyright answers fill (null: no page has one).
+  Control* textMemo() const;
+  // The page control given is the tab shown.
+  bool isShown(const Control& tab) const { return page(activePage_) == &tab; }
+  // Tabs of pclPage: the protocol pages, the mode page and the monitor.
+  int tabCount() const { return static_cast<int>(pages.size()) + 2; }
 
   // Creates a page's controls (T's constructor takes the window and the
   // control list it appends to) and makes them findable by name.
@@ -255,6 +217,10 @@ class TFrmMain {
   // The controls of a page added before; throws std::logic_error when absent.
   template <class T>
   T& pageControls() const {
+    // The exact class first: the decoders ask on every received-data event.
+    for (const auto& p : pageControls_) {
+      if (typeid(*p) == typeid(T)) return static_cast<T&>(*p);
+    }
     for (const auto& p : pageControls_) {
       if (auto* t = dynamic_cast<T*>(p.get())) return *t;
     }
@@ -290,6 +256,15 @@ class TFrmMain {
       CommandScope scope(state, c.name(), sender == nullptr);
       command(*this, sender);
     };
+  }
+
+  // The page-table entry of the page whose controls are T; throws
+  // std::logic_error when that page is not registered.
+  template <class T>
+  const ProtocolPage& pageEntry() const {
+    const ProtocolPage* p = pageOf(pageControls<T>().tab());
+    if (!p) throw std::logic_error("page not registered");
+    return *p;
   }
 
   // Focus request of a decoder or validation: the control and whether its

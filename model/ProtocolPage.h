@@ -41,20 +41,28 @@ struct StoredSetting {
 };
 
 struct ProtocolPage {
-  int tab = 0;       // index in pclPage
-  int protocol = 0;  // ActiveProtocol while the page is shown
+  // Set when the page is registered: its place in the table is both its
+  // index in pclPage and the ActiveProtocol value while it is shown.
+  int tab = 0;
+  int protocol = 0;
   Control* page = nullptr;
   Control* statusLabel = nullptr;
+  // The send routines (by name) whose "进行中" the status label shows; its
+  // own routine among them.
+  std::vector<std::string> busyDuring;
+  // A memo for version and copyright texts, where other pages show theirs
+  // too (see TFrmMain::textMemo); null for a page without one.
+  Control* textMemo = nullptr;
   // The page's counters and their label; null for a page without counters.
   CounterPair* counts = nullptr;
   const char* countsName = "";  // the counters' run-state name
   Control* countLabel = nullptr;
-  // A time-out counts only while TallyTimeouts is set (the internal page).
+  // A time-out counts only while TallyTimeouts is set.
   bool countsTimeoutsOnlyWhenTallying = false;
   // The address the traffic monitor's lines name.
   Control* addressBox = nullptr;
   // The page's valve buttons, which the valve option of the left panel
-  // ("阀功能") enables and disables with the internal page's.
+  // ("阀功能") enables and disables.
   std::vector<Control*> valveButtons;
   // The controls whose texts the production record keeps with an accepted
   // answer (reading, status, type, wheel codes, a new address).
@@ -63,6 +71,15 @@ struct ProtocolPage {
   std::function<void()> tickCommand;
   // The receive decoder of the page's protocol.
   std::function<void()> decode;
+  // Start-up, before the settings are read (headings, first texts).
+  std::function<void()> onStartup;
+  // Start-up, once the settings are applied (captions that follow them).
+  std::function<void()> onSettingsApplied;
+  // The operator chose the page: after the left panel's page options are
+  // disabled and rgpBaud enabled, the page enables the options it uses.
+  std::function<void()> onShown;
+  // Automatic mode switched on, after every page's counters are zeroed.
+  std::function<void()> onAutomaticOn;
   std::vector<StoredSetting> settings;
 };
 

@@ -9,7 +9,8 @@
 
 namespace velmora {
 
-// Transactions made and answered, shown as "Total/Ok".
+// Transactions made and answered, shown as "Total/Ok"; each counting page
+// holds its own.
 struct CounterPair {
   std::int32_t Total = 0;
   std::int32_t Ok = 0;
@@ -27,10 +28,10 @@ struct CounterPair {
   }
 };
 
-enum Protocol : int { kInternal = 0, kDlt645 = 1, kCjt188 = 2, kFrm01 = 3, kModbus = 4 };
-
 struct RunState {
-  int ActiveProtocol = kInternal;
+  // The protocol of the page last shown: its place in the page table; the
+  // first page registered at start.
+  int ActiveProtocol = 0;
   Bytes RecvBuf;
   Bytes SentFrame;
   bool AnswerOk = false;
@@ -38,15 +39,22 @@ struct RunState {
   bool TallyTimeouts = false;
   bool CommandBusy = false;
   std::string LastMeterAddress = "FFFFFFFF";
-  CounterPair InternalCounts, Dlt645Counts, Cjt188Counts, Frm01Counts;
 
   // Internal and 645 node commands: answers go to the node-address box.
   bool NodeCommandActive = false;
   std::string LastNodeAddress;
-  // Command byte of the last internal answer the decoder accepted (-1: none
-  // since the setting command began), so a setting command can tell its own
-  // acknowledgement from another accepted answer.
-  int LastInternalAnswerCommand = -1;
+  // The answer a decoder accepted last: its page, its command byte (control
+  // code, function, answer code) and the exchange it answered (0: none).
+  struct AcceptedAnswer {
+    int protocol = -1;
+    int command = -1;
+    unsigned exchange = 0;
+  };
+  AcceptedAnswer Accepted;
+  // The exchange that the send routine which returned last opened for its
+  // own request (0: it opened none), so a command can tell its exchange
+  // from one nested in its wait.
+  unsigned TransactionExchange = 0;
 
   // While a list pass serves one entry: the request frame sent to it and the
   // entry's address in wire order. An answer to that request from another

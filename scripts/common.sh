@@ -27,8 +27,10 @@ ensure_packages() {
 # libsqlite3-dev: the production record; libpq-dev: its outbox to a plant's server.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei
   libsqlite3-dev libpq-dev)
+# dpkg-dev, help2man, lintian and desktop-file-utils make and check the
+# Debian package and its manual pages; postgresql serves the record's plant test.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev dpkg-dev
-  python3-pymodbus python3-serial python3-serial-asyncio postgresql)
+  help2man lintian desktop-file-utils python3-pymodbus python3-serial python3-serial-asyncio postgresql)
 # The Windows build of the core and its tests under wine; GoogleTest is
 # built for Windows from Debian's sources; python3 holds the pty behind the
 # serial port the registry test adds to wine.
@@ -49,6 +51,5 @@ SQLITE_SOURCE_PACKAGES=(dpkg-dev tcl gcc make)
 configure_and_build() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir"
 }

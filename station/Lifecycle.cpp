@@ -5,20 +5,19 @@
 #include "engine/SerialLink.h"
 #include "engine/Transaction.h"
 #include "model/FrmMain.h"
-#include "protocols/internal/InternalPage.h"
 #include "station/PersistedSettings.h"
 #include "station/Station.h"
 #include "store/HistoryLog.h"
 
 namespace velmora {
 
-std::unique_ptr<TFrmMain> makeStation(Platform& platform) {
+std::unique_ptr<TFrmMain> makeStation(Platform& platform, const std::function<void(TFrmMain&)>& registerPages) {
   auto f = std::make_unique<TFrmMain>(platform);
   TFrmMain& frm = *f;
   installEngine(frm);
   installSerialLink(frm);
   installAutoCycle(frm);
-  registerProtocolPages(frm);
+  registerPages(frm);
   frm.pclPage.onClick = [&frm](Control*) { frm.pclPageChange(); };
   return f;
 }
@@ -28,21 +27,20 @@ void TFrmMain::pclPageChange() {
   const ProtocolPage* page = pageForTab(activePage_);
   if (!page) return;
   state.ActiveProtocol = page->protocol;
-  const int index = page->protocol;
-  const bool internal = index == kInternal;
-  btnSetBaud.setEnabled(internal);
+  // The left panel's options that serve only some pages are off until the
+  // page shown enables those it uses.
+  for (Control* option : {&btnSetBaud, &rgpLen, &rgpFa, &rgpJK, &cbxEven}) option->setEnabled(false);
   rgpBaud.setEnabled(true);
-  rgpLen.setEnabled(internal);
-  rgpFa.setEnabled(internal);
-  rgpJK.setEnabled(internal);
-  cbxEven.setEnabled(index == kDlt645 || index == kCjt188);
+  if (page->onShown) page->onShown();
   applyProtocolFraming(*this);
 }
 
 void TFrmMain::FormShow() {
   state.TallyTimeouts = true;
   state.CommandBusy = false;
-  writeTestGridHeadings(*this);
+  for (const ProtocolPage& page : pages) {
+    if (page.onStartup) page.onStartup();
+  }
   state.LastMeterAddress = "FFFFFFFF";
   fillPortListAtStartup(*this);
   history->prepare(platform.appDir);
@@ -52,7 +50,9 @@ void TFrmMain::FormShow() {
   if (beforeFirstOpen) beforeFirstOpen();
   openPortAtStartup(*this);
   Timer2.setTimerEnabled(ckCheckCommportListEverySecond.checked());
-  updateListModeCaptions(*this);
+  for (const ProtocolPage& page : pages) {
+    if (page.onSettingsApplied) page.onSettingsApplied();
+  }
   if (rgpFa.onClick) dispatch([this] { rgpFa.onClick(&rgpFa); });
   DelayTimer1.setInterval(setTime.value() * 1000 - 200);
   if (rgpType.onClick) dispatch([this] { rgpType.onClick(&rgpType); });

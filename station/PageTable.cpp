@@ -9,11 +9,11 @@
 namespace velmora {
 
 void registerProtocolPages(TFrmMain& f) {
-  f.pages.push_back(internalPage(f));
-  f.pages.push_back(dlt645Page(f));
-  f.pages.push_back(cjt188Page(f));
-  f.pages.push_back(frm01Page(f));
-  f.pages.push_back(modbusPage(f));
+  f.addPage(internalPage(f));
+  f.addPage(dlt645Page(f));
+  f.addPage(cjt188Page(f));
+  f.addPage(frm01Page(f));
+  f.addPage(modbusPage(f));
 }
 
 }  // namespace velmora

@@ -377,7 +377,7 @@ struct GridBinding : Binding {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
-    grid->setItemDelegate(new TestGridDelegate(grid));
+    grid->setItemDelegate(new TestGridDelegate(c, grid));
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->horizontalHeader()->setMinimumSectionSize(1);
     // Rows 16 px and columns as the model says, each with its 1 px grid line.

@@ -3,22 +3,18 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTabWidget>
+#include <QVariant>
 
 #include "model/FrmMain.h"
 #include "ui/Binder.h"
+#include "ui/PageForms.h"
 #ifdef VELMORA_HAS_RECORD
 #include "ui/RecordPage.h"
 #endif
 #include "ui_FrmMain.h"
-#include "ui_Ts188.h"
-#include "ui_Ts645.h"
-#include "ui_TsKLM.h"
-#include "ui_TsLB.h"
-#include "ui_TsMODBUS.h"
-#include "ui_TsMode.h"
-#include "ui_TsTeleMemo.h"
 
 namespace velmora {
 
@@ -36,14 +32,6 @@ QFont stationFont(const QStringList& preferred, int pixelSize, bool bold = false
   return font;
 }
 
-template <class Form>
-QWidget* page() {
-  auto* widget = new QWidget;
-  Form form;
-  form.setupUi(widget);
-  return widget;
-}
-
 // The tabs are flat buttons on the window's sky blue.
 const char* const kPageStyle =
     "QTabWidget::pane { border: 1px solid #7A8CA0; background: #A6CAF0; top: -1px; }"
@@ -59,6 +47,7 @@ MainWindow::MainWindow(TFrmMain& f, ProductionRecord* record, QWidget* parent) :
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(834, 571);
+  setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
   addPages(record);
   findChild<QTabWidget*>(QStringLiteral("pclPage"))->setStyleSheet(QLatin1String(kPageStyle));
   applyFonts();
@@ -75,14 +64,17 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::addPages(ProductionRecord* record) {
   auto* tabs = findChild<QTabWidget*>(QStringLiteral("pclPage"));
-  // In tab order; the captions come from the model.
-  for (QWidget* p : {page<Ui::tsLB>(), page<Ui::ts645>(), page<Ui::ts188>(), page<Ui::tsKLM>(),
-                     page<Ui::tsMODBUS>(), page<Ui::tsMode>(), page<Ui::tsTeleMemo>()}) {
-    tabs->addTab(p, p->objectName());
+  // In the model's tab order, each from the form named after its page
+  // control; the captions come from the model.
+  for (int i = 0; i < f_.tabCount(); ++i) {
+    const Control* page = f_.page(i);
+    QWidget* form = page ? makePageForm(QString::fromStdString(page->name())) : nullptr;
+    if (!form) form = new QWidget;
+    tabs->addTab(form, form->objectName());
   }
 #ifdef VELMORA_HAS_RECORD
   if (record) {
-    recordPage_ = new RecordPage(*record);
+    recordPage_ = new RecordPage(*record, f_);
     tabs->addTab(recordPage_, QStringLiteral("生产记录"));
   }
 #else
@@ -98,8 +90,12 @@ void MainWindow::applyFonts() {
   };
   set("lblTitle", stationFont({QStringLiteral("仿宋"), QStringLiteral("FangSong")}, 24, true));
   const QFont small = stationFont({QStringLiteral("宋体"), QStringLiteral("SimSun")}, 12);
-  for (const char* name : {"edtS", "edtR", "lbCode", "lblg", "lbls", "lblb", "lblq", "lblw", "lblsw"}) set(name, small);
-  set("gdTest", stationFont({QStringLiteral("宋体"), QStringLiteral("SimSun")}, 11));
+  for (const char* name : {"edtS", "edtR"}) set(name, small);
+  // A page's form asks for a smaller face by the pixel size it names.
+  for (QWidget* w : findChildren<QWidget*>()) {
+    const QVariant pixels = w->property("stationFontPixels");
+    if (pixels.isValid()) w->setFont(stationFont({QStringLiteral("宋体"), QStringLiteral("SimSun")}, pixels.toInt()));
+  }
 }
 
 void MainWindow::showCentered() {

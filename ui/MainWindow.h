@@ -1,5 +1,5 @@
 #pragma once
-// The station's one window: the forms of the window and its seven pages,
+// The station's one window: the forms of the window and of its pages,
 // fonts and colours, bound to the window model.
 #include <QWidget>
 #include <memory>

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "model/FrmMain.h"
 #include "model/RunState.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordCsv.h"
@@ -38,8 +39,8 @@ QLabel* caption(const char* text, QWidget* parent) { return new QLabel(QString::
 
 }  // namespace
 
-RecordPage::RecordPage(ProductionRecord& record, QWidget* parent)
-    : QWidget(parent), record_(record), model_(new RecordTableModel(this)) {
+RecordPage::RecordPage(ProductionRecord& record, const TFrmMain& f, QWidget* parent)
+    : QWidget(parent), record_(record), station_(f), model_(new RecordTableModel(&f, this)) {
   setObjectName(QStringLiteral("tsRecord"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -61,8 +62,7 @@ RecordPage::RecordPage(ProductionRecord& record, QWidget* parent)
   outcome_->addItems({QStringLiteral("全部"), QStringLiteral("合格"), QStringLiteral("不合格")});
   page_ = new QComboBox(this);
   page_->addItem(QStringLiteral("全部"), -1);
-  const char* const pages[] = {"tsLB", "ts645", "ts188", "tsKLM", "tsMODBUS"};
-  for (int protocol = 0; protocol < 5; ++protocol) page_->addItem(recordPageCaption(pages[protocol]), protocol);
+  for (const ProtocolPage& p : f.pages) page_->addItem(recordPageCaption(&f, p.page->name()), p.protocol);
   query_ = new QPushButton(QStringLiteral("查询"), this);
   filters->addWidget(caption("日期：", this));
   filters->addWidget(from_);
@@ -156,7 +156,7 @@ void RecordPage::showTotals() {
   QString text = (f.fromDay == f.toDay ? qs(f.fromDay) : qs(f.fromDay) + QStringLiteral("至") + qs(f.toDay)) +
                  QStringLiteral("  ") + tallyText(t.all) + QStringLiteral("  交互%1次").arg(t.all.exchanges);
   QStringList pages, commands;
-  for (const RecordTally& p : t.perPage) pages << recordPageCaption(p.key) + QStringLiteral(" ") + tallyText(p);
+  for (const RecordTally& p : t.perPage) pages << recordPageCaption(&station_, p.key) + QStringLiteral(" ") + tallyText(p);
   for (const RecordTally& c : t.perCommand) commands << qs(c.key) + QStringLiteral(" ") + tallyText(c);
   if (!pages.isEmpty()) text += QStringLiteral("\n按页面：") + pages.join(QStringLiteral("；"));
   if (!commands.isEmpty()) text += QStringLiteral("\n按命令：") + commands.join(QStringLiteral("；"));

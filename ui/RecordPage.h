@@ -20,12 +20,14 @@ namespace velmora {
 class ProductionRecord;
 class RecordDatabase;
 class RecordTableModel;
+class TFrmMain;
 
 class RecordPage : public QWidget {
   Q_OBJECT
 
  public:
-  RecordPage(ProductionRecord& record, QWidget* parent = nullptr);
+  // The page filter offers the window's protocol pages.
+  RecordPage(ProductionRecord& record, const TFrmMain& f, QWidget* parent = nullptr);
   ~RecordPage() override;
 
   // The filter the controls make.
@@ -54,6 +56,7 @@ class RecordPage : public QWidget {
   void poll();
 
   ProductionRecord& record_;
+  const TFrmMain& station_;
   std::unique_ptr<RecordDatabase> reader_;
   RecordTableModel* model_;
   QDateEdit* from_;

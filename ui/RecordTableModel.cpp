@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include "model/FrmMain.h"
 #include "record/RecordDatabase.h"
 
 namespace velmora {
@@ -32,12 +33,10 @@ QString valuesText(const RecordValues& values) {
 
 }  // namespace
 
-QString recordPageCaption(const std::string& page) {
-  static const std::map<std::string, const char*> captions{{"tsLB", "内部协议"},  {"ts645", "645协议"},
-                                                           {"ts188", "188协议"},  {"tsKLM", "FRM01协议"},
-                                                           {"tsMODBUS", "MODBUS协议"}};
-  const auto it = captions.find(page);
-  return it == captions.end() ? qs(page) : QString::fromUtf8(it->second);
+QString recordPageCaption(const TFrmMain* f, const std::string& page) {
+  const Control* tab = f ? f->find(page) : nullptr;
+  if (!tab || tab->kind() != ControlKind::Page) return qs(page);
+  return qs(tab->caption()).trimmed();
 }
 
 namespace {
@@ -46,7 +45,8 @@ QString bytesText(const Bytes& b) { return qs(hexText(b)).trimmed(); }
 
 }  // namespace
 
-RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+RecordTableModel::RecordTableModel(const TFrmMain* station, QObject* parent)
+    : QAbstractTableModel(parent), station_(station) {}
 
 void RecordTableModel::reload(RecordDatabase* reader, const RecordFilter& filter) {
   beginResetModel();
@@ -100,7 +100,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case Time: return qs(e->localTime);
-    case Page: return recordPageCaption(e->page);
+    case Page: return recordPageCaption(station_, e->page);
     case Command: return qs(e->command);
     case Mode: return e->automatic ? QStringLiteral("自动") : QStringLiteral("手动");
     case Address: return qs(e->addressSent);

@@ -12,15 +12,18 @@
 namespace velmora {
 
 class RecordDatabase;
+class TFrmMain;
 
-// The caption of a page the record names (tsLB: "内部协议").
-QString recordPageCaption(const std::string& page);
+// The caption of a page the record names: its tab's caption without the
+// blanks around it; the name itself for a page the window does not have.
+QString recordPageCaption(const TFrmMain* f, const std::string& page);
 
 class RecordTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit RecordTableModel(QObject* parent = nullptr);
+  // station: the window whose pages name the rows (may be null).
+  explicit RecordTableModel(const TFrmMain* station = nullptr, QObject* parent = nullptr);
 
   // Reads again with this reader and filter (the reader may be null: an
   // empty table).
@@ -37,6 +40,7 @@ class RecordTableModel : public QAbstractTableModel {
  private:
   const RecordEntry* row(int r) const;
 
+  const TFrmMain* station_ = nullptr;
   RecordDatabase* reader_ = nullptr;
   RecordFilter filter_;
   int rows_ = 0;

@@ -2,13 +2,16 @@
 
 #include <QPainter>
 
-#include "protocols/internal/WheelGrid.h"
+#include "model/Controls.h"
 
 namespace velmora {
 
 namespace {
 
 QColor qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
+Rgb qrgb(const QColor& c) {
+  return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue())};
+}
 
 // Text sits 2 px right of and 3 px below the cell's top-left corner.
 void drawCellText(QPainter* painter, const QRect& cell, const QString& text, const QColor& color) {
@@ -37,7 +40,8 @@ void TestGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   } else {
     // An empty level cell reads "0", and is coloured as one.
     const QString shown = text.isEmpty() ? QStringLiteral("0") : text;
-    const TestCellColors colors = testGridCellColors(shown.toStdString());
+    const CellColors colors =
+        grid_.cellColors ? grid_.cellColors(shown.toStdString()) : CellColors{qrgb(option.palette.base().color()), qrgb(option.palette.text().color())};
     painter->fillRect(cell, qcolor(colors.background));
     drawCellText(painter, cell, shown, qcolor(colors.text));
   }

@@ -21,7 +21,7 @@ const std::vector<HelpEntry>& optionHelp() {
       {"--yes", "OK to every confirmation (otherwise Cancel)"},
       {"--sim", "offer the simulated meter line as port SIM"},
       {"--controls [PAGE]",
-       "list the controls of a page (a tab 0 to 6 or a page name such as tsLB; every control without PAGE): "
+       "list the controls of a page (its tab index or its page name; every control without PAGE): "
        "name, kind, caption and the items chosen by index"},
       {"--help", "this text"},
   };
@@ -34,7 +34,7 @@ const std::vector<HelpEntry>& stepHelp() {
                      "or group, turn a spin edit"},
       {"NAME[i]=0|1", "clear or check item i (from 1) of a check list"},
       {"click:NAME", "click a button or a menu item; a check box changes its mark"},
-      {"tab:N", "choose tab N (0 to 6)"},
+      {"tab:N", "choose tab N (from 0, in the order of the tabs)"},
       {"wait:MS", "let the station run for MS milliseconds"},
       {"show:NAME", "print the control's value"},
       {"show:NAME.PROP", "print one property of the control"},

@@ -12,8 +12,6 @@ using namespace text;
 
 namespace {
 
-constexpr int kTabs = 7;
-
 // The page a control sits on, or nullptr for the window's own controls.
 const Control* pageOf(const Control& c) {
   for (const Control* p = &c; p; p = p->parent()) {
@@ -51,13 +49,14 @@ void listPage(const TFrmMain& f, const Control& page, std::ostream& out) {
 }
 
 int tabOf(const TFrmMain& f, const std::string& page) {
-  if (auto n = parseInt(page); n && *n >= 0 && *n < kTabs) return static_cast<int>(*n);
-  for (int i = 0; i < kTabs; ++i) {
+  if (auto n = parseInt(page); n && *n >= 0 && *n < f.tabCount()) return static_cast<int>(*n);
+  for (int i = 0; i < f.tabCount(); ++i) {
     if (f.page(i) && f.page(i)->name() == page) return i;
   }
   std::string names;
-  for (int i = 0; i < kTabs; ++i) names += (i ? " " : "") + f.page(i)->name();
-  throw UsageError("unknown page: " + page + " (a tab 0 to 6 or one of " + names + ")");
+  for (int i = 0; i < f.tabCount(); ++i) names += (i ? " " : "") + f.page(i)->name();
+  throw UsageError("unknown page: " + page + " (a tab 0 to " + std::to_string(f.tabCount() - 1) + " or one of " + names +
+                   ")");
 }
 
 }  // namespace
@@ -71,7 +70,7 @@ void listControls(const TFrmMain& f, const std::string& page, std::ostream& out)
   for (const Control* c : f.controls()) {
     if (!pageOf(*c)) line(*c, out);
   }
-  for (int i = 0; i < kTabs; ++i) {
+  for (int i = 0; i < f.tabCount(); ++i) {
     out << "# tab " << i << ' ' << f.page(i)->name() << '\n';
     listPage(f, *f.page(i), out);
   }

@@ -12,7 +12,7 @@ namespace velmora::cli {
 
 // One line per control, "NAME<TAB>KIND<TAB>CAPTION", and a fourth column
 // "ITEM=TEXT|..." for the controls a step chooses an item of by its index.
-// page: a tab index 0 to 6 or a page's name (tsLB): that page and every
+// page: a tab index or a page's name: that page and every
 // control on it; empty: the controls outside the pages under "# window",
 // then each page under "# tab N NAME". Throws UsageError for another page.
 void listControls(const TFrmMain& f, const std::string& page, std::ostream& out);

@@ -54,7 +54,10 @@ Step parseStep(const TFrmMain& f, const std::string& text) {
   }
   if (prefixed("tab:", rest)) {
     auto n = parseInt(rest);
-    if (!n || *n < 0 || *n > 6) throw UsageError("tab needs a page index 0 to 6: " + text);
+    const int last = f.tabCount() - 1;
+    if (!n || *n < 0 || *n > last) {
+      throw UsageError("tab needs a page index 0 to " + std::to_string(last) + ": " + text);
+    }
     s.kind = Step::Kind::Tab;
     s.index = static_cast<int>(*n);
     return s;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
 #include "platform/StationError.h"
 #include "protocols/cjt188/Cjt188Controls.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr const char* kAddressError = "地址输入错误！";
 constexpr const char* kReadingError = "读数输入错误！";
 constexpr std::size_t kAddressLength = 14;
-constexpr int kCjt188Tab = 2;
 
 Cjt188Controls& page(TFrmMain& f) { return f.pageControls<Cjt188Controls>(); }
 
@@ -38,30 +38,32 @@ bool confirmed(TFrmMain& f, const char* question) { return f.platform.dialogs.co
 // box, and nothing is sent (a shorter text would go out with zeros in its
 // missing pairs, a longer one to the meter of its first 14 characters).
 bool addressLengthOk(TFrmMain& f) {
-  if (f.edtDz188.text().size() == kAddressLength) return true;
+  Cjt188Controls& c = cjt188Controls(f);
+  if (c.edtDz188.text().size() == kAddressLength) return true;
   f.platform.dialogs.error(kErrorTitle, kAddressError);
-  f.focus(f.edtDz188, true);
+  f.focus(c.edtDz188, true);
   return false;
 }
 
 // The new-mode valve commands report the same fault in a message box.
 bool addressLengthOkInMessageBox(TFrmMain& f) {
-  if (f.edtDz188.text().size() == kAddressLength) return true;
+  Cjt188Controls& c = cjt188Controls(f);
+  if (c.edtDz188.text().size() == kAddressLength) return true;
   f.platform.dialogs.warning(kConfirmTitle, kAddressError);
-  f.focus(f.edtDz188, true);
+  f.focus(c.edtDz188, true);
   return false;
 }
 
 void sendDefaultModeValve(TFrmMain& f, std::uint8_t valve) {
   if (!addressLengthOk(f)) return;
-  Send645Frame(f, cjt188Request(meterType(f), cjt188Address(f.edtDz188.text()), cjt188::ValveDefault,
+  Send645Frame(f, cjt188Request(meterType(f), cjt188Address(cjt188Controls(f).edtDz188.text()), cjt188::ValveDefault,
                                 identifierBytes(cjt188::ValveId, IdentifierOrder::AsWritten), 0x00, {valve}));
 }
 
 void sendNewModeValve(TFrmMain& f, Control& button, std::uint8_t valve) {
   if (!addressLengthOkInMessageBox(f)) return;
   Cjt188Controls& c = page(f);
-  Bytes request = cjt188NewModeValveRequest(meterType(f), cjt188Address(f.edtDz188.text()), valve, identifierOrder(f));
+  Bytes request = cjt188NewModeValveRequest(meterType(f), cjt188Address(c.edtDz188.text()), valve, identifierOrder(f));
   if (c.ckPasswordMode.checked()) {
     const std::optional<Cjt188Key> key = cjt188Key(c.edPassword188.text());
     // The message names no part of the key: error boxes reach the runner's output.
@@ -82,29 +84,30 @@ void btnDD188Click(TFrmMain& f, Control*) {
 void btnXd188Click(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要设置表地址吗？")) return;
   if (!addressLengthOk(f)) return;
-  const std::string newAddress = f.edtDz188.text();
+  const std::string newAddress = cjt188Controls(f).edtDz188.text();
   const Cjt188Address address = cjt188Address(newAddress);
   Cjt188Controls& c = page(f);
-  c.lastAnswerControl = -1;
-  Send645Frame(f, cjt188Request(kCjt188WildcardType, kCjt188WildcardAddress, cjt188::WriteAddress,
-                                identifierBytes(cjt188::AddressId, IdentifierOrder::AsWritten), 0x00,
-                                Bytes(address.begin(), address.end())));
+  const Bytes request = cjt188Request(kCjt188WildcardType, kCjt188WildcardAddress, cjt188::WriteAddress,
+                                      identifierBytes(cjt188::AddressId, IdentifierOrder::AsWritten), 0x00,
+                                      Bytes(address.begin(), address.end()));
   // Only the meter's own acknowledgement proves the change; another answer
   // accepted during the wait (a refusal, a nested command's) does not.
-  if (f.state.AnswerOk && c.lastAnswerControl == 0x95 && f.history) {
+  const bool acknowledged = sendAcknowledged(f, f.pageEntry<Cjt188Controls>().protocol, 0x95, [&f, &request] { Send645Frame(f, request); });
+  if (acknowledged && f.history) {
     f.history->AppendHistory(f.state.LastMeterAddress + "," + newAddress + "," + c.lblDs188.caption());
   }
 }
 
 void btnDs188Click(TFrmMain& f, Control*) {
+  Cjt188Controls& c = cjt188Controls(f);
   // Checked also when the wildcard request will not carry the address.
   if (!addressLengthOk(f)) return;
-  const bool wildcard = f.cbxTest.checked() && f.activePage() == kCjt188Tab;
+  const bool wildcard = f.cbxTest.checked() && f.isShown(c.ts188);
   const auto identifier = identifierBytes(cjt188::ReadDataId, identifierOrder(f));
   if (wildcard) {
     Send645Frame(f, cjt188Request(kCjt188WildcardType, kCjt188WildcardAddress, cjt188::ReadData, identifier, 0x00));
   } else {
-    Send645Frame(f, cjt188Request(meterType(f), cjt188Address(f.edtDz188.text()), cjt188::ReadData, identifier, 0x00));
+    Send645Frame(f, cjt188Request(meterType(f), cjt188Address(c.edtDz188.text()), cjt188::ReadData, identifier, 0x00));
   }
 }
 
@@ -118,7 +121,7 @@ void btnXs188Click(TFrmMain& f, Control*) {
     f.focus(c.edtDs188, true);
     return;
   }
-  Send645Frame(f, cjt188Request(meterType(f), cjt188Address(f.edtDz188.text()), cjt188::WriteReading,
+  Send645Frame(f, cjt188Request(meterType(f), cjt188Address(c.edtDz188.text()), cjt188::WriteReading,
                                 identifierBytes(cjt188::ReadingId, IdentifierOrder::AsWritten), 0x00, *data));
 }
 
@@ -130,7 +133,7 @@ void btnFg188JDClick(TFrmMain& f, Control*) { sendNewModeValve(f, page(f).btnFg1
 void btnSetupDateTime188Click(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要设置表时间吗？")) return;
   if (!addressLengthOk(f)) return;
-  const Cjt188Address address = cjt188Address(f.edtDz188.text());
+  const Cjt188Address address = cjt188Address(cjt188Controls(f).edtDz188.text());
   // The meters take the time under the valve identifier: the seconds stand
   // where a valve command has its valve byte.
   Send645Frame(f, cjt188Request(meterType(f), address, cjt188::ValveNewMode,
@@ -139,7 +142,8 @@ void btnSetupDateTime188Click(TFrmMain& f, Control*) {
 }
 
 void btnA188Click(TFrmMain& f, Control*) {
-  if (const std::optional<std::string> next = cjt188NextAddress(f.edtDz188.text())) f.edtDz188.setText(*next);
+  Cjt188Controls& c = cjt188Controls(f);
+  if (const std::optional<std::string> next = cjt188NextAddress(c.edtDz188.text())) c.edtDz188.setText(*next);
 }
 
 void ckShowExtend188DataClick(TFrmMain& f, Control*) {

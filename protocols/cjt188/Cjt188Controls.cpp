@@ -3,6 +3,11 @@
 namespace velmora {
 
 Cjt188Controls::Cjt188Controls(TFrmMain& f, std::vector<Control*>& registry) : registry_(registry), f_(f) {
+  ts188.setCaption(" 188协议 ");
+  styleStatusLabel(lblTxzt188);
+  styleCounterLabel(lblCount188);
+  edtDz188.setMaxLength(14);
+  edtDz188.setText("00000805000001");
   rgpMType.setCaption("表类型");
   rgpMType.setItems({"水表10", "气表30", "电表40"});
   rgpMType.setColumns(3);

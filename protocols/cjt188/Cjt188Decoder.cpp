@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Frame.h"
@@ -36,7 +35,7 @@ void showIdentifier(Cjt188Controls& c, const AnswerFrame& frame) {
   c.lblSer.setCaption(hexOf(frame[at::Ser]));
 }
 
-void showAddress(TFrmMain& f, const AnswerFrame& frame) { f.edtDz188.setText(cjt188AnswerAddress(frame.data)); }
+void showAddress(TFrmMain& f, const AnswerFrame& frame) { cjt188Controls(f).edtDz188.setText(cjt188AnswerAddress(frame.data)); }
 
 // Valve, battery and magnet from the status byte ST0.
 void showStatusBits(Cjt188Controls& c, std::uint8_t st0) {
@@ -74,15 +73,16 @@ void showExtendedReadData(Cjt188Controls& c, const AnswerFrame& frame) {
 }
 
 void countAnswer(TFrmMain& f) {
-  f.state.Cjt188Counts.countAnswered();
-  f.lblCount188.setCaption(f.state.Cjt188Counts.text());
+  Cjt188Controls& c = cjt188Controls(f);
+  c.Cjt188Counts.countAnswered();
+  c.lblCount188.setCaption(c.Cjt188Counts.text());
 }
 
 void showReadData(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
-  showSuccess(f.lblTxzt188, "读表数据成功");
+  showSuccess(cjt188Controls(f).lblTxzt188, "读表数据成功");
   showTypeText(c, frame[at::Type]);
   showAddress(f, frame);
-  f.state.LastMeterAddress = f.edtDz188.text();
+  f.state.LastMeterAddress = cjt188Controls(f).edtDz188.text();
   showIdentifier(c, frame);
   // A short answer does not reach the flow: the reading boxes keep what they held.
   if (reaches(frame, at::Data + 3)) {
@@ -97,7 +97,7 @@ void showReadData(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
 // The answers to the writes and the valve: address, identifier and the two
 // status bytes where the answer carries them.
 void showAcknowledgement(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame, const char* success) {
-  showSuccess(f.lblTxzt188, success);
+  showSuccess(cjt188Controls(f).lblTxzt188, success);
   showTypeText(c, frame[at::Type]);
   showAddress(f, frame);
   showIdentifier(c, frame);
@@ -106,7 +106,7 @@ void showAcknowledgement(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& fram
 }
 
 void showReadAddress(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
-  showSuccess(f.lblTxzt188, "读表地址成功");
+  showSuccess(cjt188Controls(f).lblTxzt188, "读表地址成功");
   const std::uint8_t type = frame[at::Type];
   showTypeText(c, type);
   for (int item = 0; item < static_cast<int>(kCjt188MeterTypes.size()); ++item) {
@@ -120,11 +120,11 @@ void showReadAddress(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
 }
 
 void showCopyright(TFrmMain& f, Cjt188Controls& c, const AnswerFrame& frame) {
-  showSuccess(f.lblTxzt188, "读版权信息成功");
+  showSuccess(cjt188Controls(f).lblTxzt188, "读版权信息成功");
   showAddress(f, frame);
   showIdentifier(c, frame);
   countAnswer(f);
-  f.Memo2.setLines({hexText(frame.bytes())});
+  if (Control* memo = f.textMemo()) memo->setLines({hexText(frame.bytes())});
 }
 
 // The meter's abnormal answer: from the meter (bit 7) and abnormal (bit 6),
@@ -154,22 +154,22 @@ bool sentReadData(const Bytes& sent) {
 // request, or a refusal of the answers the page counts) is a request made
 // and not answered: Total only.
 void showRefusal(TFrmMain& f, std::uint8_t control) {
+  Cjt188Controls& c = cjt188Controls(f);
   noteRefusal(f);
   const auto normal = static_cast<std::uint8_t>(control & ~0x40);
   const bool readRefused = normal == 0x81 || normal == 0x82 || sentReadData(f.state.SentFrame);
   const char* text = refusalText(normal);
   if (!text) text = readRefused ? "读表数据失败" : "操作失败";
-  f.lblTxzt188.setColors(colors::Black, colors::Red);
-  f.lblTxzt188.setCaption(text);
+  c.lblTxzt188.setColors(colors::Black, colors::Red);
+  c.lblTxzt188.setCaption(text);
   if (readRefused) {
-    f.state.Cjt188Counts.countTimeout();
-    f.lblCount188.setCaption(f.state.Cjt188Counts.text());
+    c.Cjt188Counts.countTimeout();
+    c.lblCount188.setCaption(c.Cjt188Counts.text());
   }
 }
 
 void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
   Cjt188Controls& c = f.pageControls<Cjt188Controls>();
-  c.lastAnswerControl = frame[at::Control];
   if (isRefusal(frame[at::Control])) {
     showRefusal(f, frame[at::Control]);
     return;
@@ -179,7 +179,7 @@ void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
     case 0x82: showCopyright(f, c, frame); break;
     case 0x83: showReadAddress(f, c, frame); break;
     case 0x95:
-      showSuccess(f.lblTxzt188, "设置地址成功");
+      showSuccess(c.lblTxzt188, "设置地址成功");
       showTypeText(c, frame[at::Type]);
       showAddress(f, frame);
       showIdentifier(c, frame);
@@ -196,7 +196,10 @@ void showAnswer(TFrmMain& f, const AnswerFrame& frame) {
 AnswerMatch locate188Answer(const std::uint8_t* work, std::size_t size) {
   static constexpr SumFrameLayout kLayout{at::Length, kCjt188MinimumAnswer, true, 0};
   const SumFrameLocation found = locateSumFrame(work, size, kLayout);
-  return found.complete ? AnswerMatch::accepted(found.start, found.frameLength) : AnswerMatch::needMore();
+  if (found.complete) return AnswerMatch::accepted(found.start, found.frameLength);
+  AnswerMatch waiting = AnswerMatch::needMore();
+  if (found.rejected) waiting.rejecting();
+  return waiting;
 }
 
 std::string cjt188FlowText(const std::uint8_t* b) {
@@ -218,7 +221,7 @@ bool holdsStartByte(const RunState& s) {
 }  // namespace
 
 void Decode188Answer(TFrmMain& f) {
-  static const DecoderRules rules{kPreambleMarker, true, nullptr, holdsStartByte};
+  static const DecoderRules rules{at::Control, kPreambleMarker, true, nullptr, holdsStartByte};
   runDecoder(
       f, rules, [](const Bytes& work) { return locate188Answer(work); },
       [&f](const AnswerFrame& frame) { showAnswer(f, frame); });

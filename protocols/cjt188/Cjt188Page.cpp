@@ -32,14 +32,13 @@ ProtocolPage cjt188Page(TFrmMain& f) {
   f.wireClick(c.ckShowExtend188Data, ckShowExtend188DataClick);
 
   ProtocolPage page;
-  page.tab = 2;
-  page.protocol = kCjt188;
-  page.page = &f.ts188;
-  page.statusLabel = &f.lblTxzt188;
-  page.counts = &f.state.Cjt188Counts;
+  page.page = &c.ts188;
+  page.statusLabel = &c.lblTxzt188;
+  page.busyDuring = {"Send645Frame"};
+  page.counts = &c.Cjt188Counts;
   page.countsName = "Cjt188Counts";
-  page.countLabel = &f.lblCount188;
-  page.addressBox = &f.edtDz188;
+  page.countLabel = &c.lblCount188;
+  page.addressBox = &c.edtDz188;
   page.recordedValues = {&c.lblDs188,           &c.lblDs188Cur,      &c.lblDs188Dong,       &c.lblMType188,
                          &c.lblDateTime188,     &c.lblSer,           &c.lblBatteryState188, &c.lblMotorState188,
                          &c.lblMagneticState188, &c.lblS0,           &c.lblS1,              &c.lblDi01};
@@ -48,6 +47,8 @@ ProtocolPage cjt188Page(TFrmMain& f) {
     if (c.btnDs188.onClick) c.btnDs188.onClick(nullptr);
   };
   page.decode = [&f] { Decode188Answer(f); };
+  // The 188 frame is the 645 one: the port's parity-error option serves it.
+  page.onShown = [&f] { f.cbxEven.setEnabled(true); };
   // A site may set another default key in the file; the typed key is never saved.
   StoredSetting key{"Cjt188", "DefaultKey", StoredSetting::Kind::Text, &c.edPassword188, nullptr, kCjt188DefaultKey};
   key.writeWhenMissing = false;

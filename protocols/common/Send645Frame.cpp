@@ -8,7 +8,7 @@ namespace velmora {
 
 void Send645Frame(TFrmMain& f, const Bytes& frameFrom68ThroughData) {
   RoutineOptions routine;
-  routine.statusLabels = {&f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt};
+  routine.name = "Send645Frame";
   routine.clearReceived = true;
   const Bytes full = completeSumFrame(frameFrom68ThroughData);
   runTransaction(f, routine, withSumFramePreamble(full), full);

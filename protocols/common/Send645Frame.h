@@ -8,9 +8,9 @@ namespace velmora {
 class TFrmMain;
 
 // Adds the check byte, 16H and the preamble, keeps the frame without the
-// preamble as SentFrame, empties edtR, and runs the exchange with lblTxzt,
-// lblTxzt188 and lblKLMtxzt showing "进行中". Returns when the answer is
-// accepted or timed out.
+// preamble as SentFrame, empties edtR, and runs the exchange with the status
+// labels of the pages busy during "Send645Frame" showing "进行中". Returns
+// when the answer is accepted or timed out.
 void Send645Frame(TFrmMain& f, const Bytes& frameFrom68ThroughData);
 
 }  // namespace velmora

@@ -25,7 +25,9 @@ Bytes withSumFramePreamble(const Bytes& complete) {
 
 namespace {
 
-enum class Verdict { Incomplete, Fails, Passes };
+// NotAFrame: a 68H in noise, not shaped like a frame; Fails: a frame that
+// fails its checks.
+enum class Verdict { Incomplete, NotAFrame, Fails, Passes };
 
 // The candidate frame at frame, with available bytes from its 68H on. A
 // candidate found behind noise must also show its second 68H and its 16H.
@@ -33,11 +35,11 @@ Verdict judge(const std::uint8_t* frame, std::size_t available, const SumFrameLa
   if (available < layout.minimumBytes || available <= layout.lengthAt) return Verdict::Incomplete;
   const std::size_t length = layout.lengthAt + frame[layout.lengthAt] + 3;
   if (available < length) return Verdict::Incomplete;
-  if (layout.endsWhereBytesEnd && available != length) return Verdict::Fails;
   if (behindNoise) {
-    if (frame[length - 1] != kEnd) return Verdict::Fails;
-    if (layout.secondStartAt != 0 && frame[layout.secondStartAt] != kStart) return Verdict::Fails;
+    if (frame[length - 1] != kEnd) return Verdict::NotAFrame;
+    if (layout.secondStartAt != 0 && frame[layout.secondStartAt] != kStart) return Verdict::NotAFrame;
   }
+  if (layout.endsWhereBytesEnd && available != length) return Verdict::Fails;
   return sum8(frame, length - 2) == frame[length - 2] ? Verdict::Passes : Verdict::Fails;
 }
 
@@ -57,12 +59,15 @@ SumFrameLocation locateSumFrame(const std::uint8_t* work, std::size_t size, cons
   bool behindNoise = false;
   for (const std::uint8_t* candidate = first; candidate; candidate = nextStart(candidate + 1, end)) {
     const std::size_t available = static_cast<std::size_t>(end - candidate);
-    if (judge(candidate, available, layout, behindNoise) == Verdict::Passes) {
+    const Verdict verdict = judge(candidate, available, layout, behindNoise);
+    if (verdict == Verdict::Passes) {
       at.complete = true;
+      at.rejected = false;
       at.start = static_cast<std::size_t>(candidate - work);
       at.frameLength = layout.lengthAt + candidate[layout.lengthAt] + 3;
       return at;
     }
+    if (verdict == Verdict::Fails) at.rejected = true;
     behindNoise = true;
   }
   return at;

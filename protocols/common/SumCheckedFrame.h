@@ -42,6 +42,10 @@ struct SumFrameLocation {
   bool complete = false;
   std::size_t start = 0;        // the frame's 68H
   std::size_t frameLength = 0;  // lengthAt + L + 3, through the end byte
+  // Not complete, but a candidate with all its bytes failed its check byte
+  // or had bytes behind it where the frame must end (a 68H in noise that
+  // lacks its 16H or second 68H is no candidate): a corrupted answer came.
+  bool rejected = false;
 };
 SumFrameLocation locateSumFrame(const std::uint8_t* work, std::size_t size, const SumFrameLayout& layout);
 

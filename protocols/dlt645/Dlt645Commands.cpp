@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "engine/DecoderContract.h"
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
 #include "platform/StationError.h"
@@ -88,7 +89,7 @@ void sendToNode(TFrmMain& f, std::uint16_t identifier) {
   const Bytes frame = build645Frame(dlt645AddressBytes(p.edJAddress645.text()), kWrite,
                                     identifier2(identifier) + passwordValues(p.nodePassword));
   NodeExchange node(f);
-  f.state.ActiveProtocol = kDlt645;
+  if (const ProtocolPage* own = f.pageOf(p.ts645)) f.state.ActiveProtocol = own->protocol;
   Send645Frame(f, frame);
 }
 
@@ -155,13 +156,13 @@ std::string plusOne(const std::string& text) {
 
 void btnDbClick(TFrmMain& f, Control*) {
   const Dlt645ReadRequest read = readRequestFor(page(f).rgpXy.itemIndex());
-  send(f, dlt645AddressBytes(f.edtDz.text()), read.control, read.values);
+  send(f, dlt645AddressBytes(dlt645Controls(f).edtDz.text()), read.control, read.values);
 }
 
 void btnDdzClick(TFrmMain& f, Control*) {
   Dlt645Controls& p = page(f);
   DisabledWhileSending busy(p.btnDdz);
-  const Bytes address = dlt645AddressBytes(f.edtDz.text());
+  const Bytes address = dlt645AddressBytes(p.edtDz.text());
   if (p.rgpXy.itemIndex() == kXy2007) {
     send(f, address, kReadAddress, {});
   } else {
@@ -170,23 +171,22 @@ void btnDdzClick(TFrmMain& f, Control*) {
 }
 
 void btnXdzClick(TFrmMain& f, Control*) {
+  Dlt645Controls& c = dlt645Controls(f);
   Dlt645Controls& p = page(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表地址吗？")) return;
-  if (f.edtDz.text().size() != 12) {
-    reject(f, f.edtDz, "地址输入错误！");
+  if (c.edtDz.text().size() != 12) {
+    reject(f, c.edtDz, "地址输入错误！");
     return;
   }
   const std::string oldAddress = s.LastMeterAddress;
-  const std::string newAddress = f.edtDz.text();
+  const std::string newAddress = c.edtDz.text();
   const Bytes frame = build645Frame(
       broadcast(), kWrite, identifier2(0xC032) + passwordValues(p.edtOm.text()) + dlt645AddressBytes(newAddress));
-  p.lastAnswer = {};
-  Send645Frame(f, frame);
   // Only the meter's acknowledgement of this very request proves the change:
   // not a refusal, nor an answer accepted for another exchange.
-  const bool acknowledged = s.AnswerOk && p.lastAnswer.control == kWriteAcknowledged &&
-                            p.lastAnswer.request == complete645Frame(frame);
+  const bool acknowledged =
+      sendAcknowledged(f, f.pageEntry<Dlt645Controls>().protocol, kWriteAcknowledged, [&f, &frame] { Send645Frame(f, frame); });
   if (acknowledged && f.history) f.history->AppendHistory(oldAddress + "," + newAddress + "," + p.edtDs.text());
 }
 
@@ -234,7 +234,7 @@ void btnXbtlClick(TFrmMain& f, Control*) {
   if (!confirmed(f, "确定需要设置表通讯速率吗？")) return;
   // The request goes out at the present rate; the port follows only when
   // the meter accepts.
-  send(f, dlt645AddressBytes(f.edtDz.text()), kChangeBaud,
+  send(f, dlt645AddressBytes(p.edtDz.text()), kChangeBaud,
        {baudFeatureByte(p.rgpBtl.itemIndex(), p.rgpFs.itemIndex())});
 }
 
@@ -248,12 +248,12 @@ void btnFG2Click(TFrmMain& f, Control*) { writeBroadcast(f, 0xC028, {0x66, 0x99}
 void BitOpenZJ0C645Click(TFrmMain& f, Control*) { sendToNode(f, 0xC03B); }
 void BitCloseZJ0C645Click(TFrmMain& f, Control*) { sendToNode(f, 0xC03A); }
 
-void btnDaClick(TFrmMain& f, Control*) { addOne(f.edtDz); }
+void btnDaClick(TFrmMain& f, Control*) { addOne(dlt645Controls(f).edtDz); }
 void btnSaClick(TFrmMain& f, Control*) { addOne(page(f).edtSbh); }
 void Button1Click(TFrmMain& f, Control*) { addOne(page(f).edJAddress645); }
 
-void btnBroad645_1Click(TFrmMain& f, Control*) { f.edtDz.setText(kBroadcast9); }
-void btnBroad645_2Click(TFrmMain& f, Control*) { f.edtDz.setText(kBroadcastA); }
+void btnBroad645_1Click(TFrmMain& f, Control*) { dlt645Controls(f).edtDz.setText(kBroadcast9); }
+void btnBroad645_2Click(TFrmMain& f, Control*) { dlt645Controls(f).edtDz.setText(kBroadcastA); }
 
 void rgpXyClick(TFrmMain& f) {
   Dlt645Controls& p = page(f);

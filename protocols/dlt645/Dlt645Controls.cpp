@@ -3,6 +3,11 @@
 namespace velmora {
 
 Dlt645Controls::Dlt645Controls(TFrmMain& window, std::vector<Control*>& registry) : f(window), registry_(registry) {
+  ts645.setCaption(" 645协议 ");
+  styleStatusLabel(lblTxzt);
+  styleCounterLabel(lblCount645);
+  edtDz.setMaxLength(12);
+  edtDz.setText("000000000000");
   for (Control* edit : {&edtDs, &edtSbh, &edJAddress645}) edit->setMaxLength(12);
   edtDs.setText("0");
   edtSbh.setText("000000000000");

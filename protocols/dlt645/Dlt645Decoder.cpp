@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/DecoderContract.h"
-#include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/common/Codecs.h"
 #include "protocols/dlt645/Dlt645Controls.h"
@@ -230,13 +229,13 @@ void show(TFrmMain& f, Dlt645Controls& p, const Dlt645Display& d) {
   RunState& s = f.state;
   if (d.style) {
     switch (*d.style) {
-      case Dlt645Display::Style::Success: f.lblTxzt.setColors(colors::Green, colors::SkyBlue); break;
-      case Dlt645Display::Style::Denied: f.lblTxzt.setColors(colors::Red, colors::SkyBlue); break;
-      case Dlt645Display::Style::Refused: f.lblTxzt.setColors(colors::Black, colors::Red); break;
+      case Dlt645Display::Style::Success: p.lblTxzt.setColors(colors::Green, colors::SkyBlue); break;
+      case Dlt645Display::Style::Denied: p.lblTxzt.setColors(colors::Red, colors::SkyBlue); break;
+      case Dlt645Display::Style::Refused: p.lblTxzt.setColors(colors::Black, colors::Red); break;
     }
   }
-  setCaption(f.lblTxzt, d.status);
-  setText(f.edtDz, d.meterAddress);
+  setCaption(p.lblTxzt, d.status);
+  setText(p.edtDz, d.meterAddress);
   setText(p.edJAddress645, d.nodeAddress);
   if (d.lastMeterAddress) s.LastMeterAddress = *d.lastMeterAddress;
   setText(p.edtDs, d.reading);
@@ -248,22 +247,22 @@ void show(TFrmMain& f, Dlt645Controls& p, const Dlt645Display& d) {
   setCaption(p.lblCgrcs, d.interference);
   setText(p.edtOm, d.password);
   if (d.counted) {
-    s.Dlt645Counts.countAnswered();
-    f.lblCount645.setCaption(s.Dlt645Counts.text());
+    p.Dlt645Counts.countAnswered();
+    p.lblCount645.setCaption(p.Dlt645Counts.text());
   }
   if (d.refusal) {
     noteRefusal(f);
     // A refusal the rows give no text of their own ends the exchange all the
     // same: "进行中" must not stand.
-    if (f.lblTxzt.caption() == "进行中") {
-      f.lblTxzt.setColors(colors::Black, colors::Red);
-      f.lblTxzt.setCaption("操作失败");
+    if (p.lblTxzt.caption() == "进行中") {
+      p.lblTxzt.setColors(colors::Black, colors::Red);
+      p.lblTxzt.setCaption("操作失败");
     }
   }
   // A refused read is a request made and not answered.
   if (d.refusedRead) {
-    s.Dlt645Counts.countTimeout();
-    f.lblCount645.setCaption(s.Dlt645Counts.text());
+    p.Dlt645Counts.countTimeout();
+    p.lblCount645.setCaption(p.Dlt645Counts.text());
   }
   // rgpBaud's own click switches the port, as an operator's choice would.
   if (d.baudIndex && f.rgpBaud.itemIndex() != *d.baudIndex) {
@@ -283,18 +282,23 @@ bool mayHoldFrame(const RunState& s) {
 }  // namespace
 
 void Decode645Answer(TFrmMain& f) {
-  static const DecoderRules rules{Bytes(kPreambleStart.begin(), kPreambleStart.end()), true, nullptr, mayHoldFrame};
+  static const DecoderRules rules{
+      kControlAt, Bytes(kPreambleStart.begin(), kPreambleStart.end()), true, nullptr, mayHoldFrame};
   runDecoder(
       f, rules,
       [](const Bytes& work) {
         const Dlt645Location at = locate645Answer(work);
+        if (!at.complete) {
+          AnswerMatch waiting = AnswerMatch::needMore();
+          if (at.rejected) waiting.rejecting();
+          return waiting;
+        }
         // edtR shows everything from the frame's 68H on, bytes behind it too.
-        return at.complete ? AnswerMatch::accepted(at.start, work.size() - at.start) : AnswerMatch::needMore();
+        return AnswerMatch::accepted(at.start, at.frameLength).showing(at.start, work.size() - at.start);
       },
       [&f](const AnswerFrame& frame) {
         Dlt645Controls& page = f.pageControls<Dlt645Controls>();
         const RunState& s = f.state;
-        page.lastAnswer = {frame[kControlAt], s.SentFrame};
         show(f, page,
              decode645Frame(frame.data, frame.size, s.NodeCommandActive, requestedBaudIndex(s.SentFrame),
                             isCountedReadRequest(s.SentFrame)));

@@ -44,20 +44,21 @@ ProtocolPage dlt645Page(TFrmMain& f) {
   p.rgpFs.onClick = [&f](Control*) { rgpBaudClick(f); };
 
   ProtocolPage page;
-  page.tab = 1;
-  page.protocol = kDlt645;
-  page.page = &f.ts645;
-  page.statusLabel = &f.lblTxzt;
-  page.counts = &f.state.Dlt645Counts;
+  page.page = &p.ts645;
+  page.statusLabel = &p.lblTxzt;
+  page.busyDuring = {"Send645Frame"};
+  page.counts = &p.Dlt645Counts;
   page.countsName = "Dlt645Counts";
-  page.countLabel = &f.lblCount645;
-  page.addressBox = &f.edtDz;
+  page.countLabel = &p.lblCount645;
+  page.addressBox = &p.edtDz;
   page.recordedValues = {&p.edtDs, &p.lblY0, &p.edtSbh, &p.lblYxzt, &p.lblFzt, &p.lblYjzt, &p.lblCgrcs};
   page.valveButtons = {&p.btnFk, &p.btnFg, &p.btnFK1, &p.btnFG1, &p.btnFK2, &p.btnFG2};
   page.tickCommand = [&p] {
     if (p.btnDb.onClick) p.btnDb.onClick(nullptr);
   };
   page.decode = [&f] { Decode645Answer(f); };
+  // The port's parity-error option serves the 645 frame.
+  page.onShown = [&f] { f.cbxEven.setEnabled(true); };
 
   StoredSetting identifier{"Di01", "DuDi01", StoredSetting::Kind::RadioIndex, &p.rgpXy, nullptr, "2"};
   identifier.readAfter = "Mtype";

@@ -3,6 +3,12 @@
 namespace velmora {
 
 Frm01Controls::Frm01Controls(TFrmMain& frm, std::vector<Control*>& registry) : f(frm), registry_(registry) {
+  tsKLM.setCaption("FRM01协议 ");
+  styleStatusLabel(lblKLMtxzt);
+  styleCounterLabel(lblCountklm);
+  edtKLMbdz.setMaxLength(4);
+  edtKLMbdz.setText("0000");
+  edtKLMbdz.setReadOnly(true);
   edtKLMxdz.setMaxLength(4);
   edtKLMxdz.setText("0000");
   for (Control* value : {&lblKLMds, &lblKLMzt}) value->setBg(colors::MoneyGreen);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/DecoderContract.h"
-#include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/common/Codecs.h"
 #include "protocols/frm01/Frm01Controls.h"
@@ -52,38 +51,35 @@ const char* successText(std::uint8_t code) {
 
 void showAnswer(TFrmMain& f, const std::uint8_t* block) {
   Frm01Controls& c = f.pageControls<Frm01Controls>();
-  // Lets a command tell its own acknowledgement from another answer.
-  c.lastAnswerCode = block[0];
   const char* text = successText(block[0]);
   // An unknown code ends the exchange as answered and changes nothing else.
   if (!text) return;
-  f.edtKLMbdz.setText(addressText(block + 1, 2, ByteOrder::TextOrder));
+  c.edtKLMbdz.setText(addressText(block + 1, 2, ByteOrder::TextOrder));
   if (block[0] == frm01_code::ReadData) {
     c.lblKLMds.setCaption(addressText(block + 5, 2, ByteOrder::TextOrder));
-    f.state.Frm01Counts.countAnswered();
-    f.lblCountklm.setCaption(f.state.Frm01Counts.text());
+    c.Frm01Counts.countAnswered();
+    c.lblCountklm.setCaption(c.Frm01Counts.text());
   }
-  showSuccess(f.lblKLMtxzt, text);
+  showSuccess(c.lblKLMtxzt, text);
 }
 
 }  // namespace
 
 void DecodeFrm01Answer(TFrmMain& f) {
+  // The answer code is the first byte of the block, right after BBH.
   static const DecoderRules rules{
-      {}, false, [](const RunState& s) { return frm01WorkCopy(s.RecvBuf, s.SentFrame); },
+      1, {}, false, [](const RunState& s) { return frm01WorkCopy(s.RecvBuf, s.SentFrame); },
       // Without a BBH anywhere no answer can stand in the work copy.
       [](const RunState& s) { return std::find(s.RecvBuf.begin(), s.RecvBuf.end(), kFrm01Start) != s.RecvBuf.end(); }};
   runDecoder(
       f, rules,
       [](const Bytes& work) {
+        const Frm01Location at = locateFrm01Answer(work.data(), work.size());
+        if (!at.accepted) return AnswerMatch::needMore();
         // edtR shows the whole work copy, noise and trailing bytes included.
-        return locateFrm01Answer(work.data(), work.size()).accepted ? AnswerMatch::accepted(0, work.size())
-                                                                    : AnswerMatch::needMore();
+        return AnswerMatch::accepted(at.start, kFrm01AnswerLength).showing(0, work.size());
       },
-      [&f](const AnswerFrame& frame) {
-        const Frm01Location at = locateFrm01Answer(frame.data, frame.size);
-        showAnswer(f, frame.data + at.start + 1);
-      });
+      [&f](const AnswerFrame& frame) { showAnswer(f, frame.data + 1); });
 }
 
 }  // namespace velmora

@@ -9,7 +9,7 @@ namespace velmora {
 
 void SendFrm01Frame(TFrmMain& f, const Bytes& frame) {
   RoutineOptions routine;
-  routine.statusLabels = {&f.lblKLMtxzt};
+  routine.name = "SendFrm01Frame";
   routine.clearReceived = true;
   runTransaction(f, routine, frame, frame);
 }

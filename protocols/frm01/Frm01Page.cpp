@@ -19,14 +19,13 @@ ProtocolPage frm01Page(TFrmMain& f) {
   f.wireClick(c.btnKLMsbj, btnKLMsbjClick);
 
   ProtocolPage page;
-  page.tab = 3;
-  page.protocol = kFrm01;
-  page.page = &f.tsKLM;
-  page.statusLabel = &f.lblKLMtxzt;
-  page.counts = &f.state.Frm01Counts;
+  page.page = &c.tsKLM;
+  page.statusLabel = &c.lblKLMtxzt;
+  page.busyDuring = {"SendInternalFrame", "Send645Frame", "SendFrm01Frame"};
+  page.counts = &c.Frm01Counts;
   page.countsName = "Frm01Counts";
-  page.countLabel = &f.lblCountklm;
-  page.addressBox = &f.edtKLMbdz;
+  page.countLabel = &c.lblCountklm;
+  page.addressBox = &c.edtKLMbdz;
   page.recordedValues = {&c.lblKLMds};
   page.tickCommand = [&c] {
     if (c.btnKLMdsj.onClick) c.btnKLMdsj.onClick(nullptr);

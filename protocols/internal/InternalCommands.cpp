@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
+#include "protocols/internal/InternalControls.h"
 #include "protocols/internal/InternalEncoding.h"
 #include "protocols/internal/InternalFrame.h"
 #include "store/HistoryLog.h"
@@ -53,7 +55,8 @@ void appendWord(Bytes& payload, const WireWord& word) { payload.insert(payload.e
 
 // The meter address of the page: broadcast when ckBroadcast is checked.
 WireWord meterAddress(const TFrmMain& f) {
-  return f.ckBroadcast.checked() ? kBroadcast : encodeAddress(f.edtAddress.text());
+  InternalControls& c = internalControls(f);
+  return c.ckBroadcast.checked() ? kBroadcast : encodeAddress(c.edtAddress.text());
 }
 
 // An input error: the box, then the edit box at fault gets the focus with
@@ -128,7 +131,7 @@ void readOrSelfTest(TFrmMain& f, Control* sender, std::uint8_t command, const ch
     if (!f.cklbMeterList.itemChecked(i)) continue;
     std::string address = items[static_cast<std::size_t>(i)];
     if (address.size() < 8) address.insert(0, 8 - address.size(), '0');
-    f.edtAddress.setText(address);
+    internalControls(f).edtAddress.setText(address);
     WireWord wire;
     try {
       wire = encodeAddress(address);
@@ -151,24 +154,26 @@ void sendToMeter(TFrmMain& f, std::uint8_t command) {
 // The version and text reads wait longer for their long answers; the
 // shorter time-out that follows them is set again however the read ends.
 void readText(TFrmMain& f, std::uint8_t command) {
+  InternalControls& c = internalControls(f);
   struct ShortTimeoutAfter {
     TimerControl& timer;
     ~ShortTimeoutAfter() { timer.setInterval(1000); }
   } after{f.DelayTimer1};
   f.state.TallyTimeouts = true;
   f.DelayTimer1.setInterval(2000);
-  f.Memo2.clearLines();
-  f.Memo2.setText("");
+  c.Memo2.clearLines();
+  c.Memo2.setText("");
   SendInternalFrame(f, payloadOf(meterAddress(f), command));
 }
 
 void sendToNode(TFrmMain& f, std::uint8_t command) {
+  InternalControls& c = internalControls(f);
   f.state.TallyTimeouts = true;
-  if (f.edJAddress.text().size() != 8) {
-    reject(f, f.edJAddress, "节点编号输入错误！");
+  if (c.edJAddress.text().size() != 8) {
+    reject(f, c.edJAddress, "节点编号输入错误！");
     return;
   }
-  SendInternalFrame(f, payloadOf(encodeAddress(f.edJAddress.text()), command));
+  SendInternalFrame(f, payloadOf(encodeAddress(c.edJAddress.text()), command));
 }
 
 // The factory set-up's controls stay disabled and the port runs at the
@@ -217,16 +222,17 @@ void btnOClick(TFrmMain& f, Control*) { sendToMeter(f, cmd::ValveOpen); }
 void btnCClick(TFrmMain& f, Control*) { sendToMeter(f, cmd::ValveClose); }
 
 void btnSetAddressClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表地址吗？")) return;
   s.TallyTimeouts = true;
-  const std::string& typed = f.edtAddress.text();
+  const std::string& typed = c.edtAddress.text();
   if (typed == s.LastMeterAddress) {
-    reject(f, f.edtAddress, "新编号与旧编号一样！");
+    reject(f, c.edtAddress, "新编号与旧编号一样！");
     return;
   }
   if (!isEightDigitDecimal(typed)) {
-    reject(f, f.edtAddress, "表编号输入错误！");
+    reject(f, c.edtAddress, "表编号输入错误！");
     return;
   }
   const std::string oldAddress = s.LastMeterAddress;
@@ -234,37 +240,39 @@ void btnSetAddressClick(TFrmMain& f, Control*) {
   Bytes payload = payloadOf(encodeAddress(oldAddress), cmd::SetAddress);
   appendWord(payload, encodeAddress(newAddress));
 
-  s.LastInternalAnswerCommand = -1;
-  SendInternalFrame(f, payload);
   // Only the meter's own "I" acknowledgement proves the change; an answer
   // that another page's decoder or a nested command accepted does not.
-  if (s.AnswerOk && s.LastInternalAnswerCommand == cmd::SetAddress && f.history) {
-    f.history->AppendHistory(oldAddress + "," + newAddress + "," + f.lblValue.caption());
+  const bool acknowledged = sendAcknowledged(f, f.pageEntry<InternalControls>().protocol, cmd::SetAddress,
+                                             [&f, &payload] { SendInternalFrame(f, payload); });
+  if (acknowledged && f.history) {
+    f.history->AppendHistory(oldAddress + "," + newAddress + "," + c.lblValue.caption());
   }
 }
 
 void btnSetPasswordClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表密码吗？密码在表读数区输入")) return;
   s.TallyTimeouts = true;
-  if (!isEightDigitDecimal(f.edtPassword.text())) {
-    reject(f, f.edtPassword, "密码输入错误！");
+  if (!isEightDigitDecimal(c.edtPassword.text())) {
+    reject(f, c.edtPassword, "密码输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetPassword);
-  appendWord(payload, encodePassword(f.edtPassword.text()));
+  appendWord(payload, encodePassword(c.edtPassword.text()));
   SendInternalFrame(f, payload);
 }
 
 void btnSetValueClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置表读数吗？")) return;
   s.TallyTimeouts = true;
-  const auto v = parseDecimalInteger(f.edtValue.text());
+  const auto v = parseDecimalInteger(c.edtValue.text());
   // Eight BCD digits hold at most 99999999; a longer entry (only the
   // program can write one past MaxLength) would lose its top digits.
   if (!v || *v > 99999999) {
-    reject(f, f.edtValue, "读数输入错误！");
+    reject(f, c.edtValue, "读数输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastMeterAddress), cmd::SetReading);
@@ -309,16 +317,17 @@ void BitOpenZJ0CClick(TFrmMain& f, Control*) { sendToNode(f, cmd::NodeOpen); }
 void BitCloseZJ0CClick(TFrmMain& f, Control*) { sendToNode(f, cmd::NodeClose); }
 
 void btnSetJAddressClick(TFrmMain& f, Control*) {
+  InternalControls& c = internalControls(f);
   RunState& s = f.state;
   if (!confirmed(f, "确定需要设置节点地址吗？")) return;
   s.TallyTimeouts = true;
-  const std::string& typed = f.edJAddress.text();
+  const std::string& typed = c.edJAddress.text();
   if (typed == s.LastNodeAddress) {
-    reject(f, f.edJAddress, "新编号与旧编号一样！");
+    reject(f, c.edJAddress, "新编号与旧编号一样！");
     return;
   }
   if (!isEightDigitDecimal(typed)) {
-    reject(f, f.edJAddress, "节点编号输入错误！");
+    reject(f, c.edJAddress, "节点编号输入错误！");
     return;
   }
   Bytes payload = payloadOf(encodeAddress(s.LastNodeAddress), cmd::SetAddress);
@@ -329,11 +338,11 @@ void btnSetJAddressClick(TFrmMain& f, Control*) {
 }
 
 void btnOutputClick(TFrmMain& f, Control* sender) {
-  f.edJAddress.setText(selectedOr(f.rgpJK, kJKDefault) == 1 ? "10000001" : "10000009");
+  internalControls(f).edJAddress.setText(selectedOr(f.rgpJK, kJKDefault) == 1 ? "10000001" : "10000009");
   BitOpenZJ0CClick(f, sender);
 }
 
-void ckBroadcastClick(TFrmMain& f, Control*) { f.edtAddress.setText("FFFFFFFF"); }
+void ckBroadcastClick(TFrmMain& f, Control*) { internalControls(f).edtAddress.setText("FFFFFFFF"); }
 
 void rgpFaClick(TFrmMain& f, Control*) {
   const bool valve = selectedOr(f.rgpFa, kFaDefault) == 1;

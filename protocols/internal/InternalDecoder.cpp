@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "model/FrmMain.h"
+#include "protocols/internal/InternalControls.h"
 #include "protocols/internal/InternalCrc16.h"
 #include "protocols/internal/InternalFields.h"
 #include "protocols/internal/WheelGrid.h"
 #include "engine/DecoderContract.h"
-#include "engine/Transaction.h"
 
 namespace velmora {
 
@@ -100,27 +100,30 @@ InternalLocation locateInternalAnswer(const std::uint8_t* work, std::size_t size
 namespace {
 
 void writeMeterAddress(TFrmMain& f, const std::uint8_t* frame, bool keepLastMeterAddress = false) {
-  f.edtAddress.setText(internalAddressText(frame + kAddress));
-  if (!keepLastMeterAddress) f.state.LastMeterAddress = f.edtAddress.text();
+  InternalControls& c = internalControls(f);
+  c.edtAddress.setText(internalAddressText(frame + kAddress));
+  if (!keepLastMeterAddress) f.state.LastMeterAddress = c.edtAddress.text();
 }
 
 void writeNodeAddress(TFrmMain& f, const std::uint8_t* frame) {
-  f.edJAddress.setText(internalAddressText(frame + kAddress));
-  f.state.LastNodeAddress = f.edJAddress.text();
+  InternalControls& c = internalControls(f);
+  c.edJAddress.setText(internalAddressText(frame + kAddress));
+  f.state.LastNodeAddress = c.edJAddress.text();
 }
 
 // Reading and self-test answers share their first twenty bytes.
 void showMeterReading(TFrmMain& f, const std::uint8_t* frame, bool selfTest) {
+  InternalControls& c = internalControls(f);
   writeMeterAddress(f, frame);
-  f.lblMType.setCaption(meterKindText(frame[kType]));
-  f.lblValue.setCaption(scaledReadingText(readingCount(frame + kCount), frame[kType] & 0x0F));
-  f.lblLValue.setCaption(passwordAreaText(frame + kPassword));
-  f.lblPassword.setCaption(passwordText(frame + kPassword));
-  f.lblMStatus.setCaption(meterStatusText(frame[kStatus], selfTest));
-  showSuccess(f.lblStatus, selfTest ? "表自检成功" : "读表成功");
-  f.focus(f.edtAddress);
-  f.state.InternalCounts.countAnswered();
-  f.lblCount.setCaption(f.state.InternalCounts.text());
+  c.lblMType.setCaption(meterKindText(frame[kType]));
+  c.lblValue.setCaption(scaledReadingText(readingCount(frame + kCount), frame[kType] & 0x0F));
+  c.lblLValue.setCaption(passwordAreaText(frame + kPassword));
+  c.lblPassword.setCaption(passwordText(frame + kPassword));
+  c.lblMStatus.setCaption(meterStatusText(frame[kStatus], selfTest));
+  showSuccess(c.lblStatus, selfTest ? "表自检成功" : "读表成功");
+  f.focus(c.edtAddress);
+  c.InternalCounts.countAnswered();
+  c.lblCount.setCaption(c.InternalCounts.text());
 }
 
 // Memo lines of a text that may hold line breaks of either kind.
@@ -142,12 +145,14 @@ std::vector<std::string> memoLines(const std::string& text) {
 }
 
 void showText(TFrmMain& f, const std::uint8_t* frame, std::size_t n, const char* success, bool keepLastMeterAddress) {
+  InternalControls& c = internalControls(f);
   writeMeterAddress(f, frame, keepLastMeterAddress);
-  f.Memo2.setLines(memoLines(gbkText(frame + kText, n - 3 - kText)));
-  showSuccess(f.lblStatus, success);
+  c.Memo2.setLines(memoLines(gbkText(frame + kText, n - 3 - kText)));
+  showSuccess(c.lblStatus, success);
 }
 
 void showAcknowledgement(TFrmMain& f, const std::uint8_t* frame) {
+  InternalControls& c = internalControls(f);
   const char* text = nullptr;
   switch (frame[kCommand]) {
     case 'K': text = "阀门打开成功"; break;
@@ -155,22 +160,22 @@ void showAcknowledgement(TFrmMain& f, const std::uint8_t* frame) {
     case 'S': text = "密码设置成功"; break;
     case 'D': text = "读数设置成功"; break;
     case 'M': text = "字轮模式设置成功"; break;
-    case 'O': writeNodeAddress(f, frame); showSuccess(f.lblStatus, "开启节点成功"); return;
-    case 'C': writeNodeAddress(f, frame); showSuccess(f.lblStatus, "关闭节点成功"); return;
+    case 'O': writeNodeAddress(f, frame); showSuccess(c.lblStatus, "开启节点成功"); return;
+    case 'C': writeNodeAddress(f, frame); showSuccess(c.lblStatus, "关闭节点成功"); return;
     case 'I':
       if (f.state.NodeCommandActive) {
         writeNodeAddress(f, frame);
-        showSuccess(f.lblStatus, "设置节点地址成功");
+        showSuccess(c.lblStatus, "设置节点地址成功");
       } else {
         writeMeterAddress(f, frame);
-        f.focus(f.edtAddress);
-        showSuccess(f.lblStatus, "地址设置成功");
+        f.focus(c.edtAddress);
+        showSuccess(c.lblStatus, "地址设置成功");
       }
       return;
     default: return;
   }
   writeMeterAddress(f, frame);
-  showSuccess(f.lblStatus, text);
+  showSuccess(c.lblStatus, text);
 }
 
 void showAnswer(TFrmMain& f, const std::uint8_t* frame, std::size_t n) {
@@ -220,7 +225,7 @@ bool answersListEntry(const RunState& s, const std::uint8_t* frame) {
 
 void DecodeInternalAnswer(TFrmMain& f) {
   static const DecoderRules rules{
-      Bytes(kPreambleHeader.begin(), kPreambleHeader.end()), true, nullptr, workMayHoldHeader};
+      kCommand, Bytes(kPreambleHeader.begin(), kPreambleHeader.end()), true, nullptr, workMayHoldHeader};
   const RunState& s = f.state;
   runDecoder(
       f, rules,
@@ -237,9 +242,7 @@ void DecodeInternalAnswer(TFrmMain& f) {
         return AnswerMatch::needMore();
       },
       [&f](const AnswerFrame& frame) {
-        // Lets a setting command tell its own acknowledgement from another answer.
-        f.state.LastInternalAnswerCommand = frame[kCommand];
-        f.lblStatus.setColors(colors::Green, colors::SkyBlue);
+        internalControls(f).lblStatus.setColors(colors::Green, colors::SkyBlue);
         showAnswer(f, frame.data, frame.size);
       });
 }

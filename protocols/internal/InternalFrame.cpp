@@ -18,7 +18,7 @@ Bytes buildInternalFrame(const Bytes& payload) {
 
 void SendInternalFrame(TFrmMain& f, const Bytes& payload) {
   RoutineOptions routine;
-  routine.statusLabels = {&f.lblStatus, &f.lblKLMtxzt};
+  routine.name = "SendInternalFrame";
   routine.clearReceived = false;
   // The internal routine settles before it shows "进行中" and writes; a port
   // that cannot be opened or written ends the exchange without a box.

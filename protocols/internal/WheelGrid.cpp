@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "model/FrmMain.h"
+#include "protocols/internal/InternalControls.h"
 #include "protocols/internal/InternalPage.h"
 
 namespace velmora {
@@ -13,7 +14,8 @@ namespace {
 constexpr int kLevelsOffset = 20;
 
 std::array<Control*, kMaxWheels> codeLabels(TFrmMain& f) {
-  return {&f.lblg, &f.lbls, &f.lblb, &f.lblq, &f.lblw, &f.lblsw};
+  InternalControls& c = internalControls(f);
+  return {&c.lblg, &c.lbls, &c.lblb, &c.lblq, &c.lblw, &c.lblsw};
 }
 
 // Wheels per model item; item 0 switches the wheel check off but the
@@ -71,27 +73,29 @@ TestCellColors testGridCellColors(const std::string& cellText) {
 }
 
 void writeTestGridHeadings(TFrmMain& f) {
+  InternalControls& c = internalControls(f);
   static const char* const tubes[] = {"D1", "D2", "D3", "D4", "D5"};
   static const char* const wheels[] = {"个位", "十位", "百位", "千位", "万位", "十万位"};
-  f.gdTest.setCell(0, 0, "项目");
-  for (int j = 0; j < kMaxTubes; ++j) f.gdTest.setCell(j + 1, 0, tubes[j]);
-  for (int i = 0; i < kMaxWheels; ++i) f.gdTest.setCell(0, i + 1, wheels[i]);
+  c.gdTest.setCell(0, 0, "项目");
+  for (int j = 0; j < kMaxTubes; ++j) c.gdTest.setCell(j + 1, 0, tubes[j]);
+  for (int i = 0; i < kMaxWheels; ++i) c.gdTest.setCell(0, i + 1, wheels[i]);
 }
 
 void rgpTypeClick(TFrmMain& f) {
+  InternalControls& c = internalControls(f);
   const int item = f.rgpType.itemIndex();
   const bool wheelModel = isWheelModel(item);
   RunState& s = f.state;
   s.WheelCount = wheelsOfItem(item);
   s.TubeCount = kMaxTubes;
 
-  f.gdTest.setVisible(wheelModel);
-  f.lbCode.setVisible(wheelModel);
+  c.gdTest.setVisible(wheelModel);
+  c.lbCode.setVisible(wheelModel);
   const auto labels = codeLabels(f);
   for (int i = 0; i < kMaxWheels; ++i) labels[static_cast<std::size_t>(i)]->setVisible(wheelModel && i < s.WheelCount);
-  f.gdTest.setRowCount(wheelModel ? s.WheelCount + 1 : 5);
-  f.gdTest.setColCount(6);
-  f.gdTest.setColWidth(50);
+  c.gdTest.setRowCount(wheelModel ? s.WheelCount + 1 : 5);
+  c.gdTest.setColCount(6);
+  c.gdTest.setColWidth(50);
 
   if (wheelModel && static_cast<std::size_t>(item) < f.rgpType.items().size()) {
     f.lblTitle.setCaption("Velmora -- " + f.rgpType.items()[static_cast<std::size_t>(item)]);
@@ -99,7 +103,7 @@ void rgpTypeClick(TFrmMain& f) {
     f.lblTitle.setCaption("Velmora");
   }
   // The self-test runs from the automatic cycle only.
-  f.btnMeterTest.setVisible(false);
+  c.btnMeterTest.setVisible(false);
 }
 
 void showSelfTestWheels(TFrmMain& f, const std::uint8_t* answer, std::size_t size) {
@@ -110,7 +114,7 @@ void showSelfTestWheels(TFrmMain& f, const std::uint8_t* answer, std::size_t siz
   const std::uint8_t* levels = answer + kLevelsOffset;
 
   for (int j = 0; j < tubes; ++j) {
-    for (int i = 0; i < wheels; ++i) f.gdTest.setCell(j + 1, i + 1, std::to_string(levels[j * wheels + i]));
+    for (int i = 0; i < wheels; ++i) internalControls(f).gdTest.setCell(j + 1, i + 1, std::to_string(levels[j * wheels + i]));
   }
 
   const WheelCodeArray codes = computeWheelCodes(levels, wheels, tubes);

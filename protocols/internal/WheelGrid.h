@@ -39,11 +39,7 @@ extern const std::array<WheelPosition, 30> WheelPositionTable;
 // not occur on a wheel (0x0A, 0x15).
 const char* wheelPositionRange(const std::string& codeText);
 
-struct TestCellColors {
-  Rgb background;
-  Rgb text;
-  bool operator==(const TestCellColors&) const = default;
-};
+using TestCellColors = CellColors;
 // Colours of a data cell of gdTest from its text; an empty cell counts as
 // "0" and so does a text that is no number.
 TestCellColors testGridCellColors(const std::string& cellText);

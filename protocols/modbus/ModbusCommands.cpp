@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/DecoderContract.h"
 #include "model/FrmMain.h"
 #include "protocols/modbus/ModbusControls.h"
 #include "protocols/modbus/ModbusFields.h"
@@ -39,7 +40,7 @@ bool refusedAddress(TFrmMain& f, Control& box, bool valid) {
 }  // namespace
 
 std::int32_t modbusReadSlave(const TFrmMain& f) {
-  const std::string& address = f.edMODBUSAddr.text();
+  const std::string& address = modbusControls(f).edMODBUSAddr.text();
   return f.pageControls<ModbusControls>().rgMODBUS_Type.itemIndex() == 0 ? hexOrThrow(address)
                                                                         : decimalOrThrow(address);
 }
@@ -55,7 +56,7 @@ Bytes modbusReadRequest(const TFrmMain& f) {
 void btnReadMODBUSClick(TFrmMain& f, Control*) {
   f.state.TallyTimeouts = true;
   const Bytes request = modbusReadRequest(f);
-  if (refusedAddress(f, f.edMODBUSAddr, isReadAddress(modbusReadSlave(f)))) return;
+  if (refusedAddress(f, modbusControls(f).edMODBUSAddr, isReadAddress(modbusReadSlave(f)))) return;
   SendModbusFrame(f, request);
 }
 
@@ -63,11 +64,11 @@ void btnSetupMODBUSClick(TFrmMain& f, Control*) {
   ModbusControls& c = f.pageControls<ModbusControls>();
   if (!f.platform.dialogs.confirm(kConfirmTitle, "确定需要设置表地址和新速率吗？")) return;
 
-  const std::int32_t slave = decimalOrThrow(f.edMODBUSAddr.text());
+  const std::int32_t slave = decimalOrThrow(c.edMODBUSAddr.text());
   const std::int32_t newAddress = decimalOrThrow(c.edMODBUSNewAddr.text());
   // 0256 would go to slave 00H: every meter on the bus would take the new
   // address.
-  if (refusedAddress(f, f.edMODBUSAddr, isSlaveAddress(slave))) return;
+  if (refusedAddress(f, c.edMODBUSAddr, isSlaveAddress(slave))) return;
   // The meter keeps only one byte: 0300 would become 2CH while the box and
   // the history line said 0300.
   if (refusedAddress(f, c.edMODBUSNewAddr, newAddress >= 0 && newAddress <= 0xFF)) return;
@@ -76,18 +77,18 @@ void btnSetupMODBUSClick(TFrmMain& f, Control*) {
                       0x02,                   lowByte(newAddress),
                       modbusBaudCode(baud < 0 ? 3 : baud, c.ckEMeterBaudrate.checked())};
 
-  const std::string oldText = f.edMODBUSAddr.text();
+  const std::string oldText = c.edMODBUSAddr.text();
   const std::string newText = c.edMODBUSNewAddr.text();
-  c.acceptedFunction = -1;
-  SendModbusFrame(f, request);
   // Only the meter's own acknowledgement confirms the change; a value
   // answer that arrived meanwhile does not.
-  if (f.state.AnswerOk && c.acceptedFunction == kWriteMultiple && f.history) {
+  const bool acknowledged =
+      sendAcknowledged(f, f.pageEntry<ModbusControls>().protocol, kWriteMultiple, [&f, &request] { SendModbusFrame(f, request); });
+  if (acknowledged && f.history) {
     f.history->AppendHistory(oldText + "," + newText + "," + c.edMODBUSData.text());
   }
 }
 
-void btnDaMODBUSClick(TFrmMain& f, Control*) { f.edMODBUSAddr.setText(modbusIncrementedAddress(f.edMODBUSAddr.text())); }
+void btnDaMODBUSClick(TFrmMain& f, Control*) { modbusControls(f).edMODBUSAddr.setText(modbusIncrementedAddress(modbusControls(f).edMODBUSAddr.text())); }
 
 void btnDaNewMODBUSClick(TFrmMain& f, Control*) {
   Control& box = f.pageControls<ModbusControls>().edMODBUSNewAddr;

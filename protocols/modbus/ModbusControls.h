@@ -1,6 +1,6 @@
 #pragma once
-// The Modbus page's own controls. Its status label, counter label and the
-// current-address box stay with the window, which the shell reads.
+// The Modbus page's controls: its tab, status and counter labels, the
+// current-address box and the commands.
 #include <vector>
 
 #include "model/FrmMain.h"
@@ -10,6 +10,7 @@ namespace velmora {
 class ModbusControls : public PageControls {
  public:
   ModbusControls(TFrmMain& frm, std::vector<Control*>& registry);
+  const Control& tab() const override { return tsMODBUS; }
 
  private:
   TFrmMain& f;
@@ -17,24 +18,26 @@ class ModbusControls : public PageControls {
 
  public:
 #define VELMORA_PAGE_CONTROL(name, kind, parent) Control name{registry_, #name, ControlKind::kind, parent}
-  VELMORA_PAGE_CONTROL(rgMODBUS_Type, RadioGroup, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(btnDaMODBUS, Button, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(edMODBUSData, Edit, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(btnReadMODBUS, Button, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(btnSetupMODBUS, Button, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(rgpNewBaudMODBUS, RadioGroup, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(edMODBUSNewAddr, Edit, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(btnDaNewMODBUS, Button, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(edMODBUSDataPosition, Edit, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(cbMODBUSDataType, ComboBox, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(ckEMeterBaudrate, CheckBox, &f.tsMODBUS);
-  VELMORA_PAGE_CONTROL(rgMODBUScrcmode, RadioGroup, &f.tsMODBUS);
-#undef VELMORA_PAGE_CONTROL
+  VELMORA_PAGE_CONTROL(tsMODBUS, Page, &f.pclPage);
+  VELMORA_PAGE_CONTROL(lblTxztMODBUS, Label, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(lblCountMODBUS, Label, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(edMODBUSAddr, Edit, &tsMODBUS);
 
-  // The function code of the answer the decoder accepted last, so that the
-  // set command records history only for its own acknowledgement; -1 when
-  // none was accepted since the command began.
-  int acceptedFunction = -1;
+  VELMORA_PAGE_CONTROL(rgMODBUS_Type, RadioGroup, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(btnDaMODBUS, Button, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(edMODBUSData, Edit, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(btnReadMODBUS, Button, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(btnSetupMODBUS, Button, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(rgpNewBaudMODBUS, RadioGroup, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(edMODBUSNewAddr, Edit, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(btnDaNewMODBUS, Button, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(edMODBUSDataPosition, Edit, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(cbMODBUSDataType, ComboBox, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(ckEMeterBaudrate, CheckBox, &tsMODBUS);
+  VELMORA_PAGE_CONTROL(rgMODBUScrcmode, RadioGroup, &tsMODBUS);
+#undef VELMORA_PAGE_CONTROL
 };
+
+inline ModbusControls& modbusControls(const TFrmMain& f) { return f.pageControls<ModbusControls>(); }
 
 }  // namespace velmora

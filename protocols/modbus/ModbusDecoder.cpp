@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/Transaction.h"
 #include "model/FrmMain.h"
 #include "protocols/common/Codecs.h"
 #include "protocols/modbus/ModbusControls.h"
@@ -158,21 +157,16 @@ float modbusFloatOf(const std::uint8_t* frame) {
 
 namespace {
 
-// Removes from RecvBuf the bytes that stand at work-copy offsets [0, count):
-// the work copy is RecvBuf without its first copy of SentFrame, so the echo
-// stays where it is and only the answer's bytes around it go.
-void trimReceived(RunState& s, std::size_t count) {
-  Bytes& buf = s.RecvBuf;
-  const std::size_t at = s.SentFrame.empty() ? npos : findBytes(buf, s.SentFrame);
-  const std::size_t echoEnd = at == npos ? npos : at + s.SentFrame.size();
-  Bytes kept;
-  kept.reserve(buf.size());
-  std::size_t workIndex = 0;
-  for (std::size_t i = 0; i < buf.size(); ++i) {
-    const bool inEcho = at != npos && i >= at && i < echoEnd;
-    if (inEcho || workIndex++ >= count) kept.push_back(buf[i]);
+// The contract's verdict for a location: the trimmed bytes are consumed,
+// the answer stands behind them.
+AnswerMatch matchOf(const ModbusLocation& at) {
+  AnswerMatch m;
+  switch (at.match) {
+    case AnswerMatch::Kind::Accepted: m = AnswerMatch::accepted(at.trimmed + at.start, at.length, at.keepReceived); break;
+    case AnswerMatch::Kind::Drop: m = AnswerMatch::drop(); break;
+    case AnswerMatch::Kind::NeedMore: break;
   }
-  buf.swap(kept);
+  return m.consuming(at.trimmed);
 }
 
 void showAnswer(TFrmMain& f, ModbusControls& c, ModbusAnswer answer, const AnswerFrame& frame) {
@@ -182,8 +176,8 @@ void showAnswer(TFrmMain& f, ModbusControls& c, ModbusAnswer answer, const Answe
       break;
     case ModbusAnswer::ScaledValue: c.edMODBUSData.setText(modbusScaledValueText(modbusValueOf(frame.data))); break;
     case ModbusAnswer::FloatValue: c.edMODBUSData.setText(modbusFloatText(modbusFloatOf(frame.data))); break;
-    case ModbusAnswer::SlaveZeroAddress: f.edMODBUSAddr.setText(std::to_string(frame[3])); break;
-    case ModbusAnswer::NewAddress: f.edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
+    case ModbusAnswer::SlaveZeroAddress: modbusControls(f).edMODBUSAddr.setText(std::to_string(frame[3])); break;
+    case ModbusAnswer::NewAddress: modbusControls(f).edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
     case ModbusAnswer::RegisterBlock:
     case ModbusAnswer::None: break;
   }
@@ -193,31 +187,21 @@ void showAnswer(TFrmMain& f, ModbusControls& c, ModbusAnswer answer, const Answe
 
 void DecodeModbusAnswer(TFrmMain& f) {
   ModbusControls& c = f.pageControls<ModbusControls>();
-  RunState& s = f.state;
-  Bytes work = withoutEcho(s);
-  const ModbusLocation at =
-      locateModbusAnswer(work, modbusAddressesOf(f.edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
-  if (at.trimmed > 0) {
-    trimReceived(s, at.trimmed);
-    work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(at.trimmed));
-  }
-
-  DecoderRules rules;
-  rules.workCopy = [&work](const RunState&) { return work; };
+  const RunState& s = f.state;
+  // The function code stands after the slave address.
+  static const DecoderRules rules{1, {}, true, nullptr, nullptr};
+  ModbusAnswer answer = ModbusAnswer::None;
   runDecoder(
       f, rules,
-      [&at](const Bytes&) {
-        switch (at.match) {
-          case AnswerMatch::Kind::Accepted: return AnswerMatch::accepted(at.start, at.length, at.keepReceived);
-          case AnswerMatch::Kind::Drop: return AnswerMatch::drop();
-          case AnswerMatch::Kind::NeedMore: break;
-        }
-        return AnswerMatch::needMore();
+      [&](const Bytes& work) {
+        const ModbusLocation at =
+            locateModbusAnswer(work, modbusAddressesOf(c.edMODBUSAddr.text(), c.edMODBUSNewAddr.text(), s.SentFrame));
+        answer = at.answer;
+        return matchOf(at);
       },
-      [&f, &c, &at](const AnswerFrame& frame) {
-        c.acceptedFunction = frame[1];
-        showSuccess(f.lblTxztMODBUS, "通讯成功!");
-        showAnswer(f, c, at.answer, frame);
+      [&f, &c, &answer](const AnswerFrame& frame) {
+        showSuccess(c.lblTxztMODBUS, "通讯成功!");
+        showAnswer(f, c, answer, frame);
       });
 }
 

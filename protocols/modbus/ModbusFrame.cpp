@@ -29,7 +29,7 @@ CrcOrder modbusCrcOrder(const TFrmMain& f) {
 
 void SendModbusFrame(TFrmMain& f, const Bytes& request) {
   RoutineOptions routine;
-  routine.statusLabels = {&f.lblStatus, &f.lblTxztMODBUS};
+  routine.name = "SendModbusFrame";
   const Bytes frame = modbusFrame(request, modbusCrcOrder(f));
   runTransaction(f, routine, frame, frame);
 }

@@ -8,6 +8,12 @@
 namespace velmora {
 
 ModbusControls::ModbusControls(TFrmMain& frm, std::vector<Control*>& registry) : f(frm), registry_(registry) {
+  tsMODBUS.setCaption("MODBUS协议");
+  styleStatusLabel(lblTxztMODBUS);
+  styleCounterLabel(lblCountMODBUS);
+  edMODBUSAddr.setMaxLength(12);
+  edMODBUSAddr.setText("0001");
+  edMODBUSAddr.setHint("当前地址");
   rgMODBUS_Type.setCaption("地址格式");
   rgMODBUS_Type.setHint("四位地址的格式，为16进制还是10进制");
   rgMODBUS_Type.setItems({"16进制", "10进制"});
@@ -50,12 +56,11 @@ ProtocolPage modbusPage(TFrmMain& f) {
   f.wireClick(c.btnDaNewMODBUS, btnDaNewMODBUSClick);
 
   ProtocolPage page;
-  page.tab = 4;
-  page.protocol = kModbus;
-  page.page = &f.tsMODBUS;
-  page.statusLabel = &f.lblTxztMODBUS;
+  page.page = &c.tsMODBUS;
+  page.statusLabel = &c.lblTxztMODBUS;
+  page.busyDuring = {"SendModbusFrame"};
   // The page keeps no counters; lblCountMODBUS stays "0/0".
-  page.addressBox = &f.edMODBUSAddr;
+  page.addressBox = &c.edMODBUSAddr;
   page.recordedValues = {&c.edMODBUSData};
   page.tickCommand = [&c] {
     if (c.btnReadMODBUS.onClick) c.btnReadMODBUS.onClick(nullptr);

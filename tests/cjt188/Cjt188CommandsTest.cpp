@@ -4,6 +4,7 @@
 
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "tests/cjt188/Cjt188Station.h"
+#include "protocols/cjt188/Cjt188Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -65,7 +66,7 @@ TEST(Cjt188Commands, AutomaticReadUsesTheWildcardButStillChecksTheAddress) {
   page->tickCommand();
   EXPECT_EQ(st.requests(), std::vector<Bytes>{hexBytes("68 AA AA AA AA AA AA AA AA 01 03 90 1F 00")});
 
-  st.f().edtDz188.setText("0000080500000");
+  cjt188Controls(st.f()).edtDz188.setText("0000080500000");
   page->tickCommand();
   EXPECT_EQ(st.port.writes().size(), 1u);
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
@@ -92,7 +93,7 @@ TEST(Cjt188Commands, AddressOfTheWrongLengthSendsNothing) {
     for (const char* address : {"0000080500000", "000008051000000"}) {
       SCOPED_TRACE(std::string(c.button) + " " + address);
       Cjt188Station st;
-      st.f().edtDz188.setText(address);
+      cjt188Controls(st.f()).edtDz188.setText(address);
       st.f().click(button(st, c.button));
       EXPECT_TRUE(st.port.writes().empty());
       ASSERT_FALSE(st.dialogs.boxes.empty());
@@ -100,7 +101,7 @@ TEST(Cjt188Commands, AddressOfTheWrongLengthSendsNothing) {
       EXPECT_EQ(box.kind, c.box);
       EXPECT_EQ(box.title, c.title);
       EXPECT_EQ(box.text, "地址输入错误！");
-      EXPECT_EQ(st.f().focused(), &st.f().edtDz188);
+      EXPECT_EQ(st.f().focused(), &cjt188Controls(st.f()).edtDz188);
       EXPECT_TRUE(st.f().focusSelectsAll());
     }
   }
@@ -119,7 +120,7 @@ TEST(Cjt188Commands, CancelAtTheQuestionSendsNothingAndComesBeforeEveryCheck) {
     SCOPED_TRACE(c.button);
     Cjt188Station st;
     st.dialogs.answerOk = false;
-    st.f().edtDz188.setText("123");
+    cjt188Controls(st.f()).edtDz188.setText("123");
     st.c().edtDs188.setText("12.5");
     st.f().click(button(st, c.button));
     EXPECT_TRUE(st.port.writes().empty());
@@ -163,9 +164,9 @@ TEST(Cjt188Commands, ReadingWriteSendsTheLowestSixDigitsAndRefusesTheRest) {
 
 TEST(Cjt188Commands, PlusAtTheTopLeavesTheAddressThatTheWritesThenSend) {
   Cjt188Station st;
-  st.f().edtDz188.setText("00000805999999");
+  cjt188Controls(st.f()).edtDz188.setText("00000805999999");
   st.f().click(st.c().btnA188);
-  EXPECT_EQ(st.f().edtDz188.text(), "00000805999999");
+  EXPECT_EQ(cjt188Controls(st.f()).edtDz188.text(), "00000805999999");
   st.f().click(st.c().btnXs188);
   st.f().click(st.c().btnSetupDateTime188);
   const auto sent = st.requests();
@@ -183,9 +184,9 @@ TEST(Cjt188Commands, PlusStepsTheAddressOrLeavesIt) {
   for (const Case& c : {Case{"00000805000001", "00000805000002"}, Case{"00000805009999", "00000805010000"},
                         Case{"0000080500009A", "0000080500009A"}, Case{"99999999999999", "99999999999999"}}) {
     Cjt188Station st;
-    st.f().edtDz188.setText(c.before);
+    cjt188Controls(st.f()).edtDz188.setText(c.before);
     st.f().click(st.c().btnA188);
-    EXPECT_EQ(st.f().edtDz188.text(), c.after);
+    EXPECT_EQ(cjt188Controls(st.f()).edtDz188.text(), c.after);
     EXPECT_TRUE(st.dialogs.boxes.empty());
     EXPECT_TRUE(st.port.writes().empty());
   }
@@ -193,7 +194,7 @@ TEST(Cjt188Commands, PlusStepsTheAddressOrLeavesIt) {
 
 TEST(Cjt188Commands, NonHexAddressStopsTheCommandWithTheConversionError) {
   Cjt188Station st;
-  st.f().edtDz188.setText("0000080500000G");
+  cjt188Controls(st.f()).edtDz188.setText("0000080500000G");
   st.f().click(st.c().btnDs188);
   EXPECT_TRUE(st.port.writes().empty());
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
@@ -310,7 +311,7 @@ class Cjt188AddressHistory : public ::testing::Test {
  protected:
   void SetUp() override {
     st.f().state.LastMeterAddress = "00000805000001";
-    st.f().edtDz188.setText("00000805000002");
+    cjt188Controls(st.f()).edtDz188.setText("00000805000002");
     st.c().lblDs188.setCaption("000123.45");
   }
   Cjt188Station st;
@@ -319,7 +320,7 @@ class Cjt188AddressHistory : public ::testing::Test {
 TEST_F(Cjt188AddressHistory, TheMetersAcknowledgementWritesTheLine) {
   st.port.answerNext(after(meter188Answer(0x10, kMeter2, 0x95, hexBytes("A0 18 00"))));
   st.f().click(st.c().btnXd188);
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "设置地址成功");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "设置地址成功");
   const std::string line = "0001,2026-12-20 09:30:00,00000805000001,00000805000002,000123.45";
   EXPECT_EQ(st.f().logMemo.lines(), std::vector<std::string>{line});
   ASSERT_TRUE(st.files.files.count(kHistoryFile));
@@ -330,7 +331,7 @@ TEST_F(Cjt188AddressHistory, TheAddressIsTheOneTypedWhenTheButtonWasPressed) {
   // The answer names another address; the line keeps the one that was sent.
   st.port.answerNext(after(meter188Answer(0x10, hexBytes("07 00 00 05 08 00 00"), 0x95, hexBytes("A0 18 00"))));
   st.f().click(st.c().btnXd188);
-  EXPECT_EQ(st.f().edtDz188.text(), "00000805000007");
+  EXPECT_EQ(cjt188Controls(st.f()).edtDz188.text(), "00000805000007");
   ASSERT_EQ(st.f().logMemo.lines().size(), 1u);
   EXPECT_NE(st.f().logMemo.lines()[0].find(",00000805000001,00000805000002,"), std::string::npos);
 }

@@ -7,6 +7,8 @@
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "tests/cjt188/Cjt188Station.h"
 #include "tests/support/GoldenFrames.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/cjt188/Cjt188Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -53,21 +55,23 @@ TEST(Cjt188Locator, ExactLengthWithTheRightSumFromTheFirstFitting68) {
     const Bytes& bytes;
     AnswerMatch expected;
   };
+  // Still waiting, but a frame with all its bytes failed its checks.
+  const AnswerMatch rejected = AnswerMatch::needMore().rejecting();
   for (const Case& c : {
            Case{"frame", kAck, AnswerMatch::accepted(0, 16)},
            Case{"noise first", noisy, AnswerMatch::accepted(3, 16)},
            Case{"long layout", kReadL09, AnswerMatch::accepted(0, 22)},
-           Case{"checksum off by one", badSum, AnswerMatch::needMore()},
-           Case{"byte after the end", trailing, AnswerMatch::needMore()},
+           Case{"checksum off by one", badSum, rejected},
+           Case{"byte after the end", trailing, rejected},
            Case{"L claims more", longClaim, AnswerMatch::needMore()},
            Case{"no 68H", no68, AnswerMatch::needMore()},
            Case{"L below 3", tooShort, AnswerMatch::needMore()},
            Case{"68H in the noise", noise68, AnswerMatch::accepted(2, 16)},
            Case{"converter power-up noise", powerUp, AnswerMatch::accepted(3, 22)},
            Case{"answer behind a bad checksum", behindBadSum, AnswerMatch::accepted(16, 22)},
-           Case{"answer behind a bad checksum, not all in", behindBadSumNotAllIn, AnswerMatch::needMore()},
+           Case{"answer behind a bad checksum, not all in", behindBadSumNotAllIn, rejected},
            // Behind noise the frame must also end in 16H.
-           Case{"behind noise, end byte not 16H", behindBadSumOtherEnd, AnswerMatch::needMore()},
+           Case{"behind noise, end byte not 16H", behindBadSumOtherEnd, rejected},
            Case{"empty", Bytes{}, AnswerMatch::needMore()},
        }) {
     EXPECT_EQ(locate188Answer(c.bytes), c.expected) << c.what;
@@ -90,13 +94,12 @@ TEST(Cjt188Fields, FlowAndAddressTexts) {
 
 // Each golden answer arrives for a read request on a fresh station.
 TEST(Cjt188GoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
-  for (const GoldenFrame& frame : loadGoldenFrames(goldenFolder("cjt188"))) {
-    SCOPED_TRACE(frame.name);
-    Cjt188Station st;
+  GoldenHook<Cjt188Station> hook;
+  hook.run = [](Cjt188Station& st, const GoldenFrame& frame) {
     st.port.answerNext(after(frame.bytes));
     Send645Frame(st.f(), kReadRequest);
-    for (const std::string& mismatch : compareWithWindow(frame, st.f())) ADD_FAILURE() << mismatch;
-  }
+  };
+  runGoldenFrames("cjt188", hook);
 }
 
 TEST(Cjt188Answers, AnEmptyBufferOrOneWithoutA68ChangesNothing) {
@@ -115,7 +118,7 @@ TEST(Cjt188Answers, SplitAnswerIsAcceptedOnThePieceThatCompletesIt) {
   Cjt188Station st;
   int events = 0;
   bool acceptedBeforeLast = false;
-  setDecoder(st.f(), kCjt188, [&](TFrmMain& f) {
+  setDecoder(st.f(), st.f().pageEntry<Cjt188Controls>().protocol, [&](TFrmMain& f) {
     ++events;
     Decode188Answer(f);
     if (events < 4 && f.state.AnswerOk) acceptedBeforeLast = true;
@@ -147,10 +150,10 @@ TEST(Cjt188Answers, AnswerBehindNoiseOrACorruptedAnswerEndsTheRead) {
     st.port.responder = [&c](const Bytes&) { return c.replies; };
     st.f().click(st.c().btnDs188);
     EXPECT_TRUE(st.f().state.AnswerOk);
-    EXPECT_EQ(st.f().lblTxzt188.caption(), "读表数据成功");
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "读表数据成功");
     EXPECT_EQ(st.c().lblDs188.caption(), "000123.45");
     EXPECT_EQ(st.f().edtR.text(), hexText(kReadL09));
-    EXPECT_EQ(st.f().lblCount188.caption(), "1/1");
+    EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), "1/1");
   }
 }
 
@@ -161,7 +164,7 @@ TEST(Cjt188Answers, EchoedRequestIsRemovedAndItsPreambleShown) {
   st.port.answerNext(r);
   Send645Frame(st.f(), kReadRequest);
   EXPECT_TRUE(st.f().state.AnswerOk);
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "设置地址成功");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "设置地址成功");
   EXPECT_EQ(st.f().edtR.text().rfind("FE FE FE 68 10 02 ", 0), 0u) << st.f().edtR.text();
 }
 
@@ -230,10 +233,10 @@ TEST(Cjt188Answers, ReadDataThatStopsBeforeTheFlowKeepsTheReading) {
   st.port.answerNext(after(meter188Answer(0x10, kMeter2, 0x81, hexBytes("90 1F 00 45 23 01"))));
   Send645Frame(st.f(), kReadRequest);
   EXPECT_TRUE(st.f().state.AnswerOk);
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "读表数据成功");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "读表数据成功");
   EXPECT_EQ(st.c().lblDs188.caption(), "000001.00");
   EXPECT_EQ(st.c().edtDs188.text(), "100");
-  EXPECT_EQ(st.f().lblCount188.caption(), "1/1");
+  EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), "1/1");
 
   st.port.answerNext(after(meter188Answer(0x10, kMeter2, 0x81, hexBytes("90 1F 00 45 23 01 00"))));
   Send645Frame(st.f(), kReadRequest);
@@ -246,14 +249,14 @@ TEST(Cjt188Answers, CopyrightAnswerGoesToTheInternalMemo) {
   const Bytes answer = meter188Answer(0x20, kMeter2, 0x82, hexBytes("81 06 00 41 42"));
   st.port.answerNext(after(answer));
   Send645Frame(st.f(), kReadRequest);
-  EXPECT_EQ(st.f().Memo2.lines(), std::vector<std::string>{hexText(answer)});
+  EXPECT_EQ(internalControls(st.f()).Memo2.lines(), std::vector<std::string>{hexText(answer)});
 }
 
 TEST(Cjt188Answers, ReadDataSetsTheLastMeterAddressOtherAnswersDoNot) {
   Cjt188Station st;
   st.port.answerNext(after(meter188Answer(0x10, hexBytes("09 00 00 05 08 00 00"), 0x95, hexBytes("A0 18 00"))));
   Send645Frame(st.f(), kReadRequest);
-  EXPECT_EQ(st.f().edtDz188.text(), "00000805000009");
+  EXPECT_EQ(cjt188Controls(st.f()).edtDz188.text(), "00000805000009");
   EXPECT_EQ(st.f().state.LastMeterAddress, "FFFFFFFF");
   st.port.answerNext(after(kReadL09));
   Send645Frame(st.f(), kReadRequest);
@@ -283,10 +286,10 @@ TEST(Cjt188Answers, ARefusalEndsTheExchangeAsAFailure) {
     st.f().click(*st.f().find(c.button));
     EXPECT_TRUE(st.f().state.AnswerOk);
     EXPECT_TRUE(st.f().state.AnswerRefused);
-    EXPECT_EQ(st.f().lblTxzt188.caption(), c.status);
-    EXPECT_EQ(st.f().lblTxzt188.color(), colors::Black);
-    EXPECT_EQ(st.f().lblTxzt188.bg(), colors::Red);
-    EXPECT_EQ(st.f().lblCount188.caption(), c.count);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), c.status);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.color(), colors::Black);
+    EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.bg(), colors::Red);
+    EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), c.count);
   }
 }
 
@@ -295,8 +298,8 @@ TEST(Cjt188Answers, OneAnswerAndOneTimeOutCountTwoOverOne) {
   st.port.answerNext(after(kReadL09));
   st.f().click(st.c().btnDs188);
   st.f().click(st.c().btnDs188);
-  EXPECT_EQ(st.f().lblCount188.caption(), "2/1");
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "失败");
+  EXPECT_EQ(cjt188Controls(st.f()).lblCount188.caption(), "2/1");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "失败");
 }
 
 }  // namespace

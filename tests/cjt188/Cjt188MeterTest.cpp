@@ -190,38 +190,38 @@ TEST(Cjt188OnSim, ReadWriteAndValveThroughTheSimPort) {
   st.dialogs.answerOk = true;
 
   f.click(c.btnDD188);
-  ASSERT_EQ(f.lblTxzt188.caption(), "读表地址成功");
+  ASSERT_EQ(cjt188Controls(f).lblTxzt188.caption(), "读表地址成功");
   EXPECT_EQ(c.rgpMType.itemIndex(), 1);
   f.click(c.btnDs188);
-  ASSERT_EQ(f.lblTxzt188.caption(), "读表数据成功");
+  ASSERT_EQ(cjt188Controls(f).lblTxzt188.caption(), "读表数据成功");
   EXPECT_EQ(c.lblDs188.caption(), "000123.45");
   EXPECT_EQ(c.lblMagneticState188.caption(), "有");
   EXPECT_TRUE(c.pnl188ExtendData.visible());
 
   c.edtDs188.setText("500");
   f.click(c.btnXs188);
-  EXPECT_EQ(f.lblTxzt188.caption(), "设置读数成功");
-  f.edtDz188.setText("00000805000009");
+  EXPECT_EQ(cjt188Controls(f).lblTxzt188.caption(), "设置读数成功");
+  cjt188Controls(f).edtDz188.setText("00000805000009");
   f.click(c.btnXd188);
-  EXPECT_EQ(f.lblTxzt188.caption(), "设置地址成功");
+  EXPECT_EQ(cjt188Controls(f).lblTxzt188.caption(), "设置地址成功");
   EXPECT_EQ(f.logMemo.lines().size(), 1u);
 
   f.rgpFa.setItemIndex(1);
   f.click(f.rgpFa);
   c.ckPasswordMode.setChecked(true);
   f.click(c.btnFg188JD);
-  EXPECT_EQ(f.lblTxzt188.caption(), "命令操作完毕");
+  EXPECT_EQ(cjt188Controls(f).lblTxzt188.caption(), "命令操作完毕");
   f.click(c.btnDs188);
   EXPECT_EQ(c.lblDs188.caption(), "000500.00");
   EXPECT_EQ(c.lblMotorState188.caption(), "关");
-  EXPECT_EQ(f.lblCount188.caption(), "2/2");
+  EXPECT_EQ(cjt188Controls(f).lblCount188.caption(), "2/2");
 }
 
 TEST(Cjt188OnSim, AMeterOnTheStandardsFramingHearsNothingOfThisPage) {
   SimStation st(oneMeter("188:00000805000001,framing=8E1"));
   st.f().selectPageByOperator(2);
   st.f().click(st.f().pageControls<Cjt188Controls>().btnDs188);
-  EXPECT_EQ(st.f().lblTxzt188.caption(), "失败");
+  EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "失败");
 }
 
 }  // namespace

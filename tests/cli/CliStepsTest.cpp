@@ -16,6 +16,7 @@
 #include "tests/support/Doubles.h"
 #include "tests/support/ScriptedPort.h"
 #include "tests/support/VirtualLoop.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::cli;
@@ -80,11 +81,11 @@ TEST(CliSession, GridRowsMemoLinesAndRunState) {
   st.f.Memo3.setLines({"a", "b"});
   const Lines out = st.lines();
   // One line per visible row: the model's rows after the meter type chose them.
-  const int rows = st.f.gdTest.rowCount();
+  const int rows = internalControls(st.f).gdTest.rowCount();
   ASSERT_GE(static_cast<int>(out.size()), rows + 6);
   for (int r = 0; r < rows; ++r) {
     std::string expected = "gdTest=";
-    for (int c = 0; c < st.f.gdTest.colCount(); ++c) expected += (c ? "|" : "") + st.f.gdTest.cell(c, r);
+    for (int c = 0; c < internalControls(st.f).gdTest.colCount(); ++c) expected += (c ? "|" : "") + internalControls(st.f).gdTest.cell(c, r);
     EXPECT_EQ(out[static_cast<std::size_t>(r)], expected);
   }
   const std::size_t k = static_cast<std::size_t>(rows);
@@ -107,7 +108,7 @@ TEST(CliSession, SettingRunsTheHandlerAnOperatorsChangeWouldRun) {
   CliStation st;
   int clicks = 0, changes = 0, closeUps = 0;
   st.f.ckLogOKMeterRead.onClick = [&](Control* sender) { clicks += sender == &st.f.ckLogOKMeterRead; };
-  st.f.edtValue.onChange = [&](Control*) { ++changes; };
+  internalControls(st.f).edtValue.onChange = [&](Control*) { ++changes; };
   st.f.cbMachType.onClick = [&](Control*) { ++closeUps; };
   ASSERT_EQ(st.run({"setTime=3", "click:cbxTest", "show:TestTime.interval", "show:DelayTimer1.interval",
                     "show:TestTime.enabled", "setTime=4", "show:TestTime.interval", "ckLogOKMeterRead=1",
@@ -144,19 +145,19 @@ TEST(CliSession, ControlsTheOperatorCannotReachAreRefused) {
   CliStation st2;
   st2.f.PnlMain.setEnabled(false);
   int reads = 0;
-  st2.f.btnReadMeter.onClick = [&](Control*) { ++reads; };
+  internalControls(st2.f).btnReadMeter.onClick = [&](Control*) { ++reads; };
   ASSERT_EQ(st2.run({"click:btnReadMeter", "tab:3", "show:pclPage", "edtAddress=1"}), kExitOk);
   EXPECT_EQ(st2.lines(), (Lines{"refused: btnReadMeter", "refused: tsKLM", "pclPage=0", "refused: edtAddress"}));
   EXPECT_EQ(reads, 0);
-  EXPECT_EQ(st2.f.edtAddress.text(), "00000000");
+  EXPECT_EQ(internalControls(st2.f).edtAddress.text(), "00000000");
 }
 
 TEST(CliSession, EveryBoxIsOneLineAndConfirmationsFollowYes) {
   for (bool yes : {false, true}) {
     CliStation st(yes);
     bool answered = !yes;
-    st.f.btnReadVersion.onClick = [&](Control*) { answered = st.f.platform.dialogs.confirm("提示窗口", "确定吗？"); };
-    st.f.btnSetValue.onClick = [](Control*) { throw StationError("Access violation\nat 0"); };
+    internalControls(st.f).btnReadVersion.onClick = [&](Control*) { answered = st.f.platform.dialogs.confirm("提示窗口", "确定吗？"); };
+    internalControls(st.f).btnSetValue.onClick = [](Control*) { throw StationError("Access violation\nat 0"); };
     ASSERT_EQ(st.run({"click:btnReadVersion", "click:btnSetValue", "show:lblCount"}), kExitOk) << st.err.str();
     EXPECT_EQ(answered, yes);
     EXPECT_EQ(st.lines(), (Lines{"box: 提示窗口: 确定吗？", "box: Velmora: Access violation\\nat 0", "lblCount=0/0"}));
@@ -173,7 +174,7 @@ TEST(CliSession, UsageErrorsExitWithTwoBeforeAnythingRuns) {
   for (const auto& steps : bad) {
     CliStation st;
     int clicks = 0;
-    st.f.btnO.onClick = [&](Control*) { ++clicks; };
+    internalControls(st.f).btnO.onClick = [&](Control*) { ++clicks; };
     std::vector<std::string> all = {"click:btnO"};
     all.insert(all.end(), steps.begin(), steps.end());
     EXPECT_EQ(st.run(all), kExitUsage) << steps.front();

@@ -51,6 +51,15 @@ TEST_F(FramesFolder, AMissingOrEmptyExpectedFileOrBadHexIsAnError) {
   EXPECT_THROW(loadGoldenFrames(dir.string()), std::runtime_error);
 }
 
+TEST_F(FramesFolder, AnExpectedFileWithoutItsFrameIsAnError) {
+  write("kept.frame", "68 16");
+  write("kept.expected", "a=1\n");
+  write("orphan.expected", "a=1\n");
+  EXPECT_THROW(loadGoldenFrames(dir.string()), std::runtime_error);
+  fs::remove(dir / "orphan.expected");
+  EXPECT_EQ(loadGoldenFrames(dir.string()).size(), 1u);
+}
+
 TEST_F(FramesFolder, AFolderWithoutFramesIsAnError) {
   EXPECT_THROW(loadGoldenFrames(dir.string()), std::runtime_error);
   EXPECT_THROW(loadGoldenFrames((dir / "absent").string()), std::runtime_error);

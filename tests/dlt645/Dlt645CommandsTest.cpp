@@ -6,6 +6,8 @@
 #include "engine/AutoCycle.h"
 #include "protocols/dlt645/Dlt645Commands.h"
 #include "tests/dlt645/Dlt645Station.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/dlt645/Dlt645Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -38,7 +40,7 @@ TEST_F(Commands645, ReadOfEachIdentifier) {
       {-1, "68 01 00 00 00 00 00 68 01 02 43 C3 DA 16"},
       {7, "68 01 00 00 00 00 00 68 01 02 43 C3 DA 16"},
   };
-  f().edtDz.setText("000000000001");
+  dlt645Controls(f()).edtDz.setText("000000000001");
   for (const Case& c : cases) {
     st.port.log.clear();
     p().rgpXy.setItemIndex(c.index);
@@ -70,7 +72,7 @@ TEST_F(Commands645, IdentifierChoiceSetsTheReadButtonsFace) {
 }
 
 TEST_F(Commands645, ReadAddressFollowsTheIdentifierChoice) {
-  f().edtDz.setText("000000000001");
+  dlt645Controls(f()).edtDz.setText("000000000001");
   p().rgpXy.setItemIndex(3);
   f().click(p().btnDdz);
   p().rgpXy.setItemIndex(4);
@@ -142,7 +144,7 @@ TEST_F(Commands645, QuestionsComeFirstAndCancelSendsNothing) {
   };
   st.dialogs.answerOk = false;
   // Inputs that would fail validation: the question still comes first.
-  f().edtDz.setText("1");
+  dlt645Controls(f()).edtDz.setText("1");
   for (const Case& c : cases) {
     st.dialogs.boxes.clear();
     f().click(*c.button);
@@ -190,8 +192,8 @@ TEST_F(Commands645, InputErrorsShowTheirBoxFocusTheBoxAndSendNothing) {
     const char* message;
   };
   const std::vector<Case> cases{
-      {&p().btnXdz, &f().edtDz, "00000000001", "地址输入错误！"},
-      {&p().btnXdz, &f().edtDz, "0000000000012", "地址输入错误！"},
+      {&p().btnXdz, &dlt645Controls(f()).edtDz, "00000000001", "地址输入错误！"},
+      {&p().btnXdz, &dlt645Controls(f()).edtDz, "0000000000012", "地址输入错误！"},
       {&p().btnXds, &p().edtDs, "-5", "读数输入错误！"},
       {&p().btnXds, &p().edtDs, "12a", "读数输入错误！"},
       {&p().btnXds, &p().edtDs, "", "读数输入错误！"},
@@ -212,7 +214,7 @@ TEST_F(Commands645, InputErrorsShowTheirBoxFocusTheBoxAndSendNothing) {
 }
 
 TEST_F(Commands645, DeviceNumberIsCheckedWhateverTheAddressBoxHolds) {
-  f().edtDz.setText("1");
+  dlt645Controls(f()).edtDz.setText("1");
   p().edtSbh.setText("123456789012");
   f().click(p().btnXsbh);
   EXPECT_TRUE(errors().empty());
@@ -222,7 +224,7 @@ TEST_F(Commands645, DeviceNumberIsCheckedWhateverTheAddressBoxHolds) {
 TEST_F(Commands645, NonHexPairStopsTheCommandBeforeAnythingIsSent) {
   p().edtOm.setText("0245454G");
   f().click(p().btnFk);
-  f().edtDz.setText("00000000000X");
+  dlt645Controls(f()).edtDz.setText("00000000000X");
   f().click(p().btnDb);
   EXPECT_TRUE(st.port.writes().empty());
   EXPECT_EQ(defaultErrorBoxes().size(), 2u);
@@ -246,8 +248,8 @@ TEST_F(Commands645, PlusButtonsCountTheLastSixDigits) {
       {"000000000000", "000000000001"},
       {"AAAAAA009999", "AAAAAA010000"},
   };
-  for (Control* edit : {&f().edtDz, &p().edtSbh, &p().edJAddress645}) {
-    Control& plus = edit == &f().edtDz ? p().btnDa : edit == &p().edtSbh ? p().btnSa : p().Button1;
+  for (Control* edit : {&dlt645Controls(f()).edtDz, &p().edtSbh, &p().edJAddress645}) {
+    Control& plus = edit == &dlt645Controls(f()).edtDz ? p().btnDa : edit == &p().edtSbh ? p().btnSa : p().Button1;
     for (const Case& c : cases) {
       edit->setText(c.before);
       f().click(plus);
@@ -255,9 +257,9 @@ TEST_F(Commands645, PlusButtonsCountTheLastSixDigits) {
     }
   }
   // A tail that is no decimal number: the conversion error, text unchanged.
-  f().edtDz.setText("0000000000AA");
+  dlt645Controls(f()).edtDz.setText("0000000000AA");
   f().click(p().btnDa);
-  EXPECT_EQ(f().edtDz.text(), "0000000000AA");
+  EXPECT_EQ(dlt645Controls(f()).edtDz.text(), "0000000000AA");
   ASSERT_EQ(defaultErrorBoxes().size(), 1u);
   EXPECT_NE(defaultErrorBoxes()[0].text.find("is not a valid integer value"), std::string::npos);
   EXPECT_TRUE(st.port.writes().empty());
@@ -265,9 +267,9 @@ TEST_F(Commands645, PlusButtonsCountTheLastSixDigits) {
 
 TEST_F(Commands645, BroadcastButtonsFillTheAddressOnly) {
   f().click(p().btnBroad645_1);
-  EXPECT_EQ(f().edtDz.text(), "999999999999");
+  EXPECT_EQ(dlt645Controls(f()).edtDz.text(), "999999999999");
   f().click(p().btnBroad645_2);
-  EXPECT_EQ(f().edtDz.text(), "AAAAAAAAAAAA");
+  EXPECT_EQ(dlt645Controls(f()).edtDz.text(), "AAAAAAAAAAAA");
   EXPECT_TRUE(st.port.writes().empty());
 }
 
@@ -281,7 +283,7 @@ TEST_F(Commands645, RateChangeRequestsAndTheSwitchOnAcceptance) {
     EXPECT_EQ(baudFeatureByte(c.btl, c.fs), c.feature) << c.btl << c.fs;
   }
 
-  f().edtDz.setText("000000000001");
+  dlt645Controls(f()).edtDz.setText("000000000001");
   p().rgpBtl.setItemIndex(3);
   p().rgpFs.setItemIndex(1);
   // The operator moves rgpBtl while the answer is on its way: the port
@@ -293,7 +295,7 @@ TEST_F(Commands645, RateChangeRequestsAndTheSwitchOnAcceptance) {
   };
   f().click(p().btnXbtl);
   EXPECT_EQ(requests(), std::vector<Bytes>{hexBytes("68 01 00 00 00 00 00 68 0C 01 54 32 16")});
-  EXPECT_EQ(f().lblTxzt.caption(), "速率请求成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "速率请求成功");
   EXPECT_EQ(f().rgpBaud.itemIndex(), 3);
   EXPECT_EQ(st.port.settings().baudRate, 9600);
 }
@@ -302,9 +304,9 @@ TEST_F(Commands645, RefusedRateChangeKeepsThePortRate) {
   p().rgpBtl.setItemIndex(3);
   answerNext(meterFrame(0x8C, "FF"));
   f().click(p().btnXbtl);
-  EXPECT_EQ(f().lblTxzt.caption(), "否认速率请求");
-  EXPECT_EQ(f().lblTxzt.color(), colors::Red);
-  EXPECT_EQ(f().lblTxzt.bg(), colors::SkyBlue);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "否认速率请求");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.color(), colors::Red);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.bg(), colors::SkyBlue);
   EXPECT_EQ(f().rgpBaud.itemIndex(), 1);
   EXPECT_EQ(st.port.settings().baudRate, 2400);
 }
@@ -342,15 +344,15 @@ TEST_F(NodeCommands645, NodeRequestsRunAtOneStopBitAndEvenParity) {
   replies = {ScriptedReply(meterFrame(0x84, "", node))};
   // The mode page was shown last: the node's answer still goes to the 645 decoder.
   f().selectPageByOperator(5);
-  f().state.ActiveProtocol = kInternal;
+  f().state.ActiveProtocol = f().pageEntry<InternalControls>().protocol;
   f().click(p().BitOpenZJ0C645);
   EXPECT_EQ(duringExchange.stopBits, 1);
   EXPECT_EQ(duringExchange.parity, Parity::Even);
   EXPECT_TRUE(duringExchange.parityCheck);
   EXPECT_TRUE(flagDuringExchange);
-  EXPECT_EQ(f().state.ActiveProtocol, kDlt645);
+  EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<Dlt645Controls>().protocol);
   EXPECT_EQ(p().edJAddress645.text(), "000010000009");
-  EXPECT_EQ(f().lblTxzt.caption(), "写操作成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "写操作成功");
 
   EXPECT_FALSE(f().state.NodeCommandActive);
   EXPECT_EQ(st.port.settings().stopBits, 2);
@@ -395,7 +397,7 @@ class AddressHistory645 : public Dlt645Station {
   void SetUp() override {
     Dlt645Station::SetUp();
     f().state.LastMeterAddress = "000000000001";
-    f().edtDz.setText("000000000002");
+    dlt645Controls(f()).edtDz.setText("000000000002");
     p().edtDs.setText("204851");
   }
   const std::string file = "/station/HistoryDaily/2026/12/历史日志2026年12月20日_0.txt";
@@ -425,7 +427,7 @@ TEST_F(AddressHistory645, RefusalTimeOutOrAnotherAnswerWritesNoLine) {
 }
 
 TEST_F(Commands645, AutomaticTickReadsWithTheReadButton) {
-  f().edtDz.setText("000000000001");
+  dlt645Controls(f()).edtDz.setText("000000000001");
   p().rgpXy.setItemIndex(0);
   st.port.responder = [](const Bytes&) {
     return std::vector<ScriptedReply>{ScriptedReply(meterFrame(0x81, "43 43 69 84 7B 53"))};
@@ -438,7 +440,7 @@ TEST_F(Commands645, AutomaticTickReadsWithTheReadButton) {
   ASSERT_GE(sent.size(), 2u);
   for (const Bytes& r : sent) EXPECT_EQ(r, hexBytes("68 01 00 00 00 00 00 68 01 02 43 43 5A 16"));
   EXPECT_TRUE(st.dialogs.boxes.empty());
-  EXPECT_EQ(f().lblCount645.caption(), std::to_string(sent.size()) + "/" + std::to_string(sent.size()));
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), std::to_string(sent.size()) + "/" + std::to_string(sent.size()));
 }
 
 TEST(NodePassword645, ComesFromTheSettingsFileAndGoesBackAtExit) {

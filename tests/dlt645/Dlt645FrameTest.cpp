@@ -8,6 +8,10 @@
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "tests/support/Hex.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/frm01/Frm01Controls.h"
+#include "protocols/modbus/ModbusControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -175,11 +179,11 @@ TEST_F(Send645, WritesThePreambleAndKeepsTheFrameWithoutIt) {
 }
 
 TEST_F(Send645, ShowsInProgressOnTheThreePagesItServes) {
-  for (Control* c : {&f().lblTxzt, &f().lblTxzt188, &f().lblKLMtxzt, &f().lblTxztMODBUS}) c->setCaption("x");
+  for (Control* c : {&dlt645Controls(f()).lblTxzt, &cjt188Controls(f()).lblTxzt188, &frm01Controls(f()).lblKLMtxzt, &modbusControls(f()).lblTxztMODBUS}) c->setCaption("x");
   // The labels are read while the request waits.
   std::vector<std::string> during;
   st.port.responder = [&](const Bytes&) {
-    during = {f().lblTxzt.caption(), f().lblTxzt188.caption(), f().lblKLMtxzt.caption(), f().lblTxztMODBUS.caption()};
+    during = {dlt645Controls(f()).lblTxzt.caption(), cjt188Controls(f()).lblTxzt188.caption(), frm01Controls(f()).lblKLMtxzt.caption(), modbusControls(f()).lblTxztMODBUS.caption()};
     return std::vector<ScriptedReply>{};
   };
   Send645Frame(f(), hexBytes("68 99 99 99 99 99 99 68 13 00"));

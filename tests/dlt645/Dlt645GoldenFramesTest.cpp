@@ -14,34 +14,29 @@ namespace {
 
 class GoldenStation : public Dlt645Station {
  public:
+  GoldenStation() { SetUp(); }
   void TestBody() override {}
-  void start() { SetUp(); }
   using Dlt645Station::f;
   using Dlt645Station::st;
 };
 
-const std::string* optionalValue(const GoldenFrame& frame, const std::string& key) {
-  for (const auto& [k, v] : frame.expected) {
-    if (k == key) return &v;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TEST(Dlt645GoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
-  const std::vector<GoldenFrame> frames = loadGoldenFrames(goldenFolder("dlt645"));
-  ASSERT_GE(frames.size(), 10u);
-  for (const GoldenFrame& frame : frames) {
-    GoldenStation g;
-    g.start();
-    Bytes request = hexBytes("68 01 00 00 00 00 00 68 01 02 43 C3");
-    if (const std::string* r = optionalValue(frame, "frame.request")) request = hexBytes(*r);
+  ASSERT_GE(loadGoldenFrames(goldenFolder("dlt645")).size(), 10u);
+  GoldenHook<GoldenStation> hook;
+  hook.run = [](GoldenStation& g, const GoldenFrame& frame) {
+    const Bytes request = hexBytes(frame.valueOr("frame.request", "68 01 00 00 00 00 00 68 01 02 43 C3"));
     g.st.port.answerNext(ScriptedReply(frame.bytes));
     Send645Frame(g.f(), request);
-    for (const std::string& mismatch : compareWithWindow(frame, g.f())) ADD_FAILURE() << mismatch;
-    if (const std::string* baud = optionalValue(frame, "frame.rgpBaud")) {
-      EXPECT_EQ(std::to_string(g.f().rgpBaud.itemIndex()), *baud) << frame.name;
+  };
+  hook.readBack = [](GoldenStation& g, const GoldenFrame& frame) {
+    std::vector<std::string> mismatches;
+    const std::string baud = frame.valueOr("frame.rgpBaud", "");
+    if (!baud.empty() && std::to_string(g.f().rgpBaud.itemIndex()) != baud) {
+      mismatches.push_back("rgpBaud is " + std::to_string(g.f().rgpBaud.itemIndex()) + ", expected " + baud);
     }
-  }
+    return mismatches;
+  };
+  runGoldenFrames("dlt645", hook);
 }

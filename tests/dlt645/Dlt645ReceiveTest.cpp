@@ -8,6 +8,7 @@
 #include "protocols/dlt645/Dlt645Decoder.h"
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "tests/dlt645/Dlt645Station.h"
+#include "protocols/dlt645/Dlt645Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -33,23 +34,23 @@ class Receive645 : public Dlt645Station {
 
 TEST_F(Receive645, SplitAnswerIsAcceptedOnTheEventThatCompletesIt) {
   f().state.SentFrame = read9010Request();
-  f().lblTxzt.setCaption("进行中");
+  dlt645Controls(f()).lblTxzt.setCaption("进行中");
   const Bytes first(kRead9010.begin(), kRead9010.begin() + 9);
   const Bytes second(kRead9010.begin() + 9, kRead9010.end() - 1);
   arrive(first);
   arrive(second);
   EXPECT_FALSE(f().state.AnswerOk);
   EXPECT_EQ(f().state.RecvBuf, first + second);
-  EXPECT_EQ(f().lblTxzt.caption(), "进行中");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "进行中");
   arrive({kRead9010.back()});
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_TRUE(f().state.RecvBuf.empty());
-  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
   EXPECT_EQ(p().edtDs.text(), "204851");
-  EXPECT_EQ(f().lblCount645.caption(), "1/1");
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "1/1");
   EXPECT_EQ(f().state.LastMeterAddress, "000000000001");
-  EXPECT_EQ(f().lblTxzt.color(), colors::Green);
-  EXPECT_EQ(f().lblTxzt.bg(), colors::SkyBlue);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.color(), colors::Green);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.bg(), colors::SkyBlue);
 }
 
 TEST_F(Receive645, EchoOfTheRequestIsRemovedAndItsPreambleShown) {
@@ -93,12 +94,12 @@ TEST_F(Receive645, ZerosFromALineBreakAreNotAnAnswer) {
   answerNext(Bytes(12, 0x00));
   f().click(p().btnDb);
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblTxzt.caption(), "失败");
-  EXPECT_EQ(f().lblCount645.caption(), "1/0");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "失败");
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "1/0");
 }
 
 TEST_F(Receive645, AnswerBehindNoiseOrACorruptedAnswerEndsTheRead) {
-  f().edtDz.setText("000000000001");
+  dlt645Controls(f()).edtDz.setText("000000000001");
   Bytes bad = kRead9010;
   bad[bad.size() - 2] ^= 0x40;
   ScriptedReply powerUp(kRead9010);
@@ -119,22 +120,22 @@ TEST_F(Receive645, AnswerBehindNoiseOrACorruptedAnswerEndsTheRead) {
     f().click(p().btnDb);
     ++reads;
     EXPECT_TRUE(f().state.AnswerOk);
-    EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
     EXPECT_EQ(p().edtDs.text(), "204851");
     EXPECT_EQ(f().edtR.text(), hexText(kRead9010));
-    EXPECT_EQ(f().lblCount645.caption(), std::to_string(reads) + "/" + std::to_string(reads));
+    EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), std::to_string(reads) + "/" + std::to_string(reads));
   }
 }
 
 TEST_F(Receive645, EchoedExchangeThroughThePort) {
-  f().edtDz.setText("000000000001");
+  dlt645Controls(f()).edtDz.setText("000000000001");
   ScriptedReply r(kRead9010, 30, 4);
   r.echoFirst = true;
   st.port.answerNext(r);
   f().click(p().btnDb);
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_EQ(f().edtR.text(), "FE FE FE " + hexText(kRead9010));
-  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
 }
 
 TEST_F(Receive645, NonDecimalReadingIsShownAndTheBufferEmptied) {
@@ -149,19 +150,19 @@ TEST_F(Receive645, NodeAnswerGoesToTheNodeBox) {
   f().state.NodeCommandActive = true;
   arrive(meterFrame(0x84, "", {0x09, 0x00, 0x00, 0x10, 0x00, 0x00}));
   EXPECT_EQ(p().edJAddress645.text(), "000010000009");
-  EXPECT_EQ(f().edtDz.text(), "000000000000");
+  EXPECT_EQ(dlt645Controls(f()).edtDz.text(), "000000000000");
 }
 
 TEST_F(Receive645, RefusalTurnsTheStatusRedAndKeepsAnUnknownErrorsText) {
-  f().lblTxzt.setCaption("进行中");
+  dlt645Controls(f()).lblTxzt.setCaption("进行中");
   arrive(meterFrame(0xC4, "37"));
-  EXPECT_EQ(f().lblTxzt.caption(), "密码错");
-  EXPECT_EQ(f().lblTxzt.color(), colors::Black);
-  EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "密码错");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.color(), colors::Black);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.bg(), colors::Red);
   arrive(meterFrame(0xC4, "3F"));
-  EXPECT_EQ(f().lblTxzt.caption(), "密码错");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "密码错");
   // A refusal is an answer, not a read: nothing is counted.
-  EXPECT_EQ(f().lblCount645.caption(), "0/0");
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "0/0");
 }
 
 TEST_F(Receive645, ARefusedReadCountsInTotalOnlyAndOtherRefusalsKeepTheirTexts) {
@@ -179,34 +180,34 @@ TEST_F(Receive645, ARefusedReadCountsInTotalOnlyAndOtherRefusalsKeepTheirTexts) 
       {p().btnDdz, meterFrame(0xC1, "35"), "操作失败", 2},
       {p().btnXdz, meterFrame(0xC4, "37"), "密码错", 2},
   };
-  f().edtDz.setText("000000000001");
+  dlt645Controls(f()).edtDz.setText("000000000001");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button.name() + " " + hexText(c.answer));
     answerNext(c.answer);
     f().click(c.button);
     EXPECT_TRUE(f().state.AnswerOk);
     EXPECT_TRUE(f().state.AnswerRefused);
-    EXPECT_EQ(f().lblTxzt.caption(), c.status);
-    EXPECT_EQ(f().lblTxzt.color(), colors::Black);
-    EXPECT_EQ(f().lblTxzt.bg(), colors::Red);
-    EXPECT_EQ(f().state.Dlt645Counts.Total, c.total);
-    EXPECT_EQ(f().state.Dlt645Counts.Ok, 0);
-    EXPECT_EQ(f().lblCount645.caption(), f().state.Dlt645Counts.text());
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), c.status);
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.color(), colors::Black);
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.bg(), colors::Red);
+    EXPECT_EQ(dlt645Controls(f()).Dlt645Counts.Total, c.total);
+    EXPECT_EQ(dlt645Controls(f()).Dlt645Counts.Ok, 0);
+    EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), dlt645Controls(f()).Dlt645Counts.text());
   }
 }
 
 TEST_F(Receive645, PasswordAnswerReplacesThePasswordBox) {
   arrive(meterFrame(0x8F, "44 55 66 77"));
   EXPECT_EQ(p().edtOm.text(), "11223344");
-  EXPECT_EQ(f().lblTxzt.caption(), "出厂密码设置成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "出厂密码设置成功");
 }
 
 TEST_F(Receive645, ValveAndReadingRowsOnOneFrame) {
   arrive(meterFrame(0x91, "36 38 33 37 34 33 33 33"));
   EXPECT_EQ(p().lblFzt.caption(), "01");
-  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
   EXPECT_EQ(p().edtDs.text(), "0.01");
-  EXPECT_EQ(f().lblCount645.caption(), "1/1");
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "1/1");
 }
 
 TEST_F(Receive645, AnswerWhoseShowingFailsIsUsedUpAndShownOnce) {

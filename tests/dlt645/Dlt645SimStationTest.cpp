@@ -7,6 +7,7 @@
 #include "protocols/dlt645/Dlt645Frame.h"
 #include "sim/dlt645/Dlt645Meter.h"
 #include "tests/support/SimStation.h"
+#include "protocols/internal/InternalControls.h"
 
 namespace velmora::test {
 namespace {
@@ -30,7 +31,7 @@ class Page645OnSim : public ::testing::Test {
   explicit Page645OnSim(sim::Dlt645MeterConfig meter = {}) : st(lineWithMeterAndNode(meter)) {
     st.f().selectPageByOperator(1);
     st.dialogs.answerOk = true;
-    st.f().edtDz.setText("000000000001");
+    dlt645Controls(st.f()).edtDz.setText("000000000001");
   }
   TFrmMain& f() { return st.f(); }
   Dlt645Controls& p() { return f().pageControls<Dlt645Controls>(); }
@@ -43,7 +44,7 @@ class Page645OnSim : public ::testing::Test {
 TEST_F(Page645OnSim, ReadsWritesAndIsRefused) {
   ASSERT_EQ(f().cbCommPort.text(), "SIM");
   f().click(p().btnDb);
-  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
   EXPECT_EQ(p().edtDs.text(), "204851");
 
   p().rgpXy.setItemIndex(3);
@@ -52,20 +53,20 @@ TEST_F(Page645OnSim, ReadsWritesAndIsRefused) {
 
   p().edtDs.setText("123456");
   f().click(p().btnXds);
-  EXPECT_EQ(f().lblTxzt.caption(), "写操作成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "写操作成功");
   EXPECT_EQ(meter().reading(), 12345600u);
 
   p().edtOm.setText("02454546");
   f().click(p().btnFg);
-  EXPECT_EQ(f().lblTxzt.caption(), "密码错");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "密码错");
   EXPECT_EQ(meter().valveStatus(), 0x00);
 }
 
 TEST_F(Page645OnSim, AddressChangeIsLoggedAndTheMeterMoves) {
   f().click(p().btnDb);  // LastMeterAddress from the answer
-  f().edtDz.setText("000000000042");
+  dlt645Controls(f()).edtDz.setText("000000000042");
   f().click(p().btnXdz);
-  EXPECT_EQ(f().lblTxzt.caption(), "写操作成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "写操作成功");
   EXPECT_EQ(sim::dlt645AddressText(meter().address()), "000000000042");
   ASSERT_EQ(f().logMemo.lines().size(), 1u);
   EXPECT_NE(f().logMemo.lines()[0].find(",000000000001,000000000042,204851"), std::string::npos);
@@ -74,11 +75,11 @@ TEST_F(Page645OnSim, AddressChangeIsLoggedAndTheMeterMoves) {
 TEST_F(Page645OnSim, AcceptedRateChangeMovesThePortAndTheMeter) {
   p().rgpBtl.setItemIndex(2);
   f().click(p().btnXbtl);
-  EXPECT_EQ(f().lblTxzt.caption(), "速率请求成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "速率请求成功");
   EXPECT_EQ(meter().baud(), 4800);
   EXPECT_EQ(st.port.settings().baudRate, 4800);
   f().click(p().btnDb);
-  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
 }
 
 class RefusingMeterOnSim : public Page645OnSim {
@@ -94,7 +95,7 @@ class RefusingMeterOnSim : public Page645OnSim {
 TEST_F(RefusingMeterOnSim, RefusedRateChangeKeepsThePort) {
   p().rgpBtl.setItemIndex(3);
   f().click(p().btnXbtl);
-  EXPECT_EQ(f().lblTxzt.caption(), "否认速率请求");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "否认速率请求");
   EXPECT_EQ(f().rgpBaud.itemIndex(), 1);
   EXPECT_EQ(st.port.settings().baudRate, 2400);
   EXPECT_EQ(meter().baud(), 0);
@@ -114,7 +115,7 @@ class InterferenceCountOnSim : public Page645OnSim {
 // simulated meter's count must read the right way round.
 TEST_F(InterferenceCountOnSim, ShowsTheMetersCountAsItStands) {
   f().click(p().btnCgrcs);
-  EXPECT_EQ(f().lblTxzt.caption(), "读磁干扰次数成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读磁干扰次数成功");
   EXPECT_EQ(p().lblCgrcs.caption(), "1234");
 }
 
@@ -128,13 +129,13 @@ TEST_F(Page645OnSim, NodeAnswersOnlyAtItsFramingAndTheMeterAfterwards) {
 
   p().edJAddress645.setText("000010000009");
   f().click(p().BitOpenZJ0C645);
-  EXPECT_EQ(f().lblTxzt.caption(), "写操作成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "写操作成功");
   EXPECT_TRUE(st.sim().bus().find<sim::Dlt645Node>()->open());
   EXPECT_EQ(p().edJAddress645.text(), "000010000009");
 
   // Back at the meters' framing, the meter answers again.
   f().click(p().btnDb);
-  EXPECT_EQ(f().lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
   f().click(p().BitCloseZJ0C645);
   EXPECT_FALSE(st.sim().bus().find<sim::Dlt645Node>()->open());
 }
@@ -143,18 +144,18 @@ TEST(Page645OnTheStationsSimPort, DefaultLineHoldsA645MeterAndNodeBesideTheWater
   SimStation st(sim::defaultSimConfig());
   TFrmMain& f = st.f();
   Dlt645Controls& p = f.pageControls<Dlt645Controls>();
-  f.click(f.btnReadMeter);
-  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+  f.click(internalControls(f).btnReadMeter);
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "读表成功");
 
   // The page's own default address reaches the line's 645 meter.
   f.selectPageByOperator(1);
-  ASSERT_EQ(f.edtDz.text(), "000000000000");
+  ASSERT_EQ(dlt645Controls(f).edtDz.text(), "000000000000");
   f.click(p.btnDb);
-  EXPECT_EQ(f.lblTxzt.caption(), "读表成功");
+  EXPECT_EQ(dlt645Controls(f).lblTxzt.caption(), "读表成功");
   EXPECT_EQ(p.edtDs.text(), "1234");
   p.edJAddress645.setText("000010000009");
   f.click(p.BitOpenZJ0C645);
-  EXPECT_EQ(f.lblTxzt.caption(), "写操作成功");
+  EXPECT_EQ(dlt645Controls(f).lblTxzt.caption(), "写操作成功");
 }
 
 }  // namespace velmora::test

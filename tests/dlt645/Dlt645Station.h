@@ -18,7 +18,7 @@ class Dlt645Station : public ::testing::Test {
     st.show();
     if (!st.port.connected()) st.port.setConnected(true);
     f().selectPageByOperator(1);
-    ASSERT_EQ(f().state.ActiveProtocol, kDlt645);
+    ASSERT_EQ(f().state.ActiveProtocol, f().pageEntry<Dlt645Controls>().protocol);
     f().DelayTimer1.setInterval(500);
     st.dialogs.answerOk = true;
     st.dialogs.boxes.clear();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "protocols/frm01/Frm01Frame.h"
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/frm01/Frm01Controls.h"
+#include "protocols/modbus/ModbusControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -16,14 +19,14 @@ const Bytes kRequest{0x10, 0x20, 0x30, 0x40};
 const Bytes kAnswer{0xAA, 0x02, 0x01, 0x02, 0x55};
 
 void acceptFramedAnswer(TFrmMain& f) {
-  Bytes work = decoderWorkCopy(f);
+  Bytes work = decoderWorkCopy(f.state);
   if (work.size() < 2 || work[0] != 0xAA) return;
   const std::size_t n = work[1] + 3u;
   if (work.size() < n) return;
   acceptAnswer(f, Bytes(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(n)), false);
-  showSuccess(f.lblKLMtxzt, "读表成功");
-  f.state.Frm01Counts.countAnswered();
-  f.lblCountklm.setCaption(f.state.Frm01Counts.text());
+  showSuccess(frm01Controls(f).lblKLMtxzt, "读表成功");
+  frm01Controls(f).Frm01Counts.countAnswered();
+  frm01Controls(f).lblCountklm.setCaption(frm01Controls(f).Frm01Counts.text());
   f.state.RecvBuf.clear();
 }
 
@@ -31,9 +34,9 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     st.show();
-    setDecoder(st.f(), kFrm01, acceptFramedAnswer);
+    setDecoder(st.f(), st.f().pageEntry<Frm01Controls>().protocol, acceptFramedAnswer);
     st.f().selectPageByOperator(3);
-    ASSERT_EQ(st.f().state.ActiveProtocol, kFrm01);
+    ASSERT_EQ(st.f().state.ActiveProtocol, st.f().pageEntry<Frm01Controls>().protocol);
     st.f().DelayTimer1.setInterval(1000);
     // Both port policies off unless a test says otherwise.
     st.f().ckOpenCloseCommportWhenRead.setChecked(false);
@@ -58,8 +61,8 @@ TEST_F(EngineTest, AnswerSplitOverEventsIsAcceptedOnTheEventThatCompletesIt) {
   EXPECT_EQ(st.loop.nowMs(), 140);  // returned with the fifth byte
   EXPECT_EQ(f().edtS.text(), "10 20 30 40 ");
   EXPECT_EQ(f().edtR.text(), "AA 02 01 02 55 ");
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "读表成功");
-  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "读表成功");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "1/1");
   EXPECT_TRUE(f().state.RecvBuf.empty());
 }
 
@@ -82,9 +85,9 @@ TEST_F(EngineTest, ClosedPortWritesNothingWaitsTheWholeTimeoutAndFails) {
   EXPECT_TRUE(st.port.writes().empty());
   EXPECT_EQ(st.loop.nowMs(), 50 + 1000);
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
-  EXPECT_EQ(f().lblKLMtxzt.bg(), colors::Red);
-  EXPECT_EQ(f().lblCountklm.caption(), "1/0");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.bg(), colors::Red);
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "1/0");
 }
 
 TEST_F(EngineTest, AnswerWithinTheSettleTimeEndsTheExchangeWithoutAFailure) {
@@ -94,15 +97,15 @@ TEST_F(EngineTest, AnswerWithinTheSettleTimeEndsTheExchangeWithoutAFailure) {
   EXPECT_EQ(st.loop.nowMs(), 50);
   EXPECT_FALSE(f().DelayTimer1.isEnabled());
   st.loop.runFor(3000);  // no late time-out turns the success into a failure
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "读表成功");
-  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "读表成功");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "1/1");
 }
 
 TEST_F(EngineTest, AnswerAcceptedBeforeTheWriteOfTheInternalRoutineDoesNotEndItsWait) {
   // The internal routine settles before it writes: a late answer to the
   // previous request that lands then must not stand for this request's own.
   RoutineOptions settleFirst;
-  settleFirst.statusLabels = {&f().lblKLMtxzt};
+  settleFirst.statusLabels = {&frm01Controls(f()).lblKLMtxzt};
   settleFirst.settleBeforeStatus = true;
   const Bytes late{0xAA, 0x01, 0x77, 0x55};
   st.port.arriveAt(20, late);
@@ -112,12 +115,12 @@ TEST_F(EngineTest, AnswerAcceptedBeforeTheWriteOfTheInternalRoutineDoesNotEndIts
   EXPECT_EQ(st.loop.nowMs(), 50 + 100);  // ended by the answer to its own write
   EXPECT_EQ(f().edtR.text(), "AA 02 01 02 55 ");
   // The late answer belongs to no request: only this one is counted.
-  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "1/1");
 }
 
 TEST_F(EngineTest, LateAnswerBeforeTheInternalWriteIsNotThisRequestsOutcome) {
   RoutineOptions settleFirst;
-  settleFirst.statusLabels = {&f().lblKLMtxzt};
+  settleFirst.statusLabels = {&frm01Controls(f()).lblKLMtxzt};
   settleFirst.settleBeforeStatus = true;
   f().ckLogErrorMeterRead.setChecked(true);
   st.port.arriveAt(20, {0xAA, 0x01, 0x77, 0x55});  // the previous request's answer
@@ -132,7 +135,7 @@ TEST_F(EngineTest, LateAnswerBeforeTheInternalWriteIsNotThisRequestsOutcome) {
   st.port.arriveAt(st.loop.nowMs() + 20, {0xAA, 0x01, 0x77, 0x55});
   runTransaction(f(), settleFirst, kRequest, kRequest);
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "失败");
   ASSERT_FALSE(f().Memo3.lines().empty());
   EXPECT_NE(f().Memo3.lines().back().find(" 读表失败"), std::string::npos);
 }
@@ -179,14 +182,14 @@ TEST_F(EngineTest, OpenCloseEveryExchangeReopensBeforeTheStatusAndWrite) {
 }
 
 TEST_F(EngineTest, ReopenFailureUnderThePoliciesShowsFailureAtOnce) {
-  showSuccess(f().lblKLMtxzt, "读表成功");
+  showSuccess(frm01Controls(f()).lblKLMtxzt, "读表成功");
   f().ckOpenCloseCommportWhenRead.setChecked(true);
   st.port.failOpen = true;  // the adapter was unplugged
   SendFrm01Frame(f(), kRequest);
   EXPECT_EQ(st.loop.nowMs(), 0);
   EXPECT_TRUE(st.port.writes().empty());
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
-  EXPECT_EQ(f().lblCountklm.caption(), "1/0");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "1/0");
 }
 
 TEST_F(EngineTest, OpeningFailureAroundTheWriteReachesTheDefaultErrorBox) {
@@ -196,7 +199,7 @@ TEST_F(EngineTest, OpeningFailureAroundTheWriteReachesTheDefaultErrorBox) {
   f().dispatch([&] { SendFrm01Frame(f(), kRequest); });
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
   EXPECT_EQ(st.dialogs.boxes[0].title, "Velmora");
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "失败");
   EXPECT_EQ(st.loop.nowMs(), 0);
 }
 
@@ -204,7 +207,7 @@ TEST_F(EngineTest, WriteFailureOfTheFrm01RoutineStillWaitsAndTimesOut) {
   st.port.failWrite = true;
   SendFrm01Frame(f(), kRequest);
   EXPECT_EQ(st.loop.nowMs(), 1050);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "失败");
 }
 
 TEST_F(EngineTest, NestedTransactionRunsInsideTheWaitAndTheOuterSeesItsOutcome) {
@@ -221,7 +224,7 @@ TEST_F(EngineTest, NestedTransactionRunsInsideTheWaitAndTheOuterSeesItsOutcome) 
   EXPECT_EQ(f().state.SentFrame, inner);
   EXPECT_EQ(st.loop.nowMs(), 400);  // the outer finished with the inner answer
   // The outer request, given up unanswered, is counted once as a failure.
-  EXPECT_EQ(f().lblCountklm.caption(), "2/1");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "2/1");
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_EQ(outcomes[0].request, kRequest);
   EXPECT_EQ(outcomes[0].verdict, ExchangeVerdict::Abandoned);
@@ -238,11 +241,11 @@ TEST_F(EngineTest, EnablingARunningAnswerTimerDoesNotRestartIt) {
 
 TEST_F(EngineTest, PageChangeDuringTheWaitHandsTheRestToTheNewPagesDecoder) {
   int modbusCalls = 0;
-  setDecoder(f(), kModbus, [&](TFrmMain&) { ++modbusCalls; });
+  setDecoder(f(), f().pageEntry<ModbusControls>().protocol, [&](TFrmMain&) { ++modbusCalls; });
   st.port.answerNext({kAnswer, 100, 5, 20});
   st.loop.schedule(130, [&] { f().selectPageByOperator(4); });
   SendFrm01Frame(f(), kRequest);
-  EXPECT_EQ(f().state.ActiveProtocol, kModbus);
+  EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<ModbusControls>().protocol);
   EXPECT_EQ(modbusCalls, 3);  // the pieces at 140, 160 and 180
   EXPECT_FALSE(f().state.AnswerOk);
 }
@@ -269,7 +272,7 @@ TEST_F(EngineTest, AnAcceptedAnswerWritesOneSuccessLineWhateverArrivesAfterIt) {
   st.port.arriveAt(st.loop.nowMs() + 30, kAnswer);  // and a second copy of the answer
   st.loop.runFor(50);
   EXPECT_EQ(f().Memo3.lines().size(), 1u);
-  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "1/1");
 }
 
 TEST_F(EngineTest, ThousandthLineIsWrittenThenTheMonitorIsEmptied) {
@@ -301,5 +304,5 @@ TEST_F(EngineTest, BytesBetweenExchangesAnswerNoRequest) {
   st.loop.runFor(100);
   EXPECT_TRUE(f().state.RecvBuf.empty());
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblCountklm.caption(), "0/0");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "0/0");
 }

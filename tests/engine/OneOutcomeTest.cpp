@@ -6,12 +6,15 @@
 #include <algorithm>
 
 #include "engine/Exchange.h"
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "model/OperatorActions.h"
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "protocols/frm01/Frm01Frame.h"
 #include "tests/cjt188/Cjt188Station.h"
 #include "tests/dlt645/Dlt645TestFrames.h"
+#include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -54,8 +57,8 @@ TEST_F(OneOutcome188, AnAnswerAfterTheTimeOutIsDroppedAndTheFailureStands) {
   st.loop.runFor(500);  // the late answer arrives after the outcome
 
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblTxzt188.caption(), "失败");
-  EXPECT_EQ(f().lblCount188.caption(), "1/0");
+  EXPECT_EQ(cjt188Controls(f()).lblTxzt188.caption(), "失败");
+  EXPECT_EQ(cjt188Controls(f()).lblCount188.caption(), "1/0");
   ASSERT_EQ(f().Memo3.lines().size(), 1u);
   EXPECT_NE(f().Memo3.lines()[0].find(" 读表失败"), std::string::npos);
   EXPECT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::TimedOut});
@@ -63,11 +66,11 @@ TEST_F(OneOutcome188, AnAnswerAfterTheTimeOutIsDroppedAndTheFailureStands) {
 
 TEST_F(OneOutcome188, ALateAddressAcknowledgementNeitherSucceedsNorWritesHistory) {
   st.dialogs.answerOk = true;
-  f().edtDz188.setText("00000805000002");
+  cjt188Controls(f()).edtDz188.setText("00000805000002");
   st.port.answerNext(after(meter188Answer(0x10, kMeter2, 0x95, hexBytes("A0 18 00")), 930));
   f().click(st.c().btnXd188);
   st.loop.runFor(500);
-  EXPECT_EQ(f().lblTxzt188.caption(), "失败");
+  EXPECT_EQ(cjt188Controls(f()).lblTxzt188.caption(), "失败");
   EXPECT_TRUE(f().logMemo.lines().empty());
   EXPECT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::TimedOut});
 }
@@ -78,8 +81,8 @@ TEST_F(OneOutcome188, StrayBytesAfterAnAcceptedAnswerAddNoSecondSuccess) {
   st.port.arriveAt(320, {0x16});
   f().click(st.c().btnDs188);
   st.loop.runFor(500);
-  EXPECT_EQ(f().lblTxzt188.caption(), "读表数据成功");
-  EXPECT_EQ(f().lblCount188.caption(), "1/1");
+  EXPECT_EQ(cjt188Controls(f()).lblTxzt188.caption(), "读表数据成功");
+  EXPECT_EQ(cjt188Controls(f()).lblCount188.caption(), "1/1");
   EXPECT_EQ(f().Memo3.lines().size(), 1u);
   ASSERT_EQ(log.seen.size(), 1u);
   EXPECT_EQ(log.seen[0].verdict, ExchangeVerdict::Answered);
@@ -111,7 +114,7 @@ TEST_F(OneOutcome645, ASecondAnswerToOneReadIsNeitherShownNorCounted) {
   st.port.arriveAt(30 + 50 + 130, kOtherRead645);
   f().click(p().btnDb);
   st.loop.runFor(500);
-  EXPECT_EQ(f().lblCount645.caption(), "1/1");
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "1/1");
   EXPECT_EQ(p().edtDs.text(), "204851");
   EXPECT_EQ(log.seen.size(), 1u);
 }
@@ -149,7 +152,7 @@ TEST_F(OneOutcome645, TicksNeverNestSoEveryUnansweredReadIsCounted) {
   st.port.responder = everyOtherRequest(kRead645, &requests);
   runOverlappingCycle(f(), st.loop);
 
-  const auto& s = f().state.Dlt645Counts;
+  const auto& s = dlt645Controls(f()).Dlt645Counts;
   ASSERT_GT(requests, 10);
   EXPECT_EQ(s.Total, requests);
   EXPECT_EQ(s.Ok, (requests + 1) / 2);
@@ -167,8 +170,8 @@ TEST_F(OneOutcome188, TicksNeverNestSoEveryUnansweredReadIsCounted) {
   st.port.responder = everyOtherRequest(kRead188, &requests);
   runOverlappingCycle(f(), st.loop);
   ASSERT_GT(requests, 10);
-  EXPECT_EQ(f().state.Cjt188Counts.Total, requests);
-  EXPECT_EQ(f().state.Cjt188Counts.Ok, (requests + 1) / 2);
+  EXPECT_EQ(cjt188Controls(f()).Cjt188Counts.Total, requests);
+  EXPECT_EQ(cjt188Controls(f()).Cjt188Counts.Ok, (requests + 1) / 2);
 }
 
 TEST_F(OneOutcome645, AnOperatorsClickStillNestsAndTheRequestItReplacesFailsOnce) {
@@ -179,7 +182,7 @@ TEST_F(OneOutcome645, AnOperatorsClickStillNestsAndTheRequestItReplacesFailsOnce
   });
   f().click(p().btnDb);  // unanswered
   EXPECT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblCount645.caption(), "2/1");
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "2/1");
   EXPECT_EQ(log.verdicts(), (std::vector<ExchangeVerdict>{ExchangeVerdict::Abandoned, ExchangeVerdict::Answered}));
 }
 
@@ -193,7 +196,7 @@ TEST_F(OneOutcome645, AStopEndsTheWaitAtOnce) {
   f().click(p().btnDb);  // a silent meter
   EXPECT_EQ(st.loop.nowMs(), 300);
   EXPECT_EQ(log.verdicts(), std::vector<ExchangeVerdict>{ExchangeVerdict::Abandoned});
-  EXPECT_EQ(f().lblCount645.caption(), "0/0");
+  EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "0/0");
 }
 
 TEST_F(OneOutcome645, TicksWaitWhileTheDefaultErrorBoxIsOpen) {
@@ -226,7 +229,7 @@ TEST(OneOutcomeRefusal, ARefusalEndsTheExchangeAsRefusedWithAFailureLine) {
   f.selectPageByOperator(3);
   f.ckLogOKMeterRead.setChecked(true);
   f.ckLogErrorMeterRead.setChecked(true);
-  setDecoder(f, kFrm01, [](TFrmMain& w) {
+  setDecoder(f, f.pageEntry<Frm01Controls>().protocol, [](TFrmMain& w) {
     if (w.state.RecvBuf.empty()) return;
     acceptAnswer(w, w.state.RecvBuf, false);
     noteRefusal(w);

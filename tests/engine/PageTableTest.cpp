@@ -1,40 +1,98 @@
 // The page table as the station assembles it: one entry per meter page, in
-// tab order, each complete, and what the shared parts reach through it.
+// the order of registration, each complete, and what the shared parts reach
+// through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/frm01/Frm01Controls.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/modbus/ModbusControls.h"
 #include "tests/support/StationFixture.h"
 
 using namespace velmora;
 using namespace velmora::test;
 
-TEST(PageTable, EveryMeterPageOnceWithEverythingTheEngineNeeds) {
+namespace {
+
+bool inside(const Control* c, const Control* page) {
+  for (; c; c = c->parent()) {
+    if (c == page) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(PageTable, EveryRegisteredPageIsCompleteAndTakesTheTabOfItsPlace) {
   Station st;
   TFrmMain& f = st.f();
-  ASSERT_EQ(f.pages.size(), 5u);
-  const char* const pages[] = {"tsLB", "ts645", "ts188", "tsKLM", "tsMODBUS"};
-  const char* const status[] = {"lblStatus", "lblTxzt", "lblTxzt188", "lblKLMtxzt", "lblTxztMODBUS"};
-  const char* const address[] = {"edtAddress", "edtDz", "edtDz188", "edtKLMbdz", "edMODBUSAddr"};
-  for (int tab = 0; tab < 5; ++tab) {
-    const ProtocolPage* p = f.pageForTab(tab);
-    ASSERT_NE(p, nullptr) << tab;
-    EXPECT_EQ(p->protocol, tab);
-    EXPECT_EQ(p->page, f.find(pages[tab]));
-    EXPECT_EQ(p->statusLabel, f.find(status[tab]));
-    EXPECT_EQ(p->addressBox, f.find(address[tab]));
-    EXPECT_TRUE(p->decode) << tab;
-    EXPECT_TRUE(p->tickCommand) << tab;
+  ASSERT_FALSE(f.pages.empty());
+  const int count = static_cast<int>(f.pages.size());
+  for (int i = 0; i < count; ++i) {
+    const ProtocolPage& p = f.pages[static_cast<std::size_t>(i)];
+    ASSERT_NE(p.page, nullptr) << i;
+    const std::string name = p.page->name();
+    EXPECT_EQ(p.tab, i) << name;
+    EXPECT_EQ(p.protocol, i) << name;
+    EXPECT_EQ(f.pageForTab(i), &p) << name;
+    EXPECT_EQ(f.page(i), p.page) << name;
+    EXPECT_EQ(p.page->parent(), &f.pclPage) << name;
+    EXPECT_EQ(f.find(name), p.page) << name;
+    // Its boxes sit on the page and are found by name.
+    for (const Control* c : {p.statusLabel, p.addressBox}) {
+      ASSERT_NE(c, nullptr) << name;
+      EXPECT_TRUE(inside(c, p.page)) << c->name();
+      EXPECT_EQ(f.find(c->name()), c) << c->name();
+    }
+    EXPECT_FALSE(p.busyDuring.empty()) << name;
+    EXPECT_TRUE(p.decode) << name;
+    EXPECT_TRUE(p.tickCommand) << name;
+    if (p.counts) {
+      ASSERT_NE(p.countLabel, nullptr) << name;
+      EXPECT_TRUE(inside(p.countLabel, p.page)) << name;
+      EXPECT_NE(std::string(p.countsName), "") << name;
+    }
   }
+  // The mode page and the monitor follow the meter pages, with no entry.
+  EXPECT_EQ(f.tabCount(), count + 2);
+  EXPECT_EQ(f.page(count), &f.tsMode);
+  EXPECT_EQ(f.page(count + 1), &f.tsTeleMemo);
+  EXPECT_EQ(f.page(count + 2), nullptr);
+  EXPECT_EQ(f.pageForTab(count), nullptr);
+  EXPECT_EQ(f.pageForTab(count + 1), nullptr);
+  EXPECT_EQ(f.leadPage(), &f.pages.front());
+}
+
+TEST(PageTable, TheStationsPagesKeepTheirTabsBoxesAndCounters) {
+  Station st;
+  TFrmMain& f = st.f();
+  EXPECT_EQ(f.pageEntry<InternalControls>().tab, 0);
+  EXPECT_EQ(f.pageEntry<Dlt645Controls>().tab, 1);
+  EXPECT_EQ(f.pageEntry<Cjt188Controls>().tab, 2);
+  EXPECT_EQ(f.pageEntry<Frm01Controls>().tab, 3);
+  EXPECT_EQ(f.pageEntry<ModbusControls>().tab, 4);
+  EXPECT_EQ(f.leadStatusLabel(), &internalControls(f).lblStatus);
+  EXPECT_EQ(f.textMemo(), &internalControls(f).Memo2);
+  EXPECT_EQ(f.pageEntry<InternalControls>().addressBox, &internalControls(f).edtAddress);
+  EXPECT_EQ(f.pageEntry<Dlt645Controls>().statusLabel, &dlt645Controls(f).lblTxzt);
+  EXPECT_EQ(f.pageEntry<Dlt645Controls>().addressBox, &dlt645Controls(f).edtDz);
+  EXPECT_EQ(f.pageEntry<Cjt188Controls>().statusLabel, &cjt188Controls(f).lblTxzt188);
+  EXPECT_EQ(f.pageEntry<Cjt188Controls>().addressBox, &cjt188Controls(f).edtDz188);
+  EXPECT_EQ(f.pageEntry<Frm01Controls>().statusLabel, &frm01Controls(f).lblKLMtxzt);
+  EXPECT_EQ(f.pageEntry<Frm01Controls>().addressBox, &frm01Controls(f).edtKLMbdz);
+  EXPECT_EQ(f.pageEntry<ModbusControls>().statusLabel, &modbusControls(f).lblTxztMODBUS);
+  EXPECT_EQ(f.pageEntry<ModbusControls>().addressBox, &modbusControls(f).edMODBUSAddr);
   // Every page but the Modbus one counts its exchanges.
-  for (int tab = 0; tab < 4; ++tab) {
-    EXPECT_NE(f.pageForTab(tab)->counts, nullptr);
-    EXPECT_NE(f.pageForTab(tab)->countLabel, nullptr);
-  }
-  EXPECT_EQ(f.pageForTab(4)->counts, nullptr);
-  EXPECT_EQ(f.pageForTab(5), nullptr);
-  EXPECT_EQ(f.pageForTab(6), nullptr);
+  EXPECT_EQ(f.pageEntry<InternalControls>().counts, &internalControls(f).InternalCounts);
+  EXPECT_EQ(f.pageEntry<Dlt645Controls>().counts, &dlt645Controls(f).Dlt645Counts);
+  EXPECT_EQ(f.pageEntry<Cjt188Controls>().counts, &cjt188Controls(f).Cjt188Counts);
+  EXPECT_EQ(f.pageEntry<Frm01Controls>().counts, &frm01Controls(f).Frm01Counts);
+  EXPECT_EQ(f.pageEntry<ModbusControls>().counts, nullptr);
 }
 
 TEST(PageTable, TheValveOptionReachesTheValveButtonsOfEveryPage) {
@@ -44,8 +102,9 @@ TEST(PageTable, TheValveOptionReachesTheValveButtonsOfEveryPage) {
   for (const ProtocolPage& p : f.pages) {
     for (const Control* c : p.valveButtons) named.insert(c->name());
   }
-  EXPECT_EQ(named, (std::set<std::string>{"btnO", "btnC", "btnFk", "btnFg", "btnFK1", "btnFG1", "btnFK2", "btnFG2",
-                                          "btnFk188", "btnFg188", "btnFk188JD", "btnFg188JD"}));
+  const std::set<std::string> stations{"btnO",    "btnC",     "btnFk",      "btnFg",     "btnFK1",     "btnFG1",
+                                       "btnFK2", "btnFG2", "btnFk188", "btnFg188", "btnFk188JD", "btnFg188JD"};
+  EXPECT_TRUE(std::includes(named.begin(), named.end(), stations.begin(), stations.end()));
   for (int item : {1, 0}) {
     f.rgpFa.setItemIndex(item);
     f.click(f.rgpFa);

@@ -1,8 +1,15 @@
 // The answer time-out's marking and counting by tab, and the page-change table.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/Transaction.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/frm01/Frm01Controls.h"
+#include "protocols/modbus/ModbusControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -10,6 +17,7 @@ using namespace velmora::test;
 namespace {
 
 struct TimeoutCase {
+  const char* name;
   int tab;
   bool tally;
   const char* redLabel;      // the status label coloured black on red, or nullptr
@@ -26,11 +34,11 @@ TEST_P(TimeoutByTab, MarksCountsAndLogsTheFailureOfTheTabShown) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
-  f.edtAddress.setText("00000007");
-  f.edtDz.setText("000000000645");
-  f.edtDz188.setText("00000805000188");
-  f.edtKLMbdz.setText("0003");
-  f.edMODBUSAddr.setText("0004");
+  internalControls(f).edtAddress.setText("00000007");
+  dlt645Controls(f).edtDz.setText("000000000645");
+  cjt188Controls(f).edtDz188.setText("00000805000188");
+  frm01Controls(f).edtKLMbdz.setText("0003");
+  modbusControls(f).edMODBUSAddr.setText("0004");
   f.ckLogErrorMeterRead.setChecked(true);
   f.selectPageByOperator(c.tab);
   f.state.TallyTimeouts = c.tally;
@@ -39,12 +47,12 @@ TEST_P(TimeoutByTab, MarksCountsAndLogsTheFailureOfTheTabShown) {
   DelayTimer1Timer(f);
 
   EXPECT_FALSE(f.DelayTimer1.isEnabled());
-  for (Control* label : {&f.lblStatus, &f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt, &f.lblTxztMODBUS}) {
+  for (Control* label : {&internalControls(f).lblStatus, &dlt645Controls(f).lblTxzt, &cjt188Controls(f).lblTxzt188, &frm01Controls(f).lblKLMtxzt, &modbusControls(f).lblTxztMODBUS}) {
     EXPECT_EQ(label->caption(), "失败") << label->name();
     const bool red = c.redLabel && label->name() == c.redLabel;
     EXPECT_EQ(label->bg() == colors::Red, red) << label->name();
   }
-  for (Control* counter : {&f.lblCount, &f.lblCount645, &f.lblCount188, &f.lblCountklm, &f.lblCountMODBUS}) {
+  for (Control* counter : {&internalControls(f).lblCount, &dlt645Controls(f).lblCount645, &cjt188Controls(f).lblCount188, &frm01Controls(f).lblCountklm, &modbusControls(f).lblCountMODBUS}) {
     const bool moved = c.counterLabel && counter->name() == c.counterLabel;
     EXPECT_EQ(counter->caption(), moved ? "1/0" : "0/0") << counter->name();
   }
@@ -54,14 +62,15 @@ TEST_P(TimeoutByTab, MarksCountsAndLogsTheFailureOfTheTabShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, TimeoutByTab,
-    ::testing::Values(TimeoutCase{0, true, "lblStatus", "lblCount", "00000007"},
-                      TimeoutCase{0, false, nullptr, nullptr, "00000007"},
-                      TimeoutCase{1, false, "lblTxzt", "lblCount645", "000000000645"},
-                      TimeoutCase{2, false, "lblTxzt188", "lblCount188", "00000805000188"},
-                      TimeoutCase{3, false, "lblKLMtxzt", "lblCountklm", "0003"},
-                      TimeoutCase{4, true, nullptr, nullptr, "0004"},
-                      TimeoutCase{5, true, nullptr, nullptr, "00000007"},
-                      TimeoutCase{6, true, nullptr, nullptr, "00000007"}));
+    ::testing::Values(TimeoutCase{"InternalTallied", 0, true, "lblStatus", "lblCount", "00000007"},
+                      TimeoutCase{"InternalNotTallied", 0, false, nullptr, nullptr, "00000007"},
+                      TimeoutCase{"Dlt645", 1, false, "lblTxzt", "lblCount645", "000000000645"},
+                      TimeoutCase{"Cjt188", 2, false, "lblTxzt188", "lblCount188", "00000805000188"},
+                      TimeoutCase{"Frm01", 3, false, "lblKLMtxzt", "lblCountklm", "0003"},
+                      TimeoutCase{"Modbus", 4, true, nullptr, nullptr, "0004"},
+                      TimeoutCase{"ModePage", 5, true, nullptr, nullptr, "00000007"},
+                      TimeoutCase{"MonitorPage", 6, true, nullptr, nullptr, "00000007"}),
+    [](const ::testing::TestParamInfo<TimeoutCase>& i) { return std::string(i.param.name); });
 
 TEST(Timeout, AnAnswerAcceptedBeforeTheTimerFiredWritesNoFailureLine) {
   Station st;
@@ -69,7 +78,7 @@ TEST(Timeout, AnAnswerAcceptedBeforeTheTimerFiredWritesNoFailureLine) {
   st.f().ckLogErrorMeterRead.setChecked(true);
   st.f().state.AnswerOk = true;
   DelayTimer1Timer(st.f());
-  EXPECT_EQ(st.f().lblStatus.caption(), "失败");
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "失败");
   EXPECT_TRUE(st.f().Memo3.lines().empty());
 }
 
@@ -86,6 +95,7 @@ TEST(Timeout, FailureLineThatReachesAThousandEmptiesTheMonitor) {
 namespace {
 
 struct PageCase {
+  const char* name;
   int tab;
   int protocol;
   bool internalControls;  // btnSetBaud, rgpLen, rgpFa, rgpJK
@@ -121,9 +131,12 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, PageChange,
-                         ::testing::Values(PageCase{0, 0, true, false}, PageCase{1, 1, false, true},
-                                           PageCase{2, 2, false, true}, PageCase{3, 3, false, false},
-                                           PageCase{4, 4, false, false}));
+                         ::testing::Values(PageCase{"Internal", 0, 0, true, false},
+                                           PageCase{"Dlt645", 1, 1, false, true},
+                                           PageCase{"Cjt188", 2, 2, false, true},
+                                           PageCase{"Frm01", 3, 3, false, false},
+                                           PageCase{"Modbus", 4, 4, false, false}),
+                         [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
 TEST(PageChange, ModeAndMonitorPagesLeaveProtocolControlsAndFramingAlone) {
   Station st;
@@ -133,7 +146,7 @@ TEST(PageChange, ModeAndMonitorPagesLeaveProtocolControlsAndFramingAlone) {
   f.KorvRS232.setStopBits(1);  // as during a 645 node command
   for (int tab : {5, 6}) {
     f.selectPageByOperator(tab);
-    EXPECT_EQ(f.state.ActiveProtocol, kDlt645);
+    EXPECT_EQ(f.state.ActiveProtocol, f.pageEntry<Dlt645Controls>().protocol);
     EXPECT_TRUE(f.cbxEven.enabled());
     EXPECT_FALSE(f.btnSetBaud.enabled());
     EXPECT_EQ(f.KorvRS232.settings().stopBits, 1);
@@ -155,5 +168,5 @@ TEST(PageChange, SelectingATabByProgramDoesNotRunTheHandler) {
   st.show();
   st.f().setActivePage(4);
   EXPECT_EQ(st.f().activePage(), 4);
-  EXPECT_EQ(st.f().state.ActiveProtocol, kInternal);
+  EXPECT_EQ(st.f().state.ActiveProtocol, st.f().pageEntry<InternalControls>().protocol);
 }

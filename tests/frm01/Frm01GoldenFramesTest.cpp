@@ -9,24 +9,11 @@
 using namespace velmora;
 using namespace velmora::test;
 
-namespace {
-
-std::string optionalValue(const GoldenFrame& frame, const std::string& key, const std::string& otherwise) {
-  for (const auto& [k, v] : frame.expected) {
-    if (k == key) return v;
-  }
-  return otherwise;
-}
-
-}  // namespace
-
 TEST(Frm01GoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
-  const std::vector<GoldenFrame> frames = loadGoldenFrames(goldenFolder("frm01"));
-  for (const GoldenFrame& frame : frames) {
-    SCOPED_TRACE(frame.name);
-    Frm01Station st;
-    st.page().edtKLMxdz.setText(optionalValue(frame, "frame.newAddress", "0000"));
-    Control* button = st.f().find(optionalValue(frame, "frame.button", "btnKLMddz"));
+  GoldenHook<Frm01Station> hook;
+  hook.run = [](Frm01Station& st, const GoldenFrame& frame) {
+    st.page().edtKLMxdz.setText(frame.valueOr("frame.newAddress", "0000"));
+    Control* button = st.f().find(frame.valueOr("frame.button", "btnKLMddz"));
     ASSERT_NE(button, nullptr);
     ScriptedReply r;
     r.bytes = frame.bytes;
@@ -35,6 +22,6 @@ TEST(Frm01GoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
     st.f().click(*button);
     ASSERT_EQ(st.port.writes().size(), 1u);
     EXPECT_TRUE(st.errorBoxes().empty());
-    for (const std::string& mismatch : compareWithWindow(frame, st.f())) ADD_FAILURE() << mismatch;
-  }
+  };
+  runGoldenFrames("frm01", hook);
 }

@@ -12,6 +12,7 @@
 #include "protocols/frm01/Frm01Decoder.h"
 #include "protocols/frm01/Frm01Frame.h"
 #include "tests/frm01/Frm01Station.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -74,14 +75,14 @@ TEST_F(Frm01Page, EachButtonWritesItsFrameAndAsksWhereItChangesTheMeter) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Frm01Station s;
-    s.f().edtKLMbdz.setText(k.meter);
+    frm01Controls(s.f()).edtKLMbdz.setText(k.meter);
     s.page().edtKLMxdz.setText(k.newAddress);
     s.f().click(*k.button(s.page()));
     ASSERT_EQ(s.port.writes().size(), 1u);
     EXPECT_EQ(s.port.writes()[0], hexBytes(k.frame));
     EXPECT_EQ(s.f().state.SentFrame, hexBytes(k.frame));
     EXPECT_EQ(s.f().edtS.text(), std::string(k.frame) + " ");
-    EXPECT_EQ(s.f().lblKLMtxzt.caption(), "失败");  // nobody answered
+    EXPECT_EQ(frm01Controls(s.f()).lblKLMtxzt.caption(), "失败");  // nobody answered
     if (*k.question) {
       ASSERT_EQ(s.dialogs.boxes.size(), 1u);
       EXPECT_EQ(s.dialogs.boxes[0].kind, "confirm");
@@ -91,7 +92,7 @@ TEST_F(Frm01Page, EachButtonWritesItsFrameAndAsksWhereItChangesTheMeter) {
       // Cancel sends nothing.
       Frm01Station declined;
       declined.dialogs.answerOk = false;
-      declined.f().edtKLMbdz.setText(k.meter);
+      frm01Controls(declined.f()).edtKLMbdz.setText(k.meter);
       declined.f().click(*k.button(declined.page()));
       EXPECT_TRUE(declined.port.writes().empty());
       EXPECT_TRUE(declined.errorBoxes().empty());
@@ -102,7 +103,7 @@ TEST_F(Frm01Page, EachButtonWritesItsFrameAndAsksWhereItChangesTheMeter) {
 }
 
 TEST_F(Frm01Page, AutomaticReadAsksAddressZeroOnEveryTick) {
-  f().edtKLMbdz.setText("1234");
+  frm01Controls(f()).edtKLMbdz.setText("1234");
   f().setTime.setValue(1);
   f().cbxTest.setChecked(true);
   cbxTestClick(f());
@@ -113,13 +114,13 @@ TEST_F(Frm01Page, AutomaticReadAsksAddressZeroOnEveryTick) {
   ASSERT_GE(st.port.writes().size(), 2u);
   for (const Bytes& w : st.port.writes()) EXPECT_EQ(w, tickRead);
   // Failures count on this page.
-  EXPECT_EQ(f().state.Frm01Counts.Total, static_cast<std::int32_t>(st.port.writes().size()));
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f()).Frm01Counts.Total, static_cast<std::int32_t>(st.port.writes().size()));
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "失败");
 
   // Automatic mode reads the box's address on another page's behalf: only
   // this page shown makes the read a broadcast.
   Frm01Station other;
-  other.f().edtKLMbdz.setText("1234");
+  frm01Controls(other.f()).edtKLMbdz.setText("1234");
   other.f().cbxTest.setChecked(true);
   other.f().setActivePage(5);
   other.f().click(other.page().btnKLMdsj);
@@ -130,16 +131,16 @@ TEST_F(Frm01Page, AutomaticReadAsksAddressZeroOnEveryTick) {
 TEST_F(Frm01Page, ReadDataAnswerShowsAddressReadingAndCounts) {
   const Bytes a = hexBytes("BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67");
   st.port.answerNext(replyAfter(a));
-  f().edtKLMbdz.setText("1234");
-  ASSERT_EQ(f().lblCountklm.caption(), "0/0");
+  frm01Controls(f()).edtKLMbdz.setText("1234");
+  ASSERT_EQ(frm01Controls(f()).lblCountklm.caption(), "0/0");
   f().click(c().btnKLMdsj);
   EXPECT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "读表数据成功");
-  EXPECT_EQ(f().lblKLMtxzt.color(), colors::Green);
-  EXPECT_EQ(f().lblKLMtxzt.bg(), colors::SkyBlue);
-  EXPECT_EQ(f().edtKLMbdz.text(), "1234");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "读表数据成功");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.color(), colors::Green);
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.bg(), colors::SkyBlue);
+  EXPECT_EQ(frm01Controls(f()).edtKLMbdz.text(), "1234");
   EXPECT_EQ(c().lblKLMds.caption(), "0567");
-  EXPECT_EQ(f().lblCountklm.caption(), "1/1");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "1/1");
   EXPECT_EQ(f().edtR.text(), "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67 ");
   EXPECT_TRUE(f().state.RecvBuf.empty());
   // The exchange ended with the answer, not with the time-out.
@@ -163,11 +164,11 @@ TEST_F(Frm01Page, EachAnswerCodeShowsItsTextAndAddressOnlyReadDataCounts) {
     s.port.answerNext(replyAfter(answer(k.block)));
     s.f().click(s.page().btnKLMddz);
     EXPECT_TRUE(s.f().state.AnswerOk);
-    EXPECT_EQ(s.f().lblKLMtxzt.caption(), k.text);
-    EXPECT_EQ(s.f().edtKLMbdz.text(), std::string(k.block).substr(3, 2) + std::string(k.block).substr(6, 2));
+    EXPECT_EQ(frm01Controls(s.f()).lblKLMtxzt.caption(), k.text);
+    EXPECT_EQ(frm01Controls(s.f()).edtKLMbdz.text(), std::string(k.block).substr(3, 2) + std::string(k.block).substr(6, 2));
     EXPECT_EQ(s.page().lblKLMds.caption(), "9999");
-    EXPECT_EQ(s.f().lblCountklm.caption(), "0/0");
-    EXPECT_EQ(s.f().state.Frm01Counts.text(), "0/0");
+    EXPECT_EQ(frm01Controls(s.f()).lblCountklm.caption(), "0/0");
+    EXPECT_EQ(frm01Controls(s.f()).Frm01Counts.text(), "0/0");
   }
 }
 
@@ -175,15 +176,15 @@ TEST_F(Frm01Page, UnknownCodeEndsTheExchangeAsAnsweredAndChangesNothingElse) {
   st.port.answerNext(replyAfter(answer("5A 12 34 00 00 05 67")));
   f().click(c().btnKLMddz);
   EXPECT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "进行中");
-  EXPECT_EQ(f().edtKLMbdz.text(), "0000");
-  EXPECT_EQ(f().lblCountklm.caption(), "0/0");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "进行中");
+  EXPECT_EQ(frm01Controls(f()).edtKLMbdz.text(), "0000");
+  EXPECT_EQ(frm01Controls(f()).lblCountklm.caption(), "0/0");
   EXPECT_EQ(f().edtR.text(), "BB 5A 12 34 00 00 05 67 5A 12 34 00 00 05 67 ");
   EXPECT_LT(st.loop.nowMs(), 400);
 }
 
 TEST_F(Frm01Page, AnswerInPiecesIsAcceptedOnTheEventThatBringsItsFifteenthByte) {
-  f().state.ActiveProtocol = kFrm01;
+  f().state.ActiveProtocol = f().pageEntry<Frm01Controls>().protocol;
   const Bytes a = hexBytes("BB AA 00 07 00 00 00 00 AA 00 07 00 00 00 00");
   f().state.SentFrame = frm01ReadAddressRequest();
   f().DelayTimer1.setTimerEnabled(true);
@@ -191,14 +192,14 @@ TEST_F(Frm01Page, AnswerInPiecesIsAcceptedOnTheEventThatBringsItsFifteenthByte) 
   DecodeFrm01Answer(f());
   EXPECT_FALSE(f().state.AnswerOk);
   EXPECT_EQ(f().state.RecvBuf, Bytes(a.begin(), a.end() - 1));
-  EXPECT_EQ(f().edtKLMbdz.text(), "0000");
+  EXPECT_EQ(frm01Controls(f()).edtKLMbdz.text(), "0000");
 
   f().state.RecvBuf.push_back(a.back());
   DecodeFrm01Answer(f());
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_FALSE(f().DelayTimer1.isEnabled());
   EXPECT_TRUE(f().state.RecvBuf.empty());
-  EXPECT_EQ(f().edtKLMbdz.text(), "0007");
+  EXPECT_EQ(frm01Controls(f()).edtKLMbdz.text(), "0007");
 }
 
 TEST_F(Frm01Page, NoiseEchoAndTrailingBytesDoNotPreventAcceptanceAndShowInTheAnswerText) {
@@ -209,7 +210,7 @@ TEST_F(Frm01Page, NoiseEchoAndTrailingBytesDoNotPreventAcceptanceAndShowInTheAns
   st.port.answerNext(r);
   f().click(c().btnKLMddz);
   EXPECT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().edtKLMbdz.text(), "0007");
+  EXPECT_EQ(frm01Controls(f()).edtKLMbdz.text(), "0007");
   const std::string shown = f().edtR.text();
   EXPECT_NE(shown.find("BB AA 00 07 00 00 00 00 AA 00 07 00 00 00 00 55 66 "), std::string::npos) << shown;
   EXPECT_NE(shown.find("01 02 "), std::string::npos) << shown;
@@ -228,11 +229,11 @@ TEST_F(Frm01Page, DifferingCopiesOrABbhInNoiseEndByTheTimeOut) {
     SCOPED_TRACE(bytes);
     Frm01Station s;
     s.port.answerNext(replyAfter(hexBytes(bytes)));
-    s.f().edtKLMbdz.setText("1234");
+    frm01Controls(s.f()).edtKLMbdz.setText("1234");
     s.f().click(s.page().btnKLMdsj);
     EXPECT_FALSE(s.f().state.AnswerOk);
-    EXPECT_EQ(s.f().lblKLMtxzt.caption(), "失败");
-    EXPECT_EQ(s.f().lblCountklm.caption(), "1/0");
+    EXPECT_EQ(frm01Controls(s.f()).lblKLMtxzt.caption(), "失败");
+    EXPECT_EQ(frm01Controls(s.f()).lblCountklm.caption(), "1/0");
     EXPECT_EQ(s.page().lblKLMds.caption(), "");
     EXPECT_EQ(s.f().edtR.text(), "");
   }
@@ -269,7 +270,7 @@ TEST_F(Frm01Page, NewAddressThatIsNotHexSendsNothing) {
 class Frm01History : public Frm01Page {
  protected:
   void SetUp() override {
-    f().edtKLMbdz.setText("1234");
+    frm01Controls(f()).edtKLMbdz.setText("1234");
     c().edtKLMxdz.setText("0057");
     c().lblKLMds.setCaption("0567");
   }
@@ -279,8 +280,8 @@ class Frm01History : public Frm01Page {
 TEST_F(Frm01History, SetAddressAcknowledgedByTheMeterWritesTheLine) {
   st.port.answerNext(replyAfter(answer("EE 00 57 00 00 00 00")));
   f().click(c().btnKLMsdz);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "设表地址成功");
-  EXPECT_EQ(f().edtKLMbdz.text(), "0057");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "设表地址成功");
+  EXPECT_EQ(frm01Controls(f()).edtKLMbdz.text(), "0057");
   EXPECT_EQ(history(), std::vector<std::string>{line});
   ASSERT_TRUE(st.files.files.count(kHistoryFile));
   EXPECT_EQ(st.files.files[kHistoryFile], line + "\r\n");
@@ -289,14 +290,14 @@ TEST_F(Frm01History, SetAddressAcknowledgedByTheMeterWritesTheLine) {
 TEST_F(Frm01History, ChangeAddressAcknowledgedByTheMeterWritesTheLine) {
   st.port.answerNext(replyAfter(answer("CC 00 57 00 00 00 00")));
   f().click(c().btnKLMgdz);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "改表地址成功");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "改表地址成功");
   EXPECT_EQ(history(), std::vector<std::string>{line});
 }
 
 TEST_F(Frm01History, TimeOutWritesNoLine) {
   f().click(c().btnKLMsdz);
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "失败");
   EXPECT_TRUE(history().empty());
   EXPECT_FALSE(st.files.files.count(kHistoryFile));
 }
@@ -321,20 +322,20 @@ TEST_F(Frm01History, AnswerThatEqualsTheRequestOnALineWithoutEchoIsAccepted) {
   st.port.answerNext(r);
   f().click(c().btnKLMsdz);
   EXPECT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblKLMtxzt.caption(), "设表地址成功");
+  EXPECT_EQ(frm01Controls(f()).lblKLMtxzt.caption(), "设表地址成功");
   EXPECT_EQ(f().edtR.text(), "BB EE 00 57 00 00 00 00 EE 00 57 00 00 00 00 ");
   EXPECT_EQ(history(), std::vector<std::string>{line});
 
   // The same answer behind the converter's echo.
   Frm01Station echoed;
-  echoed.f().edtKLMbdz.setText("1234");
+  frm01Controls(echoed.f()).edtKLMbdz.setText("1234");
   echoed.page().edtKLMxdz.setText("0057");
   echoed.page().lblKLMds.setCaption("0567");
   ScriptedReply e = replyAfter(hexBytes("BB EE 00 57 00 00 00 00 EE 00 57 00 00 00 00"));
   e.echoFirst = true;
   echoed.port.answerNext(e);
   echoed.f().click(echoed.page().btnKLMsdz);
-  EXPECT_EQ(echoed.f().lblKLMtxzt.caption(), "设表地址成功");
+  EXPECT_EQ(frm01Controls(echoed.f()).lblKLMtxzt.caption(), "设表地址成功");
   EXPECT_EQ(echoed.f().edtR.text(), "BB EE 00 57 00 00 00 00 EE 00 57 00 00 00 00 ");
   EXPECT_EQ(echoed.f().logMemo.lines(), std::vector<std::string>{line});
 }

@@ -45,9 +45,9 @@ inline Bytes payloadOfRequest(const Bytes& frame) {
   return Bytes(frame.begin() + 8, frame.end() - 3);
 }
 
-class InternalStation : public Station {
+class InternalCommandStation : public Station {
  public:
-  InternalStation() {
+  InternalCommandStation() {
     show();
     // The port opens with the stored port choice; the tests need it open.
     if (!port.connected()) port.setConnected(true);

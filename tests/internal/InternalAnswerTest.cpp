@@ -3,6 +3,7 @@
 
 #include "protocols/internal/InternalFields.h"
 #include "tests/internal/InternalStation.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -57,23 +58,23 @@ TEST_F(InternalStation, ReadingAnswerFields) {
     const Bytes address{0x78, 0x56, 0x34, 0x12};
     exchange(reply(internalAnswer(address, 'R', readingData(c.type, c.status, c.count))));
     ASSERT_TRUE(f().state.AnswerOk) << int(c.type);
-    EXPECT_EQ(f().lblMType.caption(), c.kind) << int(c.type);
-    EXPECT_EQ(f().lblValue.caption(), c.value) << int(c.type);
-    EXPECT_EQ(f().lblMStatus.caption(), c.statusText) << int(c.status);
-    EXPECT_EQ(f().edtAddress.text(), "12345678");
+    EXPECT_EQ(internalControls(f()).lblMType.caption(), c.kind) << int(c.type);
+    EXPECT_EQ(internalControls(f()).lblValue.caption(), c.value) << int(c.type);
+    EXPECT_EQ(internalControls(f()).lblMStatus.caption(), c.statusText) << int(c.status);
+    EXPECT_EQ(internalControls(f()).edtAddress.text(), "12345678");
     EXPECT_EQ(f().state.LastMeterAddress, "12345678");
-    EXPECT_EQ(f().lblStatus.caption(), "读表成功");
-    EXPECT_EQ(f().lblStatus.color(), colors::Green);
-    EXPECT_EQ(f().lblStatus.bg(), colors::SkyBlue);
-    EXPECT_EQ(f().focused(), &f().edtAddress);
+    EXPECT_EQ(internalControls(f()).lblStatus.caption(), "读表成功");
+    EXPECT_EQ(internalControls(f()).lblStatus.color(), colors::Green);
+    EXPECT_EQ(internalControls(f()).lblStatus.bg(), colors::SkyBlue);
+    EXPECT_EQ(f().focused(), &internalControls(f()).edtAddress);
     EXPECT_TRUE(f().focusSelectsAll());
   }
 }
 
 TEST_F(InternalStation, PasswordAreaShownRawAndLessThirtyThree) {
   exchange(reply(internalAnswer(kMeter1, 'R', readingData(0x43, 0, {0, 0, 0, 0}, {0x35, 0x78, 0x00, 0x32}))));
-  EXPECT_EQ(f().lblLValue.caption(), "35780032");
-  EXPECT_EQ(f().lblPassword.caption(), "0245CDFF");
+  EXPECT_EQ(internalControls(f()).lblLValue.caption(), "35780032");
+  EXPECT_EQ(internalControls(f()).lblPassword.caption(), "0245CDFF");
 }
 
 TEST_F(InternalStation, SelfTestExaminesOnlyTheValveAndSignalBits) {
@@ -83,9 +84,9 @@ TEST_F(InternalStation, SelfTestExaminesOnlyTheValveAndSignalBits) {
            {0x0F, "信号故障"}, {0x0B, "阀门关闭"}, {0x03, "正常"}}) {
     exchange(reply(internalAnswer(kMeter1, 'T', readingData(0x43, status) + levels)));
     ASSERT_TRUE(f().state.AnswerOk);
-    EXPECT_EQ(f().lblMStatus.caption(), text) << int(status);
-    EXPECT_EQ(f().lblStatus.caption(), "表自检成功");
-    EXPECT_EQ(f().lblValue.caption(), "1234");
+    EXPECT_EQ(internalControls(f()).lblMStatus.caption(), text) << int(status);
+    EXPECT_EQ(internalControls(f()).lblStatus.caption(), "表自检成功");
+    EXPECT_EQ(internalControls(f()).lblValue.caption(), "1234");
   }
 }
 
@@ -96,18 +97,18 @@ TEST_F(InternalStation, ReadAndSelfTestAnswersCountTimeOutsToo) {
   f().state.TallyTimeouts = true;
   std::vector<std::string> counts;
   exchange(reply(read));
-  counts.push_back(f().lblCount.caption());
+  counts.push_back(internalControls(f()).lblCount.caption());
   SendInternalFrame(f(), kReadBroadcast);  // no answer: a counted time-out
-  counts.push_back(f().lblCount.caption());
+  counts.push_back(internalControls(f()).lblCount.caption());
   exchange(reply(test));
-  counts.push_back(f().lblCount.caption());
+  counts.push_back(internalControls(f()).lblCount.caption());
   // Acknowledgements and texts are not counted.
   exchange(reply(internalAnswer(kMeter1, 'K')));
   exchange(reply(internalAnswer(kMeter1, 0xC1, Bytes(32, 'x'))));
-  counts.push_back(f().lblCount.caption());
+  counts.push_back(internalControls(f()).lblCount.caption());
   EXPECT_EQ(counts, (std::vector<std::string>{"1/1", "2/1", "3/2", "3/2"}));
-  EXPECT_EQ(f().state.InternalCounts.Total, 3);
-  EXPECT_EQ(f().state.InternalCounts.Ok, 2);
+  EXPECT_EQ(internalControls(f()).InternalCounts.Total, 3);
+  EXPECT_EQ(internalControls(f()).InternalCounts.Ok, 2);
 }
 
 TEST_F(InternalStation, AcknowledgementsAndTheirAddressBoxes) {
@@ -124,16 +125,16 @@ TEST_F(InternalStation, AcknowledgementsAndTheirAddressBoxes) {
                                          {'M', false, "字轮模式设置成功"},
                                          {'O', true, "开启节点成功"},
                                          {'C', true, "关闭节点成功"}}) {
-    f().edtAddress.setText("00000000");
-    f().edJAddress.setText("FFFFFFFF");
+    internalControls(f()).edtAddress.setText("00000000");
+    internalControls(f()).edJAddress.setText("FFFFFFFF");
     f().state.LastMeterAddress = "FFFFFFFF";
     f().state.LastNodeAddress = "";
     exchange(reply(internalAnswer(address, c.command)));
     ASSERT_TRUE(f().state.AnswerOk) << c.command;
-    EXPECT_EQ(f().lblStatus.caption(), c.text);
-    EXPECT_EQ(f().edtAddress.text(), c.node ? "00000000" : "10000009") << c.command;
+    EXPECT_EQ(internalControls(f()).lblStatus.caption(), c.text);
+    EXPECT_EQ(internalControls(f()).edtAddress.text(), c.node ? "00000000" : "10000009") << c.command;
     EXPECT_EQ(f().state.LastMeterAddress, c.node ? "FFFFFFFF" : "10000009") << c.command;
-    EXPECT_EQ(f().edJAddress.text(), c.node ? "10000009" : "FFFFFFFF") << c.command;
+    EXPECT_EQ(internalControls(f()).edJAddress.text(), c.node ? "10000009" : "FFFFFFFF") << c.command;
     EXPECT_EQ(f().state.LastNodeAddress, c.node ? "10000009" : "") << c.command;
   }
 }
@@ -142,19 +143,19 @@ TEST_F(InternalStation, SetAddressAnswerGoesToTheNodeBoxWhileANodeCommandWaits) 
   const Bytes answer = internalAnswer({0x02, 0x00, 0x00, 0x00}, 'I');
   f().state.NodeCommandActive = true;
   exchange(reply(answer));
-  EXPECT_EQ(f().lblStatus.caption(), "设置节点地址成功");
-  EXPECT_EQ(f().edJAddress.text(), "00000002");
+  EXPECT_EQ(internalControls(f()).lblStatus.caption(), "设置节点地址成功");
+  EXPECT_EQ(internalControls(f()).edJAddress.text(), "00000002");
   EXPECT_EQ(f().state.LastNodeAddress, "00000002");
-  EXPECT_EQ(f().edtAddress.text(), "00000000");
+  EXPECT_EQ(internalControls(f()).edtAddress.text(), "00000000");
   EXPECT_EQ(f().state.LastMeterAddress, "FFFFFFFF");
 
   f().state.NodeCommandActive = false;
   exchange(reply(internalAnswer({0x03, 0x00, 0x00, 0x00}, 'I')));
-  EXPECT_EQ(f().lblStatus.caption(), "地址设置成功");
-  EXPECT_EQ(f().edtAddress.text(), "00000003");
+  EXPECT_EQ(internalControls(f()).lblStatus.caption(), "地址设置成功");
+  EXPECT_EQ(internalControls(f()).edtAddress.text(), "00000003");
   EXPECT_EQ(f().state.LastMeterAddress, "00000003");
-  EXPECT_EQ(f().edJAddress.text(), "00000002");
-  EXPECT_EQ(f().focused(), &f().edtAddress);
+  EXPECT_EQ(internalControls(f()).edJAddress.text(), "00000002");
+  EXPECT_EQ(f().focused(), &internalControls(f()).edtAddress);
 }
 
 TEST_F(InternalStation, TextAnswers) {
@@ -185,11 +186,11 @@ TEST_F(InternalStation, TextAnswers) {
     f().state.LastMeterAddress = "FFFFFFFF";
     exchange(reply(internalAnswer({0x11, 0x00, 0x00, 0x00}, c.command, c.bytes)));
     ASSERT_TRUE(f().state.AnswerOk) << int(c.command);
-    EXPECT_EQ(f().Memo2.lines(), c.lines) << int(c.command);
-    EXPECT_EQ(f().lblStatus.caption(), c.success);
-    EXPECT_EQ(f().edtAddress.text(), "00000011");
+    EXPECT_EQ(internalControls(f()).Memo2.lines(), c.lines) << int(c.command);
+    EXPECT_EQ(internalControls(f()).lblStatus.caption(), c.success);
+    EXPECT_EQ(internalControls(f()).edtAddress.text(), "00000011");
     EXPECT_EQ(f().state.LastMeterAddress, c.setsLastMeter ? "00000011" : "FFFFFFFF") << int(c.command);
-    EXPECT_EQ(f().lblCount.caption(), "0/0");
+    EXPECT_EQ(internalControls(f()).lblCount.caption(), "0/0");
   }
 }
 
@@ -200,8 +201,8 @@ TEST_F(InternalStation, VersionAnswerShowsTheTextOfItsLength) {
     std::copy(version.begin(), version.end(), textBytes.begin());
     exchange(reply(internalAnswer(kMeter1, 'F', textBytes)), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 'F'});
     ASSERT_TRUE(f().state.AnswerOk) << n;
-    EXPECT_EQ(f().Memo2.lines(), std::vector<std::string>{version});
-    EXPECT_EQ(f().lblStatus.caption(), "读版本成功");
+    EXPECT_EQ(internalControls(f()).Memo2.lines(), std::vector<std::string>{version});
+    EXPECT_EQ(internalControls(f()).lblStatus.caption(), "读版本成功");
     EXPECT_EQ(f().state.LastMeterAddress, "00000001");
   }
 }

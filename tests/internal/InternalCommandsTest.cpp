@@ -12,6 +12,7 @@
 #include "platform/StationError.h"
 #include "store/HistoryLog.h"
 #include "tests/internal/CommandTestSupport.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -36,10 +37,10 @@ void clickWith(TFrmMain& f, Command command, Control& sender) {
 TEST(InternalRequests, BroadcastReadIgnoresTheAddressBox) {
   for (const char* typed : {"00000000", "12345678", "GGGG", ""}) {
     SCOPED_TRACE(typed);
-    InternalStation st;
-    st.f().ckBroadcast.setChecked(true);
-    st.f().edtAddress.setText(typed);
-    st.f().click(st.f().btnReadMeter);
+    InternalCommandStation st;
+    internalControls(st.f()).ckBroadcast.setChecked(true);
+    internalControls(st.f()).edtAddress.setText(typed);
+    st.f().click(internalControls(st.f()).btnReadMeter);
     ASSERT_EQ(st.port.writes().size(), 1u);
     EXPECT_EQ(st.port.writes()[0], kBroadcastRead);
     EXPECT_TRUE(st.errorBoxes().empty());
@@ -55,8 +56,8 @@ TEST(InternalRequests, EachCommandWritesItsPayload) {
   };
   auto meter = [](const char* address) {
     return [address](TFrmMain& f) {
-      f.ckBroadcast.setChecked(false);
-      f.edtAddress.setText(address);
+      internalControls(f).ckBroadcast.setChecked(false);
+      internalControls(f).edtAddress.setText(address);
     };
   };
   auto last = [](const char* address, std::function<void(TFrmMain&)> more = nullptr) {
@@ -69,40 +70,40 @@ TEST(InternalRequests, EachCommandWritesItsPayload) {
       {"read", meter("00000001"), btnReadMeterClick, {0x01, 0x00, 0x00, 0x00, 0x52}},
       {"self-test", meter("12345678"), btnMeterTestClick, {0x78, 0x56, 0x34, 0x12, 0x54}},
       {"valve open", meter("00000007"), btnOClick, {0x07, 0x00, 0x00, 0x00, 0x4B}},
-      {"valve close broadcast", [](TFrmMain& f) { f.ckBroadcast.setChecked(true); }, btnCClick,
+      {"valve close broadcast", [](TFrmMain& f) { internalControls(f).ckBroadcast.setChecked(true); }, btnCClick,
        {0xFF, 0xFF, 0xFF, 0xFF, 0x47}},
       {"version", meter("00000001"), btnReadMemoClick, {0x01, 0x00, 0x00, 0x00, 0x46}},
       {"soft version", meter("00000001"), itReadSoftVersionClick, {0x01, 0x00, 0x00, 0x00, 0xC1}},
       {"extend version", meter("00000001"), itReadExtendSoftVersionClick, {0x01, 0x00, 0x00, 0x00, 0xE1}},
       {"copyright en", meter("00000001"), itReadSoftCopyRightClick, {0x01, 0x00, 0x00, 0x00, 0xC6}},
       {"copyright zh", meter("00000001"), itReadHZCopyRightClick, {0x01, 0x00, 0x00, 0x00, 0xE6}},
-      {"set address", last("00000001", [](TFrmMain& f) { f.edtAddress.setText("00000002"); }), btnSetAddressClick,
+      {"set address", last("00000001", [](TFrmMain& f) { internalControls(f).edtAddress.setText("00000002"); }), btnSetAddressClick,
        {0x01, 0x00, 0x00, 0x00, 0x49, 0x02, 0x00, 0x00, 0x00}},
-      {"set password", last("00000001", [](TFrmMain& f) { f.edtPassword.setText("02454545"); }),
+      {"set password", last("00000001", [](TFrmMain& f) { internalControls(f).edtPassword.setText("02454545"); }),
        btnSetPasswordClick, {0x01, 0x00, 0x00, 0x00, 0x53, 0x35, 0x78, 0x78, 0x78}},
-      {"set reading", last("00000001", [](TFrmMain& f) { f.edtValue.setText("12345678"); }), btnSetValueClick,
+      {"set reading", last("00000001", [](TFrmMain& f) { internalControls(f).edtValue.setText("12345678"); }), btnSetValueClick,
        {0x01, 0x00, 0x00, 0x00, 0x44, 0x78, 0x56, 0x34, 0x12}},
       // Before any answer the setting commands reach every meter.
-      {"set password before any answer", [](TFrmMain& f) { f.edtPassword.setText("00000000"); },
+      {"set password before any answer", [](TFrmMain& f) { internalControls(f).edtPassword.setText("00000000"); },
        btnSetPasswordClick, {0xFF, 0xFF, 0xFF, 0xFF, 0x53, 0x33, 0x33, 0x33, 0x33}},
       {"wheel mode 5位5管字轮", last("00000001", [](TFrmMain& f) { f.rgpType.setItemIndex(2); }),
        btnModeSetupClick, {0x01, 0x00, 0x00, 0x00, 0x4D, 0x02, 0x00, 0x00, 0x00}},
       // A group that shows no selection sends its design default.
       {"wheel mode without selection", last("00000001", [](TFrmMain& f) { f.rgpType.setItemIndex(-1); }),
        btnModeSetupClick, {0x01, 0x00, 0x00, 0x00, 0x4D, 0x00, 0x00, 0x00, 0x00}},
-      {"node open", [](TFrmMain& f) { f.edJAddress.setText("FFFFFFFF"); }, BitOpenZJ0CClick,
+      {"node open", [](TFrmMain& f) { internalControls(f).edJAddress.setText("FFFFFFFF"); }, BitOpenZJ0CClick,
        {0xFF, 0xFF, 0xFF, 0xFF, 0x4F}},
-      {"node close", [](TFrmMain& f) { f.edJAddress.setText("10000009"); }, BitCloseZJ0CClick,
+      {"node close", [](TFrmMain& f) { internalControls(f).edJAddress.setText("10000009"); }, BitCloseZJ0CClick,
        {0x09, 0x00, 0x00, 0x10, 0x43}},
       // An empty old node address goes out as 00 00 00 00.
-      {"set node address", [](TFrmMain& f) { f.edJAddress.setText("10000003"); }, btnSetJAddressClick,
+      {"set node address", [](TFrmMain& f) { internalControls(f).edJAddress.setText("10000003"); }, btnSetJAddressClick,
        {0x00, 0x00, 0x00, 0x00, 0x49, 0x03, 0x00, 0x00, 0x10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InternalStation st;
+    InternalCommandStation st;
     c.setup(st.f());
-    clickWith(st.f(), c.command, st.f().btnReadMeter);
+    clickWith(st.f(), c.command, internalControls(st.f()).btnReadMeter);
     EXPECT_TRUE(st.errorBoxes().empty());
     EXPECT_EQ(st.payloads(), std::vector<Bytes>{c.payload});
     EXPECT_TRUE(st.f().state.TallyTimeouts);
@@ -110,10 +111,10 @@ TEST(InternalRequests, EachCommandWritesItsPayload) {
 }
 
 TEST(InternalRequests, ReadOfMeterOneCarriesItsCrc) {
-  InternalStation st;
-  st.f().ckBroadcast.setChecked(false);
-  st.f().edtAddress.setText("00000001");
-  st.f().click(st.f().btnReadMeter);
+  InternalCommandStation st;
+  internalControls(st.f()).ckBroadcast.setChecked(false);
+  internalControls(st.f()).edtAddress.setText("00000001");
+  st.f().click(internalControls(st.f()).btnReadMeter);
   ASSERT_EQ(st.port.writes().size(), 1u);
   EXPECT_EQ(st.port.writes()[0],
             (Bytes{0xFE, 0xFE, 0xFE, 0x42, 0x42, 0x42, 0x42, 0x53, 0x01, 0x00, 0x00, 0x00, 0x52, 0x37, 0x62, 0x45}));
@@ -127,10 +128,10 @@ TEST(InternalRequests, SetReadingGroupsAreBcd) {
   for (const Case& c : {Case{"12345678", {0x78, 0x56, 0x34, 0x12}}, Case{"5", {0x05, 0x00, 0x00, 0x00}},
                         Case{"99999999", {0x99, 0x99, 0x99, 0x99}}}) {
     SCOPED_TRACE(c.typed);
-    InternalStation st;
+    InternalCommandStation st;
     st.f().state.LastMeterAddress = "00000001";
-    st.f().edtValue.setText(c.typed);
-    st.f().click(st.f().btnSetValue);
+    internalControls(st.f()).edtValue.setText(c.typed);
+    st.f().click(internalControls(st.f()).btnSetValue);
     const auto sent = st.payloads();
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 9u);
@@ -145,24 +146,24 @@ TEST(InternalRequests, NonHexAddressSendsNothingAndShowsTheConversionError) {
     Command command;
   };
   auto meter = [](TFrmMain& f) {
-    f.ckBroadcast.setChecked(false);
-    f.edtAddress.setText("0000000G");
+    internalControls(f).ckBroadcast.setChecked(false);
+    internalControls(f).edtAddress.setText("0000000G");
   };
   const std::vector<Case> cases{
       {"read", meter, btnReadMeterClick},
       {"self-test", meter, btnMeterTestClick},
       {"valve open", meter, btnOClick},
       {"version", meter, btnReadMemoClick},
-      {"node open", [](TFrmMain& f) { f.edJAddress.setText("1000000G"); }, BitOpenZJ0CClick},
-      {"negative reading", [](TFrmMain& f) { f.edtValue.setText("-5"); }, btnSetValueClick},
+      {"node open", [](TFrmMain& f) { internalControls(f).edJAddress.setText("1000000G"); }, BitOpenZJ0CClick},
+      {"negative reading", [](TFrmMain& f) { internalControls(f).edtValue.setText("-5"); }, btnSetValueClick},
       {"old address of another protocol", [](TFrmMain& f) { f.state.LastMeterAddress = "ZZ000001"; },
        btnModeSetupClick},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InternalStation st;
+    InternalCommandStation st;
     c.setup(st.f());
-    clickWith(st.f(), c.command, st.f().btnReadMeter);
+    clickWith(st.f(), c.command, internalControls(st.f()).btnReadMeter);
     EXPECT_TRUE(st.port.writes().empty());
     const auto boxes = st.errorBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -192,13 +193,13 @@ class Validation : public ::testing::TestWithParam<ValidationCase> {};
 
 TEST_P(Validation, ShowsTheMessageFocusesTheBoxAndSendsNothing) {
   const ValidationCase& c = GetParam();
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   Control& edit = *f.find(c.edit);
   edit.setText(c.typed);
   (c.node ? f.state.LastNodeAddress : f.state.LastMeterAddress) = c.lastAddress;
 
-  clickWith(f, c.command, f.btnReadMeter);
+  clickWith(f, c.command, internalControls(f).btnReadMeter);
 
   EXPECT_TRUE(st.port.writes().empty());
   ASSERT_EQ(st.dialogs.boxes.size(), c.asksFirst ? 2u : 1u);
@@ -264,15 +265,15 @@ TEST(InternalConfirmations, DeclinedSendsNothing) {
                         Case{btnModeSetupClick, "模式设置将改变MCU状态，是否继续？"},
                         Case{btnSetJAddressClick, "确定需要设置节点地址吗？"}}) {
     SCOPED_TRACE(c.question);
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
     f.state.LastMeterAddress = "00000001";
-    f.edtAddress.setText("00000002");
-    f.edJAddress.setText("10000003");
+    internalControls(f).edtAddress.setText("00000002");
+    internalControls(f).edJAddress.setText("10000003");
     f.state.TallyTimeouts = false;
     st.dialogs.answerOk = false;
 
-    clickWith(f, c.command, f.btnSetAddress);
+    clickWith(f, c.command, internalControls(f).btnSetAddress);
 
     EXPECT_TRUE(st.port.writes().empty());
     ASSERT_EQ(st.dialogs.boxes.size(), 1u);
@@ -287,9 +288,9 @@ TEST(InternalConfirmations, DeclinedSendsNothing) {
 TEST(InternalTextReads, WaitTwoSecondsThenLeaveTheTimeOutAtOne) {
   for (Command command : {btnReadMemoClick, itReadSoftVersionClick, itReadExtendSoftVersionClick,
                           itReadSoftCopyRightClick, itReadHZCopyRightClick}) {
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
-    f.Memo2.setLines({"old text"});
+    internalControls(f).Memo2.setLines({"old text"});
     int intervalAtWrite = 0;
     long long writtenAt = -1;
     st.port.responder = [&](const Bytes&) {
@@ -297,20 +298,20 @@ TEST(InternalTextReads, WaitTwoSecondsThenLeaveTheTimeOutAtOne) {
       writtenAt = st.loop.nowMs();
       return std::vector<ScriptedReply>{};
     };
-    clickWith(f, command, f.btnReadVersion);
+    clickWith(f, command, internalControls(f).btnReadVersion);
     EXPECT_EQ(intervalAtWrite, 2000);
     EXPECT_EQ(st.loop.nowMs() - writtenAt, 2000);  // the unanswered read waited the long time-out
-    EXPECT_TRUE(f.Memo2.lines().empty());
+    EXPECT_TRUE(internalControls(f).Memo2.lines().empty());
     EXPECT_EQ(f.DelayTimer1.interval(), 1000);
   }
 }
 
 TEST(InternalTextReads, ShortTimeOutIsSetAlsoWhenTheAddressIsRefused) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
-  f.ckBroadcast.setChecked(false);
-  f.edtAddress.setText("XY");
-  f.click(f.itReadSoftVersion);
+  internalControls(f).ckBroadcast.setChecked(false);
+  internalControls(f).edtAddress.setText("XY");
+  f.click(internalControls(f).itReadSoftVersion);
   EXPECT_TRUE(st.port.writes().empty());
   EXPECT_EQ(st.errorBoxes().size(), 1u);
   EXPECT_EQ(f.DelayTimer1.interval(), 1000);
@@ -326,7 +327,7 @@ TEST(InternalFactorySetup, SendsTheHardwareWordAtEverySpeedUncounted) {
                         // Groups without a selection use their design defaults.
                         Case{-1, -1, -1, -1, 0x01, 2400}}) {
     SCOPED_TRACE(c.word);
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
     f.rgpBaud.setItemIndex(c.baud);
     f.rgpLen.setItemIndex(c.len);
@@ -352,10 +353,10 @@ TEST(InternalFactorySetup, SendsTheHardwareWordAtEverySpeedUncounted) {
       EXPECT_TRUE(c2->enabled()) << c2->name();
     }
     // Four time-outs, none counted or coloured.
-    EXPECT_EQ(f.lblStatus.caption(), "失败");
-    EXPECT_NE(f.lblStatus.bg(), colors::Red);
-    EXPECT_EQ(f.state.InternalCounts.Total, 0);
-    EXPECT_EQ(f.lblCount.caption(), "0/0");
+    EXPECT_EQ(internalControls(f).lblStatus.caption(), "失败");
+    EXPECT_NE(internalControls(f).lblStatus.bg(), colors::Red);
+    EXPECT_EQ(internalControls(f).InternalCounts.Total, 0);
+    EXPECT_EQ(internalControls(f).lblCount.caption(), "0/0");
   }
 }
 
@@ -434,12 +435,12 @@ TEST(InternalNodeCommands, OutputOpensTheNodeOfTheInterface) {
         Case{-1, "10000009", {0xFE, 0xFE, 0xFE, 0x42, 0x42, 0x42, 0x42, 0x53, 0x09, 0x00, 0x00, 0x10, 0x4F, 0x8E, 0xDE, 0x45}},
         Case{1, "10000001", {}}}) {
     SCOPED_TRACE(c.node);
-    InternalStation st;
+    InternalCommandStation st;
     TFrmMain& f = st.f();
     f.rgpJK.setItemIndex(c.jk);
-    f.edJAddress.setText("12");
+    internalControls(f).edJAddress.setText("12");
     f.click(f.btnOutput);
-    EXPECT_EQ(f.edJAddress.text(), c.node);
+    EXPECT_EQ(internalControls(f).edJAddress.text(), c.node);
     ASSERT_EQ(st.port.writes().size(), 1u);
     if (!c.frame.empty()) {
       EXPECT_EQ(st.port.writes()[0], c.frame);
@@ -449,39 +450,39 @@ TEST(InternalNodeCommands, OutputOpensTheNodeOfTheInterface) {
 }
 
 TEST(InternalNodeCommands, SetNodeAddressMarksItsExchangeForTheNodeBox) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
-  f.edJAddress.setText("10000003");
-  f.edtAddress.setText("00000001");
+  internalControls(f).edJAddress.setText("10000003");
+  internalControls(f).edtAddress.setText("00000001");
   bool activeDuringWait = false;
   st.port.responder = [&](const Bytes&) {
     activeDuringWait = f.state.NodeCommandActive;
     return std::vector<ScriptedReply>{replyAfter(meterAnswer({0x03, 0x00, 0x00, 0x10}, 0x49), 100)};
   };
-  f.click(f.btnSetJAddress);
+  f.click(internalControls(f).btnSetJAddress);
   EXPECT_TRUE(activeDuringWait);
   EXPECT_FALSE(f.state.NodeCommandActive);
   EXPECT_TRUE(f.state.AnswerOk);
-  EXPECT_EQ(f.lblStatus.caption(), "设置节点地址成功");
-  EXPECT_EQ(f.edtAddress.text(), "00000001");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "设置节点地址成功");
+  EXPECT_EQ(internalControls(f).edtAddress.text(), "00000001");
   // A node's new address is no address change of a meter.
   EXPECT_TRUE(f.logMemo.lines().empty());
 }
 
 TEST(InternalPageHandlers, BroadcastClickWritesTheBroadcastAddressEitherWay) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   for (bool checkedAfterClick : {false, true}) {
-    f.edtAddress.setText("00000005");
-    f.ckBroadcast.setChecked(checkedAfterClick);  // the click toggles first
-    f.click(f.ckBroadcast);
-    EXPECT_EQ(f.edtAddress.text(), "FFFFFFFF");
+    internalControls(f).edtAddress.setText("00000005");
+    internalControls(f).ckBroadcast.setChecked(checkedAfterClick);  // the click toggles first
+    f.click(internalControls(f).ckBroadcast);
+    EXPECT_EQ(internalControls(f).edtAddress.text(), "FFFFFFFF");
   }
   EXPECT_TRUE(st.port.writes().empty());
 }
 
 TEST(InternalPageHandlers, ValveFunctionEnablesTheValveButtons) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   const char* others[] = {"btnFk", "btnFg", "btnFK1", "btnFG1", "btnFK2", "btnFG2",
                           "btnFk188", "btnFg188", "btnFk188JD", "btnFg188JD"};
@@ -490,8 +491,8 @@ TEST(InternalPageHandlers, ValveFunctionEnablesTheValveButtons) {
     f.rgpFa.setItemIndex(index);
     f.click(f.rgpFa);
     const bool valve = index == 1;  // no selection is the design default "无阀"
-    EXPECT_EQ(f.btnO.enabled(), valve);
-    EXPECT_EQ(f.btnC.enabled(), valve);
+    EXPECT_EQ(internalControls(f).btnO.enabled(), valve);
+    EXPECT_EQ(internalControls(f).btnC.enabled(), valve);
     for (const char* name : others) {
       if (Control* c = f.find(name)) {
         EXPECT_EQ(c->enabled(), valve) << name;
@@ -501,7 +502,7 @@ TEST(InternalPageHandlers, ValveFunctionEnablesTheValveButtons) {
 }
 
 TEST(InternalPageHandlers, EveryCommandControlIsWired) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
   for (const char* name : {"btnReadMeter", "btnMeterTest", "btnO", "btnC", "btnSetAddress", "btnSetPassword",
                            "btnSetValue", "N1", "btnReadVersion", "itReadSoftVersion", "itReadExtendSoftVersion",
@@ -510,14 +511,14 @@ TEST(InternalPageHandlers, EveryCommandControlIsWired) {
     ASSERT_NE(f.find(name), nullptr) << name;
     EXPECT_TRUE(f.find(name)->onClick) << name;
   }
-  ASSERT_NE(f.pageForProtocol(kInternal), nullptr);
-  EXPECT_TRUE(f.pageForProtocol(kInternal)->decode);
+  ASSERT_NE(f.pageForProtocol(f.pageEntry<InternalControls>().protocol), nullptr);
+  EXPECT_TRUE(f.pageForProtocol(f.pageEntry<InternalControls>().protocol)->decode);
   // The wheel-mode item is reachable from the page and its grid.
-  EXPECT_EQ(f.tsLB.popupMenu(), &f.PopupMenu1);
-  EXPECT_EQ(f.gdTest.popupMenu(), &f.PopupMenu1);
-  EXPECT_EQ(f.N1.caption(), "模式设置");
+  EXPECT_EQ(internalControls(f).tsLB.popupMenu(), &internalControls(f).PopupMenu1);
+  EXPECT_EQ(internalControls(f).gdTest.popupMenu(), &internalControls(f).PopupMenu1);
+  EXPECT_EQ(internalControls(f).N1.caption(), "模式设置");
   st.dialogs.answerOk = false;
-  f.click(f.N1);
+  f.click(internalControls(f).N1);
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
   EXPECT_EQ(st.dialogs.boxes[0].text, "模式设置将改变MCU状态，是否继续？");
 }
@@ -527,19 +528,19 @@ class SetAddressHistory : public ::testing::Test {
  protected:
   void SetUp() override {
     f().state.LastMeterAddress = "00000001";
-    f().edtAddress.setText("00000002");
-    f().lblValue.setCaption("12.5");
+    internalControls(f()).edtAddress.setText("00000002");
+    internalControls(f()).lblValue.setCaption("12.5");
   }
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
   const std::string file = "/station/HistoryDaily/2026/12/历史日志2026年12月20日_0.txt";
 };
 
 TEST_F(SetAddressHistory, MeterAcknowledgementWritesTheLine) {
   st.port.answerNext(replyAfter(meterAnswer(kMeter2, 0x49), 100));
-  f().click(f().btnSetAddress);
+  f().click(internalControls(f()).btnSetAddress);
   EXPECT_EQ(st.payloads(), (std::vector<Bytes>{{0x01, 0x00, 0x00, 0x00, 0x49, 0x02, 0x00, 0x00, 0x00}}));
-  EXPECT_EQ(f().lblStatus.caption(), "地址设置成功");
+  EXPECT_EQ(internalControls(f()).lblStatus.caption(), "地址设置成功");
   const std::string line = "0001,2026-12-20 09:30:00,00000001,00000002,12.5";
   EXPECT_EQ(f().logMemo.lines(), std::vector<std::string>{line});
   ASSERT_TRUE(st.files.files.count(file));
@@ -547,7 +548,7 @@ TEST_F(SetAddressHistory, MeterAcknowledgementWritesTheLine) {
 }
 
 TEST_F(SetAddressHistory, TimeOutWritesNoLine) {
-  f().click(f().btnSetAddress);
+  f().click(internalControls(f()).btnSetAddress);
   EXPECT_FALSE(f().state.AnswerOk);
   EXPECT_TRUE(f().logMemo.lines().empty());
   EXPECT_FALSE(st.files.files.count(file));
@@ -556,7 +557,7 @@ TEST_F(SetAddressHistory, TimeOutWritesNoLine) {
 TEST_F(SetAddressHistory, AnotherAcceptedAnswerWritesNoLine) {
   // A valve acknowledgement is a valid answer, but no proof of the change.
   st.port.answerNext(replyAfter(meterAnswer(kMeter1, 0x4B), 100));
-  f().click(f().btnSetAddress);
+  f().click(internalControls(f()).btnSetAddress);
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_TRUE(f().logMemo.lines().empty());
   EXPECT_FALSE(st.files.files.count(file));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/internal/InternalStation.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -149,7 +150,7 @@ TEST_F(InternalStation, WhatStandsAroundTheAnswer) {
     EXPECT_TRUE(f().state.AnswerOk) << c.what;
     EXPECT_EQ(f().edtR.text(), (c.preambleShown ? "FE FE FE " : "") + hexText(kValveAck)) << c.what;
     EXPECT_FALSE(f().state.PreambleSeen) << c.what;
-    EXPECT_EQ(f().lblStatus.caption(), "阀门打开成功") << c.what;
+    EXPECT_EQ(internalControls(f()).lblStatus.caption(), "阀门打开成功") << c.what;
     EXPECT_LT(st.loop.nowMs() - start, 1000) << c.what;  // ended by the answer, not by the time-out
     st.loop.runFor(100);
   }
@@ -194,7 +195,7 @@ TEST_F(InternalStation, BadCrcIsDroppedAndTheRequestTimesOut) {
   EXPECT_EQ(afterDrop, 0u);
   EXPECT_FALSE(f().state.AnswerOk);
   EXPECT_EQ(st.loop.nowMs(), 50 + 1000);
-  EXPECT_EQ(f().lblStatus.caption(), "失败");
+  EXPECT_EQ(internalControls(f()).lblStatus.caption(), "失败");
 }
 
 TEST_F(InternalStation, GoodFrameAfterADroppedOneIsAccepted) {
@@ -233,7 +234,7 @@ TEST_F(InternalStation, VersionAnswersKeepTheReceivedBytes) {
     exchange(reply(answer, 30, 4), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 'F'});
     EXPECT_TRUE(f().state.AnswerOk) << n;
     EXPECT_EQ(f().edtR.text(), hexText(answer)) << n;
-    EXPECT_EQ(f().lblStatus.caption(), "读版本成功") << n;
+    EXPECT_EQ(internalControls(f()).lblStatus.caption(), "读版本成功") << n;
     EXPECT_EQ(f().state.RecvBuf, answer) << n;
   }
 }

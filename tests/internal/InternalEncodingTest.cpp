@@ -36,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"12345", {0x00, 0x05, 0x34, 0x12}},
                       AddressCase{"", {0x00, 0x00, 0x00, 0x00}},
                       // Only the first eight characters address the meter.
-                      AddressCase{"1234567890", {0x78, 0x56, 0x34, 0x12}}));
+                      AddressCase{"1234567890", {0x78, 0x56, 0x34, 0x12}}),
+    // Named by the text typed.
+    [](const ::testing::TestParamInfo<AddressCase>& i) {
+      return *i.param.text ? "Text_" + std::string(i.param.text) : std::string("Empty");
+    });
 
 TEST(AddressEncodingErrors, NonHexCharacterAnywhereIsAConversionError) {
   for (const char* text : {"1234567G", "G2345678", "1234 678", "-1234567", "12345\xE4", "0x123456"}) {

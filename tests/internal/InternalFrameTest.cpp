@@ -8,6 +8,8 @@
 #include "protocols/internal/InternalCrc16.h"
 #include "protocols/internal/InternalFrame.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -80,11 +82,11 @@ TEST(InternalFrame, SendRoutineWritesTheFrameAfterTheSettleTime) {
   f.DelayTimer1.setInterval(1000);
   f.edtR.setText("kept");
   std::string statusAtSettle;
-  st.loop.schedule(25, [&] { statusAtSettle = f.lblStatus.caption(); });
+  st.loop.schedule(25, [&] { statusAtSettle = internalControls(f).lblStatus.caption(); });
   std::string statusWhileWaiting, otherWhileWaiting;
   st.loop.schedule(60, [&] {
-    statusWhileWaiting = f.lblStatus.caption();
-    otherWhileWaiting = f.lblKLMtxzt.caption();
+    statusWhileWaiting = internalControls(f).lblStatus.caption();
+    otherWhileWaiting = frm01Controls(f).lblKLMtxzt.caption();
   });
 
   SendInternalFrame(f, hex("FF FF FF FF 52"));

@@ -12,8 +12,8 @@ namespace {
 
 class GoldenStation : public InternalStation {
  public:
+  GoldenStation() { SetUp(); }
   void TestBody() override {}
-  void start() { SetUp(); }
   using InternalStation::exchange;
   using InternalStation::f;
 };
@@ -21,11 +21,7 @@ class GoldenStation : public InternalStation {
 }  // namespace
 
 TEST(InternalGoldenFrames, EveryAnswerDecodesToItsExpectedFields) {
-  const std::vector<GoldenFrame> frames = loadGoldenFrames(goldenFolder("internal"));
-  for (const GoldenFrame& frame : frames) {
-    GoldenStation st;
-    st.start();
-    st.exchange(reply(frame.bytes));
-    for (const std::string& mismatch : compareWithWindow(frame, st.f())) ADD_FAILURE() << mismatch;
-  }
+  GoldenHook<GoldenStation> hook;
+  hook.run = [](GoldenStation& st, const GoldenFrame& frame) { st.exchange(reply(frame.bytes)); };
+  runGoldenFrames("internal", hook);
 }

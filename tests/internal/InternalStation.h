@@ -8,6 +8,7 @@
 #include "protocols/internal/WheelGrid.h"
 #include "tests/internal/InternalTestFrames.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
 
 namespace velmora::test {
 
@@ -25,10 +26,10 @@ class InternalStation : public ::testing::Test {
  protected:
   void SetUp() override {
     st.show();
-    setDecoder(f(), kInternal, DecodeInternalAnswer);
+    setDecoder(f(), f().pageEntry<InternalControls>().protocol, DecodeInternalAnswer);
     f().DelayTimer1.setInterval(1000);
     ASSERT_TRUE(st.port.connected());
-    ASSERT_EQ(f().state.ActiveProtocol, kInternal);
+    ASSERT_EQ(f().state.ActiveProtocol, f().pageEntry<InternalControls>().protocol);
   }
   TFrmMain& f() { return st.f(); }
   void exchange(const ScriptedReply& r, const Bytes& payload = kReadBroadcast) {

@@ -10,6 +10,7 @@
 #include "protocols/internal/InternalCommands.h"
 #include "engine/AutoCycle.h"
 #include "tests/internal/CommandTestSupport.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -22,15 +23,15 @@ class ListMode : public ::testing::Test {
  protected:
   void SetUp() override {
     f().ckAssignSelectedMeterList.setChecked(true);
-    f().ckBroadcast.setChecked(true);  // ignored in list mode
+    internalControls(f()).ckBroadcast.setChecked(true);  // ignored in list mode
     st.port.responder = [this](const Bytes&) {
-      seen.push_back(f().edtAddress.text());
+      seen.push_back(internalControls(f()).edtAddress.text());
       busyDuringWait.push_back(f().state.CommandBusy);
       return std::vector<ScriptedReply>{};
     };
   }
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
   std::vector<std::string> seen;
   std::vector<bool> busyDuringWait;
 };
@@ -41,7 +42,7 @@ TEST_F(ListMode, CheckedEntriesArePaddedShownAndSentInListOrder) {
   st.setMeterList({{0, "1"}}, {22, 0});
   std::vector<std::pair<int, std::string>> outcomes;  // list entry, address sent
   f().outcomeListeners.push_back([&](const ExchangeOutcome& o) { outcomes.emplace_back(o.listEntry, o.addressSent); });
-  f().click(f().btnReadMeter);
+  f().click(internalControls(f()).btnReadMeter);
   EXPECT_EQ(outcomes, (std::vector<std::pair<int, std::string>>{{1, "00000001"}, {23, "00000023"}}));
   EXPECT_EQ(st.payloads(), (std::vector<Bytes>{{0x01, 0x00, 0x00, 0x00, 0x52}, {0x23, 0x00, 0x00, 0x00, 0x52}}));
   EXPECT_EQ(seen, (std::vector<std::string>{"00000001", "00000023"}));
@@ -54,7 +55,7 @@ TEST_F(ListMode, CheckedEntriesArePaddedShownAndSentInListOrder) {
 
 TEST_F(ListMode, SelfTestAsksItsOwnQuestionOnAClickAndNothingOnATick) {
   st.setMeterList({}, {4});
-  f().click(f().btnMeterTest);
+  f().click(internalControls(f()).btnMeterTest);
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
   EXPECT_EQ(st.dialogs.boxes[0].text, "您确定需要对指定的多个表号进行自检吗？");
 
@@ -65,7 +66,7 @@ TEST_F(ListMode, SelfTestAsksItsOwnQuestionOnAClickAndNothingOnATick) {
 
 TEST_F(ListMode, NoEntryCheckedSendsNothingAndIsNotBusy) {
   st.setMeterList({}, {});
-  f().click(f().btnReadMeter);
+  f().click(internalControls(f()).btnReadMeter);
   btnReadMeterClick(f(), nullptr);
   EXPECT_TRUE(st.port.writes().empty());
   EXPECT_FALSE(f().state.CommandBusy);
@@ -74,7 +75,7 @@ TEST_F(ListMode, NoEntryCheckedSendsNothingAndIsNotBusy) {
 TEST_F(ListMode, DeclinedPassSendsNothingAndTheTickStillWorks) {
   st.setMeterList({}, {1});
   st.dialogs.answerOk = false;
-  f().click(f().btnReadMeter);
+  f().click(internalControls(f()).btnReadMeter);
   EXPECT_TRUE(st.port.writes().empty());
   EXPECT_FALSE(f().state.CommandBusy);
 
@@ -88,7 +89,7 @@ TEST_F(ListMode, DeclinedPassSendsNothingAndTheTickStillWorks) {
 
 TEST_F(ListMode, NonHexEntryStopsThePassWithTheConversionErrorAndFreesTheStation) {
   st.setMeterList({{1, "0000000G"}}, {0, 1, 2});
-  f().click(f().btnReadMeter);
+  f().click(internalControls(f()).btnReadMeter);
   EXPECT_EQ(seen, std::vector<std::string>{"00000001"});
   const auto boxes = st.errorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -137,9 +138,9 @@ TEST_F(ListMode, BadEntryStopsTheAutomaticCycleAndLeavesTheStationUsable) {
 
   // A manual read of one meter goes out at once.
   f().ckAssignSelectedMeterList.setChecked(false);
-  f().ckBroadcast.setChecked(false);
-  f().edtAddress.setText("00000007");
-  f().click(f().btnReadMeter);
+  internalControls(f()).ckBroadcast.setChecked(false);
+  internalControls(f()).edtAddress.setText("00000007");
+  f().click(internalControls(f()).btnReadMeter);
   EXPECT_EQ(st.payloads().back(), (Bytes{0x07, 0x00, 0x00, 0x00, 0x52}));
   EXPECT_EQ(st.errorBoxes().size(), 1u);
 }
@@ -159,7 +160,7 @@ struct LateAnswerCase {
 class LateAnswerInAListPass : public ::testing::TestWithParam<LateAnswerCase> {
  protected:
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
 };
 
 }  // namespace
@@ -183,9 +184,9 @@ TEST_P(LateAnswerInAListPass, CountsOnlyTheServedEntrysOwnAnswer) {
   btnReadMeterClick(f(), nullptr);
 
   ASSERT_EQ(written, 2);
-  EXPECT_EQ(f().lblCount.caption(), c.count);
-  EXPECT_EQ(f().lblStatus.caption(), c.status);
-  EXPECT_EQ(f().edtAddress.text(), "00000005");
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), c.count);
+  EXPECT_EQ(internalControls(f()).lblStatus.caption(), c.status);
+  EXPECT_EQ(internalControls(f()).edtAddress.text(), "00000005");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,24 +196,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LateAnswerCase>& i) { return std::string(i.param.name); });
 
 TEST(SingleMeterExchange, TakesTheAnsweringMetersAddress) {
-  InternalStation st;
+  InternalCommandStation st;
   TFrmMain& f = st.f();
-  f.ckBroadcast.setChecked(false);
-  f.edtAddress.setText("00000005");
+  internalControls(f).ckBroadcast.setChecked(false);
+  internalControls(f).edtAddress.setText("00000005");
   st.port.answerNext(replyAfter(meterAnswer({0x02, 0x00, 0x00, 0x00}, 0x52, kReadAnswerData), 100));
-  f.click(f.btnReadMeter);
-  EXPECT_EQ(f.edtAddress.text(), "00000002");
-  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
-  EXPECT_EQ(f.lblCount.caption(), "1/1");
+  f.click(internalControls(f).btnReadMeter);
+  EXPECT_EQ(internalControls(f).edtAddress.text(), "00000002");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(f).lblCount.caption(), "1/1");
 }
 
 TEST_F(ListMode, ClosingTheWindowEndsThePass) {
   st.setMeterList({}, {0, 1, 2});
   // Inside the first meter's wait.
   st.loop.schedule(50 + f().DelayTimer1.interval() / 2, [this] { f().FormClose(); });
-  f().click(f().btnReadMeter);
+  f().click(internalControls(f()).btnReadMeter);
   EXPECT_EQ(seen, std::vector<std::string>{"00000001"});
-  EXPECT_EQ(f().edtAddress.text(), "00000001");  // the pass went no further
+  EXPECT_EQ(internalControls(f()).edtAddress.text(), "00000001");  // the pass went no further
   EXPECT_FALSE(f().state.CommandBusy);
 }
 
@@ -222,7 +223,7 @@ namespace {
 class AutoCycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    f().ckBroadcast.setChecked(true);
+    internalControls(f()).ckBroadcast.setChecked(true);
     f().rgLBTestMode.setItemIndex(0);
     st.port.responder = [this](const Bytes&) {
       writtenAt.push_back(st.loop.nowMs());
@@ -253,7 +254,7 @@ class AutoCycle : public ::testing::Test {
     return out;
   }
   TFrmMain& f() { return st.f(); }
-  InternalStation st;
+  InternalCommandStation st;
   std::set<int> answerWrites;  // 1-based numbers of the writes that are answered
   std::vector<long long> writtenAt, timedOutAt;
 };
@@ -291,9 +292,9 @@ TEST_F(AutoCycle, InternalPageCountsTimeOutsAndAnswers) {
   switchOn();
   st.loop.runFor(6100);
   EXPECT_EQ(writtenAt.size(), 3u);
-  EXPECT_EQ(f().lblCount.caption(), "3/1");
-  EXPECT_EQ(f().lblStatus.caption(), "失败");
-  EXPECT_EQ(f().lblStatus.bg(), colors::Red);
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), "3/1");
+  EXPECT_EQ(internalControls(f()).lblStatus.caption(), "失败");
+  EXPECT_EQ(internalControls(f()).lblStatus.bg(), colors::Red);
 }
 
 TEST_F(AutoCycle, ModePageFiresTheInternalSelfTestAndCountsNoTimeOut) {
@@ -302,9 +303,9 @@ TEST_F(AutoCycle, ModePageFiresTheInternalSelfTestAndCountsNoTimeOut) {
   switchOn();
   st.loop.runFor(4100);
   EXPECT_EQ(st.payloads(), (std::vector<Bytes>(2, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x54})));
-  EXPECT_EQ(f().lblStatus.caption(), "失败");
-  EXPECT_EQ(f().lblCount.caption(), "0/0");
-  EXPECT_EQ(f().state.InternalCounts.Total, 0);
+  EXPECT_EQ(internalControls(f()).lblStatus.caption(), "失败");
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), "0/0");
+  EXPECT_EQ(internalControls(f()).InternalCounts.Total, 0);
 }
 
 TEST_F(AutoCycle, TicksDuringAListPassDoNothing) {
@@ -317,13 +318,13 @@ TEST_F(AutoCycle, TicksDuringAListPassDoNothing) {
   EXPECT_EQ(writtenAt, (std::vector<long long>{2050, 3900, 6050, 7900}));
   EXPECT_EQ(st.payloads()[0], (Bytes{0x02, 0x00, 0x00, 0x00, 0x52}));
   EXPECT_EQ(st.payloads()[1], (Bytes{0x05, 0x00, 0x00, 0x00, 0x52}));
-  EXPECT_EQ(f().lblCount.caption(), "4/0");
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), "4/0");
 }
 
 TEST_F(AutoCycle, FactorySetupTimeOutsAreUncountedButTheNextReadCountsAgain) {
   f().click(f().btnSetBaud);
   EXPECT_EQ(timedOutAt.size(), 4u);
-  EXPECT_EQ(f().lblCount.caption(), "0/0");
-  f().click(f().btnReadMeter);
-  EXPECT_EQ(f().lblCount.caption(), "1/0");
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), "0/0");
+  f().click(internalControls(f()).btnReadMeter);
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), "1/0");
 }

@@ -7,6 +7,7 @@
 
 #include "protocols/internal/InternalPage.h"
 #include "tests/internal/InternalStation.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -87,8 +88,8 @@ TEST_F(InternalStation, GridHeadingsAtStartUp) {
   writeTestGridHeadings(f());
   const std::vector<std::string> top{"项目", "D1", "D2", "D3", "D4", "D5"};
   const std::vector<std::string> side{"项目", "个位", "十位", "百位", "千位", "万位", "十万位"};
-  for (int c = 0; c < 6; ++c) EXPECT_EQ(f().gdTest.cell(c, 0), top[static_cast<std::size_t>(c)]);
-  for (int r = 0; r < 7; ++r) EXPECT_EQ(f().gdTest.cell(0, r), side[static_cast<std::size_t>(r)]);
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(internalControls(f()).gdTest.cell(c, 0), top[static_cast<std::size_t>(c)]);
+  for (int r = 0; r < 7; ++r) EXPECT_EQ(internalControls(f()).gdTest.cell(0, r), side[static_cast<std::size_t>(r)]);
 }
 
 TEST_F(InternalStation, ModelChoosesWheelsRowsLabelsAndTitle) {
@@ -106,20 +107,20 @@ TEST_F(InternalStation, ModelChoosesWheelsRowsLabelsAndTitle) {
       {0, 4, 5, {false, false, false, false, false, false}, false, "Velmora"},
   };
   for (const Case& c : cases) {
-    f().btnMeterTest.setVisible(true);
+    internalControls(f()).btnMeterTest.setVisible(true);
     chooseModel(c.item);
     EXPECT_EQ(f().state.WheelCount, c.wheels) << c.item;
     EXPECT_EQ(f().state.TubeCount, 5);
-    EXPECT_EQ(f().gdTest.rowCount(), c.rows) << c.item;
-    EXPECT_EQ(f().gdTest.colCount(), 6);
-    EXPECT_EQ(f().gdTest.colWidth(), 50);
-    EXPECT_EQ(f().gdTest.visible(), c.grid);
-    EXPECT_EQ(f().lbCode.visible(), c.grid);
-    const std::vector<bool> shown{f().lblg.visible(), f().lbls.visible(), f().lblb.visible(),
-                                  f().lblq.visible(), f().lblw.visible(), f().lblsw.visible()};
+    EXPECT_EQ(internalControls(f()).gdTest.rowCount(), c.rows) << c.item;
+    EXPECT_EQ(internalControls(f()).gdTest.colCount(), 6);
+    EXPECT_EQ(internalControls(f()).gdTest.colWidth(), 50);
+    EXPECT_EQ(internalControls(f()).gdTest.visible(), c.grid);
+    EXPECT_EQ(internalControls(f()).lbCode.visible(), c.grid);
+    const std::vector<bool> shown{internalControls(f()).lblg.visible(), internalControls(f()).lbls.visible(), internalControls(f()).lblb.visible(),
+                                  internalControls(f()).lblq.visible(), internalControls(f()).lblw.visible(), internalControls(f()).lblsw.visible()};
     EXPECT_EQ(shown, c.labels) << c.item;
     EXPECT_EQ(f().lblTitle.caption(), c.title);
-    EXPECT_FALSE(f().btnMeterTest.visible());
+    EXPECT_FALSE(internalControls(f()).btnMeterTest.visible());
   }
 }
 
@@ -142,23 +143,23 @@ TEST_F(InternalStation, SelfTestFillsTheGridCodesAndPositions) {
   const Bytes levels = tubeMajor({{200, 10, 30, 30, 30}, {129, 255, 200, 128, 0}, {0, 150, 0, 150, 0}, {0, 0, 0, 0, 0}});
   exchange(reply(selfTestAnswer(levels)));
   ASSERT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().gdTest.cell(1, 1), "200");
-  EXPECT_EQ(f().gdTest.cell(2, 1), "10");
-  EXPECT_EQ(f().gdTest.cell(5, 1), "30");
-  EXPECT_EQ(f().gdTest.cell(4, 2), "128");
-  EXPECT_EQ(f().gdTest.cell(2, 3), "150");
-  EXPECT_EQ(f().gdTest.cell(1, 4), "0");
+  EXPECT_EQ(internalControls(f()).gdTest.cell(1, 1), "200");
+  EXPECT_EQ(internalControls(f()).gdTest.cell(2, 1), "10");
+  EXPECT_EQ(internalControls(f()).gdTest.cell(5, 1), "30");
+  EXPECT_EQ(internalControls(f()).gdTest.cell(4, 2), "128");
+  EXPECT_EQ(internalControls(f()).gdTest.cell(2, 3), "150");
+  EXPECT_EQ(internalControls(f()).gdTest.cell(1, 4), "0");
   EXPECT_EQ(f().state.WheelCodes, (std::array<int, 6>{0x10, 0x1C, 0x0A, 0x00, 0x00, 0x00}));
-  EXPECT_EQ(f().lblg.caption(), "0x10 1.00-1.25");
-  EXPECT_EQ(f().lbls.caption(), "0x1C 3.00-3.25");
-  EXPECT_EQ(f().lblb.caption(), "0x0A");
-  EXPECT_EQ(f().lblq.caption(), "0x00 0.00-0.25");
+  EXPECT_EQ(internalControls(f()).lblg.caption(), "0x10 1.00-1.25");
+  EXPECT_EQ(internalControls(f()).lbls.caption(), "0x1C 3.00-3.25");
+  EXPECT_EQ(internalControls(f()).lblb.caption(), "0x0A");
+  EXPECT_EQ(internalControls(f()).lblq.caption(), "0x00 0.00-0.25");
   // Wheels the model lacks are written but get no position.
-  EXPECT_EQ(f().lblw.caption(), "0x00");
-  EXPECT_EQ(f().lblsw.caption(), "0x00");
+  EXPECT_EQ(internalControls(f()).lblw.caption(), "0x00");
+  EXPECT_EQ(internalControls(f()).lblsw.caption(), "0x00");
   // The cells of wheel 0 as they are drawn: white, yellow, black, black, black.
   std::vector<TestCellColors> drawn;
-  for (int col = 1; col <= 5; ++col) drawn.push_back(testGridCellColors(f().gdTest.cell(col, 1)));
+  for (int col = 1; col <= 5; ++col) drawn.push_back(testGridCellColors(internalControls(f()).gdTest.cell(col, 1)));
   EXPECT_EQ(drawn, (std::vector<TestCellColors>{{colors::White, colors::Black},
                                                 {colors::Yellow, colors::Black},
                                                 {colors::Black, colors::White},
@@ -172,10 +173,10 @@ TEST_F(InternalStation, SixWheelModelShowsTheSixthPosition) {
   wheels[5] = {200, 200, 200, 200, 200};  // 1FH
   exchange(reply(selfTestAnswer(tubeMajor(wheels))));
   ASSERT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().lblg.caption(), "0x00 0.00-0.25");
-  EXPECT_EQ(f().lblw.caption(), "0x00 0.00-0.25");
-  EXPECT_EQ(f().lblsw.caption(), "0x1F 5.00-5.25");
-  EXPECT_EQ(f().gdTest.cell(1, 6), "200");
+  EXPECT_EQ(internalControls(f()).lblg.caption(), "0x00 0.00-0.25");
+  EXPECT_EQ(internalControls(f()).lblw.caption(), "0x00 0.00-0.25");
+  EXPECT_EQ(internalControls(f()).lblsw.caption(), "0x1F 5.00-5.25");
+  EXPECT_EQ(internalControls(f()).gdTest.cell(1, 6), "200");
 }
 
 TEST_F(InternalStation, CodesAreWrittenButNoPositionsWithTheWheelCheckOff) {
@@ -184,6 +185,6 @@ TEST_F(InternalStation, CodesAreWrittenButNoPositionsWithTheWheelCheckOff) {
   exchange(reply(selfTestAnswer(levels)));
   ASSERT_TRUE(f().state.AnswerOk);
   EXPECT_EQ(f().state.WheelCodes[0], 0x10);
-  EXPECT_EQ(f().lblg.caption(), "0x10");
-  EXPECT_FALSE(f().lblg.visible());
+  EXPECT_EQ(internalControls(f()).lblg.caption(), "0x10");
+  EXPECT_FALSE(internalControls(f()).lblg.visible());
 }

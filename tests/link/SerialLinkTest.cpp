@@ -14,6 +14,11 @@
 #include "tests/internal/CommandTestSupport.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/frm01/Frm01Controls.h"
+#include "protocols/modbus/ModbusControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -131,7 +136,7 @@ TEST_F(BoxDuringStartup, NoRefreshRunsBeforeTheStartupHasDecided) {
   EXPECT_EQ(f.cbCommPort.items(), (std::vector<std::string>{"COM1", "COM5", "SIM"}));
   EXPECT_EQ(st.port.port(), "SIM");
   EXPECT_TRUE(st.port.connected());
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口SIM成功");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口SIM成功");
   EXPECT_FALSE(f.Timer2.isEnabled());
   st.loop.runFor(3000);
   EXPECT_EQ(f.cbCommPort.items().size(), 3u);
@@ -145,7 +150,7 @@ TEST_F(BoxDuringStartup, APortChosenWhileTheBoxIsOpenIsClosedBeforeTheStartupNam
   EXPECT_EQ(st.port.port(), "SIM");
   EXPECT_TRUE(st.port.connected());
   EXPECT_EQ(whats(st.port), (std::vector<std::string>{"open", "close", "open"}));
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口SIM成功");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口SIM成功");
 }
 
 TEST_F(Link, RefreshOrdersByNumberThenFamilyAndOnlyKnowsThreeFamiliesUpToTen) {
@@ -257,7 +262,7 @@ TEST_F(Link, AListingThatFailsAtStartupLeavesTheListEmptyWithoutABox) {
   st.show();
   EXPECT_TRUE(f.cbCommPort.items().empty());
   EXPECT_EQ(f.cbCommPort.itemIndex(), -1);
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口失败");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口失败");
   EXPECT_FALSE(st.port.connected());
   EXPECT_TRUE(st.dialogs.boxes.empty());
 }
@@ -271,8 +276,8 @@ TEST_F(Link, ChoosingAPortOpensItAndCopiesTheStatus) {
   choose(1);
   EXPECT_EQ(st.port.port(), "COM2");
   EXPECT_TRUE(st.port.connected());
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM2成功");
-  for (Control* c : {&f.lblTxzt, &f.lblTxzt188, &f.lblKLMtxzt, &f.lblTxztMODBUS}) {
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口COM2成功");
+  for (Control* c : {&dlt645Controls(f).lblTxzt, &cjt188Controls(f).lblTxzt188, &frm01Controls(f).lblKLMtxzt, &modbusControls(f).lblTxztMODBUS}) {
     EXPECT_EQ(c->caption(), "打开串口COM2成功") << c->name();
   }
   EXPECT_FALSE(f.state.CommandBusy);
@@ -284,8 +289,8 @@ TEST_F(Link, AChoiceThatCannotBeOpenedSaysSo) {
   st.port.failOpen = true;
   choose(1);
   EXPECT_FALSE(st.port.connected());
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM2失败");
-  EXPECT_EQ(f.lblTxztMODBUS.caption(), "打开串口COM2失败");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口COM2失败");
+  EXPECT_EQ(modbusControls(f).lblTxztMODBUS.caption(), "打开串口COM2失败");
   EXPECT_TRUE(st.dialogs.boxes.empty());
 }
 
@@ -298,12 +303,12 @@ TEST_F(Link, AFailedOpeningKeepsTheStationsTextAndTheStatusBarAddsTheReason) {
   // The stored port is not there at start-up; then a busy one is chosen.
   st.port.failOpen = true;
   st.show();
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM1失败");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口COM1失败");
   EXPECT_EQ(f.statusPanels[0], "打开串口COM1失败：设备忙 (Device or resource busy)");
   choose(1);
   const std::string busy = "打开串口COM2失败：设备忙 (Device or resource busy)";
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM2失败");
-  EXPECT_EQ(f.lblTxzt188.caption(), "打开串口COM2失败");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口COM2失败");
+  EXPECT_EQ(cjt188Controls(f).lblTxzt188.caption(), "打开串口COM2失败");
   EXPECT_EQ(f.statusPanels[0], busy);
   EXPECT_EQ(told, (std::vector<std::string>{"打开串口COM1失败：设备忙 (Device or resource busy)", busy}));
   EXPECT_TRUE(st.dialogs.boxes.empty());
@@ -324,11 +329,11 @@ TEST_F(Link, AnOpeningForTheExchangeThatFailsSaysWhyToo) {
   st.port.failOpen = true;
   st.port.openFailReason = "没有权限";
   st.port.openFailText = "Permission denied";
-  f.click(f.btnReadMeter);  // the internal routine ends quietly
+  f.click(internalControls(f).btnReadMeter);  // the internal routine ends quietly
   const std::string denied = "打开串口COM1失败：没有权限 (Permission denied)";
   EXPECT_EQ(f.statusPanels[0], denied);
   EXPECT_EQ(told, std::vector<std::string>{denied});
-  EXPECT_EQ(f.lblStatus.caption(), "失败");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "失败");
 }
 
 TEST(PortFailureReason, TheOperatorsWordsAndTheSystemsTextAsFarAsTheErrorHasThem) {
@@ -351,13 +356,13 @@ TEST_F(Link, ChoosingOnlyAroundTransactionsLeavesTheStatusButCopiesIt) {
   store("ckOpenCommportOnlyWhenTelecomm", "1");
   st.port.ports = {"COM1", "COM2"};
   st.show();
-  f.lblStatus.setCaption("earlier text");
+  internalControls(f).lblStatus.setCaption("earlier text");
   f.state.CommandBusy = true;
   choose(1);
   EXPECT_EQ(st.port.port(), "COM2");
   EXPECT_FALSE(st.port.connected());
-  EXPECT_EQ(f.lblStatus.caption(), "earlier text");
-  EXPECT_EQ(f.lblTxzt188.caption(), "earlier text");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "earlier text");
+  EXPECT_EQ(cjt188Controls(f).lblTxzt188.caption(), "earlier text");
   EXPECT_FALSE(f.state.CommandBusy);
 }
 
@@ -458,7 +463,7 @@ TEST_F(Policies, OnlyAroundTransactionsTheLineIsOpenFromTheWriteToTheEndOfTheWai
   EXPECT_EQ(st.port.log[1].at, start);
   EXPECT_EQ(st.port.log[2].at, start + 50 + f.DelayTimer1.interval());
   EXPECT_FALSE(st.port.connected());
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
 }
 
 TEST_F(Policies, OpenCloseEachTimeReopensBeforeTheExchange) {
@@ -483,9 +488,9 @@ TEST_F(Policies, APortThatCannotBeReopenedFailsAtOnceAndCounts) {
   sendFrm01();
   EXPECT_TRUE(st.port.writes().empty());
   EXPECT_EQ(st.loop.nowMs(), start);  // no wait at all
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
-  EXPECT_EQ(f.state.Frm01Counts.Total, 1);
-  EXPECT_EQ(f.lblCountklm.caption(), "1/0");
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).Frm01Counts.Total, 1);
+  EXPECT_EQ(frm01Controls(f).lblCountklm.caption(), "1/0");
   EXPECT_TRUE(st.dialogs.boxes.empty());
 }
 
@@ -498,8 +503,8 @@ TEST_F(Policies, AnOpeningThatFailsOnlyAroundTransactionsFailsAtOnceWithTheError
   sendFrm01();
   EXPECT_TRUE(st.port.writes().empty());
   EXPECT_EQ(st.loop.nowMs(), start);
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
-  EXPECT_EQ(f.state.Frm01Counts.Total, 1);
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).Frm01Counts.Total, 1);
   ASSERT_EQ(st.dialogs.boxes.size(), 1u);
   EXPECT_EQ(st.dialogs.boxes[0].text, "Unable to open com port COM1");
 }
@@ -513,8 +518,8 @@ TEST_F(Policies, APortLostWhileInUseWaitsOutItsTimeoutAndFails) {
   sendFrm01();
   EXPECT_TRUE(st.port.log.empty());
   EXPECT_EQ(st.loop.nowMs(), start + 50 + f.DelayTimer1.interval());
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
-  EXPECT_EQ(f.state.Frm01Counts.Total, 1);
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).Frm01Counts.Total, 1);
 }
 
 // ---- A port lost while kept open -------------------------------------------
@@ -531,13 +536,13 @@ class LostPort : public Link, public ::testing::WithParamInterface<LostPortCase>
   void SetUp() override {
     store("ckOpenCloseCommportWhenRead", GetParam().openCloseEachTime);
     st.show();
-    setDecoder(f, kInternal, DecodeInternalAnswer);
-    f.ckBroadcast.setChecked(true);
+    setDecoder(f, f.pageEntry<InternalControls>().protocol, DecodeInternalAnswer);
+    internalControls(f).ckBroadcast.setChecked(true);
     ASSERT_TRUE(st.port.connected());
   }
   void read(bool answered) {
     if (answered) st.port.answerNext(replyAfter(meterAnswer({0x01, 0x00, 0x00, 0x00}, 'R', Bytes(10, 0x00)), 60));
-    f.click(f.btnReadMeter);
+    f.click(internalControls(f).btnReadMeter);
   }
 };
 
@@ -546,14 +551,14 @@ TEST_P(LostPort, IsAnnouncedTriedAgainAtEachExchangeAndReadAgainWhenBack) {
   st.loop.schedule(st.loop.nowMs() + 200, [this] { st.port.lose(); });
   read(false);
   EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
-  EXPECT_EQ(f.lblCount.caption(), "1/0");
+  EXPECT_EQ(internalControls(f).lblCount.caption(), "1/0");
 
   // Lost between exchanges: lblStatus names the port at once.
   st.port.comeBack();
   read(true);
-  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "读表成功");
   st.port.lose();
-  EXPECT_EQ(f.lblStatus.caption(), "串口COM1丢失");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "串口COM1丢失");
   EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
 
   // While it is gone each exchange tries to open it and fails at once.
@@ -563,9 +568,9 @@ TEST_P(LostPort, IsAnnouncedTriedAgainAtEachExchangeAndReadAgainWhenBack) {
   read(false);
   EXPECT_EQ(st.port.writes().size(), written);
   EXPECT_EQ(st.loop.nowMs(), before);
-  EXPECT_EQ(f.lblStatus.caption(), "失败");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "失败");
   EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
-  EXPECT_EQ(f.lblCount.caption(), "4/1");
+  EXPECT_EQ(internalControls(f).lblCount.caption(), "4/1");
 
   // Back: the next exchange opens it, says so and reads.
   st.port.comeBack();
@@ -573,8 +578,8 @@ TEST_P(LostPort, IsAnnouncedTriedAgainAtEachExchangeAndReadAgainWhenBack) {
   EXPECT_TRUE(st.port.connected());
   EXPECT_EQ(st.port.writes().size(), written + 1);
   EXPECT_EQ(f.statusPanels[0], "打开串口COM1成功");
-  EXPECT_EQ(f.lblStatus.caption(), "读表成功");
-  EXPECT_EQ(f.lblCount.caption(), "5/2");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(f).lblCount.caption(), "5/2");
   EXPECT_TRUE(st.dialogs.boxes.empty());
 }
 

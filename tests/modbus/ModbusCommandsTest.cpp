@@ -6,6 +6,8 @@
 #include "protocols/modbus/ModbusFrame.h"
 #include "store/HistoryLog.h"
 #include "tests/modbus/ModbusStation.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/modbus/ModbusControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -31,8 +33,8 @@ class ModbusCommands : public ::testing::Test {
 TEST_F(ModbusCommands, ReadShowsProgressThenTheValueAndSetsTallyTimeouts) {
   std::string statusAtWrite, pageStatusAtWrite;
   st.port.responder = [&](const Bytes&) {
-    statusAtWrite = f().lblStatus.caption();
-    pageStatusAtWrite = f().lblTxztMODBUS.caption();
+    statusAtWrite = internalControls(f()).lblStatus.caption();
+    pageStatusAtWrite = modbusControls(f()).lblTxztMODBUS.caption();
     return std::vector<ScriptedReply>{ScriptedReply(hexBytes("01 03 04 00 00 50 04 C7 F0"))};
   };
   f().state.TallyTimeouts = false;
@@ -88,7 +90,7 @@ TEST_F(ModbusCommands, SetWritesTheAddressAndBaudCodeAndRecordsItsAcknowledgemen
   ASSERT_EQ(st.port.writes().size(), 1u);
   EXPECT_EQ(st.port.writes()[0], hexBytes("01 10 00 15 00 01 02 05 04 A6 06"));
   EXPECT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().edMODBUSAddr.text(), "0005");
+  EXPECT_EQ(modbusControls(f()).edMODBUSAddr.text(), "0005");
   ASSERT_EQ(historyLines(), 1u);
   EXPECT_EQ(st.frm->logMemo.lines()[0], "0001,2026-12-20 09:30:00,0001,0005,204.84");
   // The port keeps its own rate.
@@ -132,8 +134,8 @@ TEST_F(ModbusCommands, SetIsConfirmedOnlyByTheNewOrTheRequestedSlave) {
     fresh.click(fresh.c().btnSetupMODBUS, k.reply);
     ASSERT_EQ(fresh.port.writes().size(), 1u);
     EXPECT_EQ(fresh.f().state.AnswerOk, k.confirmed);
-    EXPECT_EQ(fresh.f().lblTxztMODBUS.caption(), k.confirmed ? "通讯成功!" : "失败");
-    EXPECT_EQ(fresh.f().edMODBUSAddr.text(), k.confirmed ? "0005" : "0001");
+    EXPECT_EQ(modbusControls(fresh.f()).lblTxztMODBUS.caption(), k.confirmed ? "通讯成功!" : "失败");
+    EXPECT_EQ(modbusControls(fresh.f()).edMODBUSAddr.text(), k.confirmed ? "0005" : "0001");
     EXPECT_EQ(fresh.frm->logMemo.lines().size(), k.confirmed ? 1u : 0u);
   }
 }
@@ -161,9 +163,9 @@ TEST_F(ModbusCommands, AddressesNoSlaveHasAreRefusedBeforeSending) {
     EXPECT_TRUE(fresh.port.writes().empty());
     ASSERT_EQ(fresh.errorBoxes().size(), 1u);
     EXPECT_EQ(fresh.errorBoxes()[0].text, "地址输入错误！");
-    EXPECT_EQ(fresh.f().focused(), &fresh.f().edMODBUSAddr);
+    EXPECT_EQ(fresh.f().focused(), &modbusControls(fresh.f()).edMODBUSAddr);
     EXPECT_TRUE(fresh.f().focusSelectsAll());
-    EXPECT_EQ(fresh.f().edMODBUSAddr.text(), k.text);
+    EXPECT_EQ(modbusControls(fresh.f()).edMODBUSAddr.text(), k.text);
     EXPECT_EQ(fresh.frm->logMemo.lines().size(), 0u);
   }
   const struct {
@@ -238,9 +240,9 @@ TEST_F(ModbusCommands, PlusButtonsCountDecimallyInFourDigits) {
   st.set("rgMODBUS_Type", "0");
   const std::pair<const char*, const char*> cases[] = {{"0001", "0002"}, {"0009", "0010"}, {"0099", "0100"}, {"9999", "0000"}};
   for (const auto& [from, to] : cases) {
-    f().edMODBUSAddr.setText(from);
+    modbusControls(f()).edMODBUSAddr.setText(from);
     f().click(c().btnDaMODBUS);
-    EXPECT_EQ(f().edMODBUSAddr.text(), to) << from;
+    EXPECT_EQ(modbusControls(f()).edMODBUSAddr.text(), to) << from;
     c().edMODBUSNewAddr.setText(from);
     f().click(c().btnDaNewMODBUS);
     EXPECT_EQ(c().edMODBUSNewAddr.text(), to) << from;
@@ -261,7 +263,7 @@ TEST_F(ModbusCommands, AutomaticTickReadsTheModbusMeter) {
   EXPECT_EQ(st.port.writes()[0], withCrc("01 03 00 00 00 02"));
   // No confirmation and no counters on this page.
   EXPECT_TRUE(st.dialogs.boxes.empty());
-  EXPECT_EQ(f().lblCountMODBUS.caption(), "0/0");
+  EXPECT_EQ(modbusControls(f()).lblCountMODBUS.caption(), "0/0");
 }
 
 TEST_F(ModbusCommands, NewBaudChoiceIsStoredBetweenRuns) {

@@ -6,6 +6,7 @@
 #include "protocols/modbus/ModbusDecoder.h"
 #include "protocols/modbus/ModbusFrame.h"
 #include "tests/modbus/ModbusStation.h"
+#include "protocols/modbus/ModbusControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -182,11 +183,11 @@ TEST_F(ModbusDecoding, EchoIsLeftOutOfEdtRAndTheAcceptanceFlagsAreSet) {
   f().click(st.c().btnReadMODBUS);
   EXPECT_EQ(f().edtR.text(), "01 03 04 00 00 00 0C FA 36 ");
   EXPECT_FALSE(f().state.PreambleSeen);
-  EXPECT_EQ(f().lblTxztMODBUS.caption(), "通讯成功!");
-  EXPECT_EQ(f().lblTxztMODBUS.color(), colors::Green);
-  EXPECT_EQ(f().lblTxztMODBUS.bg(), colors::SkyBlue);
+  EXPECT_EQ(modbusControls(f()).lblTxztMODBUS.caption(), "通讯成功!");
+  EXPECT_EQ(modbusControls(f()).lblTxztMODBUS.color(), colors::Green);
+  EXPECT_EQ(modbusControls(f()).lblTxztMODBUS.bg(), colors::SkyBlue);
   EXPECT_EQ(st.c().edMODBUSData.text(), "0.12");
-  EXPECT_EQ(f().lblCountMODBUS.caption(), "0/0");
+  EXPECT_EQ(modbusControls(f()).lblCountMODBUS.caption(), "0/0");
 }
 
 // The eight bytes in front of a slave-00H answer go from RecvBuf where they
@@ -207,7 +208,7 @@ TEST_F(ModbusDecoding, SlaveZeroLeadLeavesRecvBufWhereItStoodInTheWorkCopy) {
   s.RecvBuf = join({s.RecvBuf, hexBytes("02 07 00 87 B4 00")});
   DecodeModbusAnswer(f());
   EXPECT_TRUE(s.AnswerOk);
-  EXPECT_EQ(f().edMODBUSAddr.text(), "7");
+  EXPECT_EQ(modbusControls(f()).edMODBUSAddr.text(), "7");
   EXPECT_EQ(f().edtR.text(), "00 03 02 07 00 87 B4 00 ");
   EXPECT_TRUE(s.RecvBuf.empty());
 }
@@ -220,7 +221,7 @@ TEST_F(ModbusDecoding, LeadInFrontOfTheEchoIsRemovedAroundIt) {
   s.RecvBuf = join({hexBytes("00 03 00"), s.SentFrame, hexBytes("00 00 00 44 1B"), withCrc("00 03 02 09 00"), hexBytes("00")});
   DecodeModbusAnswer(f());
   EXPECT_TRUE(s.AnswerOk);
-  EXPECT_EQ(f().edMODBUSAddr.text(), "9");
+  EXPECT_EQ(modbusControls(f()).edMODBUSAddr.text(), "9");
 }
 
 TEST_F(ModbusDecoding, AcknowledgementKeepsRecvBufAndIsAcceptedAgain) {
@@ -230,13 +231,13 @@ TEST_F(ModbusDecoding, AcknowledgementKeepsRecvBufAndIsAcceptedAgain) {
   s.RecvBuf = withCrc("05 10 00 15 00 01");
   DecodeModbusAnswer(f());
   EXPECT_TRUE(s.AnswerOk);
-  EXPECT_EQ(f().edMODBUSAddr.text(), "0005");
+  EXPECT_EQ(modbusControls(f()).edMODBUSAddr.text(), "0005");
   EXPECT_EQ(s.RecvBuf, withCrc("05 10 00 15 00 01"));
   s.AnswerOk = false;
-  f().edMODBUSAddr.setText("0001");
+  modbusControls(f()).edMODBUSAddr.setText("0001");
   DecodeModbusAnswer(f());
   EXPECT_TRUE(s.AnswerOk);
-  EXPECT_EQ(f().edMODBUSAddr.text(), "0005");
+  EXPECT_EQ(modbusControls(f()).edMODBUSAddr.text(), "0005");
 }
 
 TEST_F(ModbusDecoding, ThrownAwayAnswerEmptiesRecvBufAndTimesOut) {
@@ -244,10 +245,10 @@ TEST_F(ModbusDecoding, ThrownAwayAnswerEmptiesRecvBufAndTimesOut) {
   f().click(st.c().btnReadMODBUS);
   EXPECT_FALSE(f().state.AnswerOk);
   EXPECT_TRUE(f().state.RecvBuf.empty());
-  EXPECT_EQ(f().lblTxztMODBUS.caption(), "失败");
+  EXPECT_EQ(modbusControls(f()).lblTxztMODBUS.caption(), "失败");
   EXPECT_EQ(st.c().edMODBUSData.text(), "0");
   // The Modbus page keeps no counters.
-  EXPECT_EQ(f().lblCountMODBUS.caption(), "0/0");
+  EXPECT_EQ(modbusControls(f()).lblCountMODBUS.caption(), "0/0");
 }
 
 // A reading answer whose CRC fails shows nothing: it goes from RecvBuf and
@@ -274,9 +275,9 @@ TEST_F(ModbusDecoding, ReadingAnswerWithAWrongCrcIsThrownAwayAndTimesOut) {
     };
     fresh.click(fresh.c().btnReadMODBUS, k.reply);
     EXPECT_FALSE(f.state.AnswerOk);
-    EXPECT_EQ(f.lblTxztMODBUS.caption(), "失败");
+    EXPECT_EQ(modbusControls(f).lblTxztMODBUS.caption(), "失败");
     EXPECT_EQ(fresh.c().edMODBUSData.text(), "0");
-    EXPECT_EQ(f.edMODBUSAddr.text(), "0001");
+    EXPECT_EQ(modbusControls(f).edMODBUSAddr.text(), "0001");
     EXPECT_EQ(f.edtR.text(), "");
     ASSERT_EQ(heldAfterEvent.size(), 1u);
     EXPECT_EQ(heldAfterEvent[0], 0u);

@@ -1,6 +1,6 @@
 // Modbus frames built by a third-party library (pymodbus, see
 // frames/make_frames.py): requests the page must write byte for byte, and
-// answers it must decode to the expected fields.
+// answers it must decode to the expected fields or refuse.
 #include <gtest/gtest.h>
 
 #include "tests/modbus/ModbusStation.h"
@@ -10,10 +10,8 @@ using namespace velmora;
 using namespace velmora::test;
 
 TEST(ModbusGoldenFrames, RequestsAndAnswersAgreeWithTheThirdPartyLibrary) {
-  const std::vector<GoldenFrame> frames = loadGoldenFrames(goldenFolder("modbus"));
-  for (const GoldenFrame& frame : frames) {
-    SCOPED_TRACE(frame.name);
-    ModbusStation st;
+  GoldenHook<ModbusStation> hook;
+  hook.run = [](ModbusStation& st, const GoldenFrame& frame) {
     for (const auto& [key, value] : frame.expected) {
       if (key.rfind("frame.set.", 0) == 0) st.set(key.substr(10), value);
     }
@@ -30,6 +28,6 @@ TEST(ModbusGoldenFrames, RequestsAndAnswersAgreeWithTheThirdPartyLibrary) {
       EXPECT_EQ(st.port.writes().size(), 1u);
     }
     EXPECT_TRUE(st.errorBoxes().empty());
-    for (const std::string& mismatch : compareWithWindow(frame, st.f())) ADD_FAILURE() << mismatch;
-  }
+  };
+  runGoldenFrames("modbus", hook);
 }

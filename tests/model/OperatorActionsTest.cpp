@@ -4,6 +4,8 @@
 
 #include "model/OperatorActions.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -28,7 +30,7 @@ class Actions : public ::testing::Test {
 }  // namespace
 
 TEST_F(Actions, TypingKeepsMaxLengthWholeCharactersAndNoLineBreak) {
-  Control& edit = f().edtAddress;  // MaxLength 8
+  Control& edit = internalControls(f()).edtAddress;  // MaxLength 8
   int* changes = count(edit);
   EXPECT_TRUE(operatorAction::type(f(), edit, "123456789"));
   EXPECT_EQ(edit.text(), "12345678");
@@ -43,7 +45,7 @@ TEST_F(Actions, TypingKeepsMaxLengthWholeCharactersAndNoLineBreak) {
 }
 
 TEST_F(Actions, AReadOnlyBoxTakesNothingAndRunsNothing) {
-  Control& edit = f().edtAddress;
+  Control& edit = internalControls(f()).edtAddress;
   edit.setReadOnly(true);
   int* changes = count(edit);
   EXPECT_FALSE(operatorAction::type(f(), edit, "99999999"));
@@ -100,10 +102,10 @@ TEST_F(Actions, CheckListItemsAndTheSpinEdit) {
 TEST_F(Actions, ChoosingTheShownTabChangesNoPage) {
   st.show();
   operatorAction::choosePage(f(), 0);
-  EXPECT_EQ(f().state.ActiveProtocol, kInternal);
+  EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<InternalControls>().protocol);
   operatorAction::choosePage(f(), 3);
-  EXPECT_EQ(f().state.ActiveProtocol, kFrm01);
+  EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<Frm01Controls>().protocol);
   operatorAction::choosePage(f(), 5);  // the mode page keeps the protocol
   EXPECT_EQ(f().activePage(), 5);
-  EXPECT_EQ(f().state.ActiveProtocol, kFrm01);
+  EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<Frm01Controls>().protocol);
 }

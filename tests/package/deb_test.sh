@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder, checks what it installs and
-# what it depends on, unpacks it into a temporary root (dpkg -x) and runs
-# the unpacked velmora-cli on the simulated line: one meter read.
+# what it depends on and that lintian finds nothing to say, unpacks it into
+# a temporary root (dpkg -x) and runs the unpacked velmora-cli on the
+# simulated line: one meter read.
 #   deb_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -29,14 +30,28 @@ done
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for path in ./usr/bin/velmora ./usr/bin/velmora-cli ./usr/bin/velmora-sim \
             ./usr/share/applications/velmora.desktop ./usr/share/icons/hicolor/scalable/apps/velmora.svg \
-            ./usr/share/doc/velmora/README.md; do
+            ./usr/share/doc/velmora/README.md ./usr/share/doc/velmora/sim/README.md \
+            ./usr/share/doc/velmora/copyright ./usr/share/doc/velmora/changelog.gz \
+            ./usr/share/man/man1/velmora.1.gz ./usr/share/man/man1/velmora-cli.1.gz \
+            ./usr/share/man/man1/velmora-sim.1.gz; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
+
+# Errors and warnings alike (root is told not to run lintian: not our finding).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || {
+    grep -v '^running with root privileges' "$work/lintian.log" >&2
+    fail "lintian reports the package"
+  }
+else
+  echo "lintian is not installed: the package is not linted"
+fi
 
 dpkg -x "$deb" "$work/root"
 desktop="$work/root/usr/share/applications/velmora.desktop"
 grep -qx 'Exec=velmora' "$desktop" || fail "the desktop entry does not start velmora"
 grep -qx 'Icon=velmora' "$desktop" || fail "the desktop entry names another icon"
+grep -qx 'Exec=velmora --sim --port sim' "$desktop" || fail "the desktop entry has no action on the simulated line"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
 for img in $(grep -o 'docs/[^)]*\.png' "$work/root/usr/share/doc/velmora/README.md" | sort -u); do
   [ -f "$work/root/usr/share/doc/velmora/$img" ] || fail "README shows $img, which the package lacks"
@@ -53,6 +68,11 @@ grep -qx 'lblStatus=读表成功' <<<"$out" || fail "the read did not succeed"
 grep -Eq '^lblValue=.+' <<<"$out" || fail "no reading shown"
 [ -f "$work/home/velmora.ini" ] || fail "no settings file in the --home folder"
 "$work/root/usr/bin/velmora-sim" --help >/dev/null || fail "velmora-sim does not start"
+# The manual pages come from the programs' help.
+for program in velmora velmora-cli velmora-sim; do
+  zcat "$work/root/usr/share/man/man1/$program.1.gz" | grep -q 'usage:' ||
+    fail "the manual page of $program does not hold its help"
+done
 
 # Installed, the programs' folder cannot be written by the user: the
 # settings go to the per-user folder. (Root writes anywhere, so root runs

@@ -19,6 +19,7 @@
 #include "record/RecordWriter.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -27,7 +28,7 @@ namespace {
 
 ExchangeOutcome outcome(ExchangeVerdict verdict, const std::string& address = "00012345") {
   ExchangeOutcome o;
-  o.protocol = kInternal;
+  o.protocol = 0;  // the lead page, the first registered
   o.verdict = verdict;
   o.command = "btnMeterTest";
   o.automatic = true;
@@ -63,13 +64,13 @@ TEST_F(RecordOnStation, AnOutcomeBecomesOneRecordWithWhatThePageShowed) {
   TFrmMain& f = station.f();
   station.show();
   ProductionRecord record(f, options(folder / "r.sqlite"));
-  f.lblStatus.setCaption("自检成功");
-  f.lblValue.setCaption("123.45");
-  f.lblMStatus.setCaption("阀开");
-  f.lblg.setCaption("0 0-1");
-  f.lbls.setVisible(false);
+  internalControls(f).lblStatus.setCaption("自检成功");
+  internalControls(f).lblValue.setCaption("123.45");
+  internalControls(f).lblMStatus.setCaption("阀开");
+  internalControls(f).lblg.setCaption("0 0-1");
+  internalControls(f).lbls.setVisible(false);
   tell(f, outcome(ExchangeVerdict::Answered));
-  f.lblStatus.setCaption("失败");
+  internalControls(f).lblStatus.setCaption("失败");
   tell(f, outcome(ExchangeVerdict::TimedOut, "00012346"));
   record.flush();
 

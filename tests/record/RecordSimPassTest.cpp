@@ -14,6 +14,7 @@
 #include "record/RecordWriter.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/SimStation.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -70,7 +71,7 @@ class RecordedPass : public ::testing::Test {
 };
 
 TEST_F(RecordedPass, ASilentMeterGivesOneFailedRecordAmongGoodOnes) {
-  st.f().click(st.f().btnReadMeter);
+  st.f().click(internalControls(st.f()).btnReadMeter);
   const auto rows = records();
   ASSERT_EQ(rows.size(), 3u);
   const auto& answers = st.sim().answers();

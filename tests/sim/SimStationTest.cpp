@@ -11,6 +11,7 @@
 #include "protocols/frm01/Frm01Controls.h"
 #include "protocols/modbus/ModbusControls.h"
 #include "tests/support/SimStation.h"
+#include "protocols/internal/InternalControls.h"
 
 namespace velmora::sim::test {
 namespace {
@@ -21,13 +22,13 @@ TEST(SimStation, ReadsTheDefaultMeterByBroadcast) {
   SimStation st(defaultSimConfig());
   ASSERT_EQ(st.f().cbCommPort.text(), "SIM");
   ASSERT_TRUE(st.port.connected());
-  ASSERT_TRUE(st.f().ckBroadcast.checked());
-  st.f().click(st.f().btnReadMeter);
-  EXPECT_EQ(st.f().lblStatus.caption(), "读表成功");
-  EXPECT_EQ(st.f().edtAddress.text(), "00000001");
-  EXPECT_EQ(st.f().lblValue.caption(), "1234");
-  EXPECT_EQ(st.f().lblMType.caption(), "水表");
-  EXPECT_EQ(st.f().lblMStatus.caption(), "正常");
+  ASSERT_TRUE(internalControls(st.f()).ckBroadcast.checked());
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(st.f()).edtAddress.text(), "00000001");
+  EXPECT_EQ(internalControls(st.f()).lblValue.caption(), "1234");
+  EXPECT_EQ(internalControls(st.f()).lblMType.caption(), "水表");
+  EXPECT_EQ(internalControls(st.f()).lblMStatus.caption(), "正常");
 }
 
 TEST(SimStation, EchoNoiseAndASplitAnswerStillRead) {
@@ -37,9 +38,9 @@ TEST(SimStation, EchoNoiseAndASplitAnswerStillRead) {
   meter.faults.noise = {0x00, 0xFF, 0x53, 0x53, 0xE0};
   meter.faults.pieces = 4;
   SimStation st(config);
-  st.f().click(st.f().btnReadMeter);
-  EXPECT_EQ(st.f().lblStatus.caption(), "读表成功");
-  EXPECT_EQ(st.f().edtAddress.text(), "00000001");
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(st.f()).edtAddress.text(), "00000001");
 }
 
 TEST(SimStation, CollidingBroadcastFailsAddressedReadAndSetAddressWork) {
@@ -50,19 +51,19 @@ TEST(SimStation, CollidingBroadcastFailsAddressedReadAndSetAddressWork) {
   config.devices.emplace_back(second);
   SimStation st(config);
 
-  st.f().click(st.f().btnReadMeter);
-  EXPECT_EQ(st.f().lblStatus.caption(), "失败");
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "失败");
 
-  st.f().ckBroadcast.setChecked(false);
-  st.f().edtAddress.setText("00000002");
-  st.f().click(st.f().btnReadMeter);
-  ASSERT_EQ(st.f().lblStatus.caption(), "读表成功");
-  EXPECT_EQ(st.f().lblValue.caption(), "77");
+  internalControls(st.f()).ckBroadcast.setChecked(false);
+  internalControls(st.f()).edtAddress.setText("00000002");
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  ASSERT_EQ(internalControls(st.f()).lblStatus.caption(), "读表成功");
+  EXPECT_EQ(internalControls(st.f()).lblValue.caption(), "77");
 
   st.dialogs.answerOk = true;
-  st.f().edtAddress.setText("00000005");
-  st.f().click(st.f().btnSetAddress);
-  EXPECT_EQ(st.f().lblStatus.caption(), "地址设置成功");
+  internalControls(st.f()).edtAddress.setText("00000005");
+  st.f().click(internalControls(st.f()).btnSetAddress);
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "地址设置成功");
   EXPECT_EQ(addressText(st.sim().bus().find<InternalMeter>(1)->address()), "00000005");
   EXPECT_EQ(addressText(st.sim().bus().find<InternalMeter>(0)->address()), "00000001");
 }
@@ -81,19 +82,19 @@ struct FirstRead {
 
 TEST(SimStation, EveryPagesFirstReadWithItsDefaultsSucceeds) {
   const FirstRead reads[] = {
-      {"internal", 0, [](TFrmMain& f) { f.click(f.btnReadMeter); }, [](TFrmMain& f) { return f.lblStatus.caption(); },
-       "读表成功", [](TFrmMain& f) { return f.lblValue.caption(); }, "1234"},
+      {"internal", 0, [](TFrmMain& f) { f.click(internalControls(f).btnReadMeter); }, [](TFrmMain& f) { return internalControls(f).lblStatus.caption(); },
+       "读表成功", [](TFrmMain& f) { return internalControls(f).lblValue.caption(); }, "1234"},
       {"645", 1, [](TFrmMain& f) { f.click(f.pageControls<Dlt645Controls>().btnDb); },
-       [](TFrmMain& f) { return f.lblTxzt.caption(); }, "读表成功",
+       [](TFrmMain& f) { return dlt645Controls(f).lblTxzt.caption(); }, "读表成功",
        [](TFrmMain& f) { return f.pageControls<Dlt645Controls>().edtDs.text(); }, "1234"},
       {"188", 2, [](TFrmMain& f) { f.click(f.pageControls<Cjt188Controls>().btnDs188); },
-       [](TFrmMain& f) { return f.lblTxzt188.caption(); }, "读表数据成功",
+       [](TFrmMain& f) { return cjt188Controls(f).lblTxzt188.caption(); }, "读表数据成功",
        [](TFrmMain& f) { return f.pageControls<Cjt188Controls>().lblDs188.caption(); }, "001234.56"},
       {"FRM01", 3, [](TFrmMain& f) { f.click(f.pageControls<Frm01Controls>().btnKLMdsj); },
-       [](TFrmMain& f) { return f.lblKLMtxzt.caption(); }, "读表数据成功",
+       [](TFrmMain& f) { return frm01Controls(f).lblKLMtxzt.caption(); }, "读表数据成功",
        [](TFrmMain& f) { return f.pageControls<Frm01Controls>().lblKLMds.caption(); }, "1234"},
       {"Modbus", 4, [](TFrmMain& f) { f.click(f.pageControls<ModbusControls>().btnReadMODBUS); },
-       [](TFrmMain& f) { return f.lblTxztMODBUS.caption(); }, "通讯成功!",
+       [](TFrmMain& f) { return modbusControls(f).lblTxztMODBUS.caption(); }, "通讯成功!",
        [](TFrmMain& f) { return f.pageControls<ModbusControls>().edMODBUSData.text(); }, "001234.56"},
   };
   for (const FirstRead& r : reads) {

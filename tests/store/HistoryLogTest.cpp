@@ -207,7 +207,9 @@ TEST_P(HistoryRestart, ContinuesTheHighestFileWithRoomAndNeverPassesTheBound) {
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lineNumber));
   EXPECT_EQ(lines.back(), numbered(c.lineNumber, "a,b,new"));
   for (const auto& [path, content] : before) {
-    if (path != file(c.continued)) EXPECT_EQ(files.files[path], content) << path;
+    if (path != file(c.continued)) {
+      EXPECT_EQ(files.files[path], content) << path;
+    }
   }
   for (const auto& [path, content] : files.files) EXPECT_LE(linesOf(content).size(), 1001u) << path;
 }

@@ -10,6 +10,7 @@
 #include "platform/StationError.h"
 #include "store/IniFile.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -82,7 +83,7 @@ TEST(StartupSettings, AFreshStartCreatesEveryKeyWithItsValue) {
   EXPECT_EQ(f.cklbMeterList.items()[0], "00000001");
   EXPECT_EQ(f.cklbMeterList.items()[24], "00000025");
   EXPECT_EQ(f.DelayTimer1.interval(), 800);
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口COM1成功");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口COM1成功");
   EXPECT_TRUE(st.port.connected());
   EXPECT_EQ(st.port.settings().baudRate, 2400);
   EXPECT_TRUE(st.port.settings().parityReplace);
@@ -162,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Station& st) {
                      EXPECT_EQ(st.f().cbCommPort.text(), "COM2");
                      EXPECT_EQ(st.port.port(), "COM2");
-                     EXPECT_EQ(st.f().lblStatus.caption(), "打开串口COM2成功");
+                     EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "打开串口COM2成功");
                    }},
         StoredCase{"PortOutsideTheList", "Comm", "PortIndex", "7", nullptr,
                    [](Station& st) {
                      EXPECT_EQ(st.f().cbCommPort.itemIndex(), -1);
                      EXPECT_EQ(st.f().cbCommPort.text(), "");
-                     EXPECT_EQ(st.f().lblStatus.caption(), "打开串口失败");
+                     EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "打开串口失败");
                      EXPECT_FALSE(st.port.connected());
                    }},
         StoredCase{"PortNegative", "Comm", "PortIndex", "-2", nullptr,
@@ -245,7 +246,7 @@ TEST(StartupSettings, AFileThatCannotBeWrittenIsReportedOnceAndStartupGoesOn) {
   EXPECT_EQ(st.f().cklbMeterList.items().size(), 25u);
   // The rest of start-up ran.
   EXPECT_TRUE(st.port.connected());
-  EXPECT_EQ(st.f().lblStatus.caption(), "打开串口COM1成功");
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "打开串口COM1成功");
   EXPECT_EQ(st.f().activePage(), 0);
   // The file is as it was.
   EXPECT_EQ(st.ini.disk[kFile].size(), 1u);
@@ -366,7 +367,7 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
   for (int i = 0; i < 25; ++i) EXPECT_EQ(f.cklbMeterList.itemChecked(i), i == 0 || i == 7 || i == 24) << i;
   // Only around transactions: start-up leaves the port closed.
   EXPECT_FALSE(st.port.connected());
-  EXPECT_EQ(f.lblStatus.caption(), "");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "");
 }
 
 // The port chosen last time is found by its name, whatever the order of
@@ -406,7 +407,7 @@ TEST_P(PortChoice, IsFoundAgainAtTheNextStart) {
   EXPECT_EQ(st.f().cbCommPort.text(), c.expected);
   EXPECT_EQ(st.port.port(), c.expected);
   EXPECT_TRUE(st.port.connected());
-  EXPECT_EQ(st.f().lblStatus.caption(), "打开串口" + c.expected + "成功");
+  EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "打开串口" + c.expected + "成功");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "store/qt/QSettingsIniFile.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -349,7 +350,7 @@ TEST_F(QtIniPermissions, AReadOnlyFolderAtStartupGivesOneClearBoxAndTheStationRu
   EXPECT_EQ(st.port.settings().baudRate, 9600);
   EXPECT_EQ(st.f.rgpType.itemIndex(), 1);
   EXPECT_TRUE(st.port.connected());
-  EXPECT_EQ(st.f.lblStatus.caption(), "打开串口COM1成功");
+  EXPECT_EQ(internalControls(st.f).lblStatus.caption(), "打开串口COM1成功");
   EXPECT_EQ(readText(file), old);
 
   // Told once: the exit's failed save adds no box.

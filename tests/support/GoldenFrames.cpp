@@ -6,7 +6,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "model/FrmMain.h"
 
 namespace velmora::test {
 
@@ -46,8 +45,15 @@ const std::string& GoldenFrame::value(const std::string& key) const {
   throw std::runtime_error(name + ".expected has no " + key);
 }
 
-std::string goldenFolder(const std::string& protocol) {
-  return std::string(VELMORA_SOURCE_DIR) + "/tests/" + protocol + "/frames";
+std::string GoldenFrame::valueOr(const std::string& key, const std::string& otherwise) const {
+  for (const auto& [k, v] : expected) {
+    if (k == key) return v;
+  }
+  return otherwise;
+}
+
+std::string goldenFolder(const std::string& protocol, GoldenKind kind) {
+  return std::string(VELMORA_SOURCE_DIR) + "/tests/" + protocol + (kind == GoldenKind::Taken ? "/frames" : "/refused");
 }
 
 std::vector<GoldenFrame> loadGoldenFrames(const std::string& folder) {
@@ -55,7 +61,12 @@ std::vector<GoldenFrame> loadGoldenFrames(const std::string& folder) {
   std::vector<fs::path> frames;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() == ".frame") frames.push_back(it->path());
+    const fs::path& path = it->path();
+    if (path.extension() == ".frame") frames.push_back(path);
+    // An expected file whose frame is gone would check nothing.
+    if (path.extension() == ".expected" && !fs::exists(fs::path(path).replace_extension(".frame"))) {
+      throw std::runtime_error("missing " + fs::path(path).replace_extension(".frame").string());
+    }
   }
   if (ec) throw std::runtime_error("cannot list " + folder + ": " + ec.message());
   if (frames.empty()) throw std::runtime_error("no golden frame in " + folder);
@@ -96,6 +107,8 @@ std::vector<std::string> compareWithWindow(const GoldenFrame& frame, const TFrmM
     bool known = true;
     if (key == "@AnswerOk") {
       got = flag(f.state.AnswerOk);
+    } else if (key == "@Verdict") {
+      got = verdictName(f.state.Exchange.verdict);
     } else if (key == "@PreambleSeen") {
       got = flag(f.state.PreambleSeen);
     } else {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "station/Station.h"
 #include "tests/support/StationFixture.h"
@@ -27,13 +28,21 @@ PtyMeter::PtyMeter() {
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { onReadable(); });
 }
 
-PtyMeter::~PtyMeter() { hangUp(); }
+PtyMeter::~PtyMeter() {
+  hangUp();
+  if (slave_ >= 0) ::close(slave_);
+  slave_ = -1;
+}
 
+// Closing the master removes the slave's device node, as unplugging removes
+// /dev/ttyUSB0. The slave stays open until the end of the test: the kernel
+// hands a pty's number to the next pty created once both ends are closed,
+// and a station that opened the old path again would open another
+// program's pty, take its lock file and read its bytes.
 void PtyMeter::hangUp() {
   notifier_.reset();
   if (master_ >= 0) ::close(master_);
-  if (slave_ >= 0) ::close(slave_);
-  master_ = slave_ = -1;
+  master_ = -1;
 }
 
 void PtyMeter::onReadable() {
@@ -70,7 +79,7 @@ void QtStation::showOn(const std::string& portName) {
 
 void installExactAnswerDecoder(TFrmMain& f, int protocol, const Bytes& answer) {
   setDecoder(f, protocol, [answer](TFrmMain& frm) {
-    const Bytes work = decoderWorkCopy(frm);
+    const Bytes work = decoderWorkCopy(frm.state);
     if (findBytes(work, answer) == npos) return;
     acceptAnswer(frm, answer, false);
     frm.state.RecvBuf.clear();

@@ -10,6 +10,8 @@
 #include "engine/Transaction.h"
 #include "tests/ui/PtyFixture.h"
 #include "ui/MainWindow.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/frm01/Frm01Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -31,10 +33,10 @@ struct PtyTransaction : ::testing::Test {
       } catch (const std::exception& e) {
         why = e.what();
       }
-      FAIL() << st.frm->lblStatus.caption() << " " << why;
+      FAIL() << internalControls(*st.frm).lblStatus.caption() << " " << why;
     }
-    st.frm->selectPageByOperator(kFrm01);
-    installExactAnswerDecoder(*st.frm, kFrm01, kAnswer);
+    st.frm->selectPageByOperator(st.frm->pageEntry<Frm01Controls>().tab);
+    installExactAnswerDecoder(*st.frm, st.frm->pageEntry<Frm01Controls>().protocol, kAnswer);
   }
   PtyMeter meter;
   QtStation st;
@@ -44,7 +46,7 @@ struct PtyTransaction : ::testing::Test {
 
 TEST_F(PtyTransaction, AnswerIsAcceptedThroughTheRealPort) {
   TFrmMain& f = *st.frm;
-  EXPECT_EQ(f.lblStatus.caption(), "打开串口" + meter.slavePath() + "成功");
+  EXPECT_EQ(internalControls(f).lblStatus.caption(), "打开串口" + meter.slavePath() + "成功");
   meter.answer = [](const Bytes& got) { return got.size() >= kRequest.size() ? kAnswer : Bytes{}; };
 
   SendFrm01Frame(f, kRequest);
@@ -69,8 +71,8 @@ TEST_F(PtyTransaction, EchoIsSkippedAndAPartialAnswerTimesOut) {
   SendFrm01Frame(f, kRequest);
   // Only part of the answer came: the exchange times out, as it must.
   EXPECT_FALSE(f.state.AnswerOk);
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
-  EXPECT_EQ(f.state.Frm01Counts.text(), "1/0");
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).Frm01Counts.text(), "1/0");
 
   meter.answer = [](const Bytes& got) -> Bytes {
     if (got.size() < kRequest.size()) return {};
@@ -96,8 +98,8 @@ TEST_F(PtyTransaction, VanishedFarEndClosesThePort) {
   // The next exchange finds the port closed, writes nothing and fails.
   SendFrm01Frame(f, kRequest);
   EXPECT_FALSE(f.state.AnswerOk);
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
-  EXPECT_EQ(f.state.Frm01Counts.text(), "2/0");
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).Frm01Counts.text(), "2/0");
 }
 
 TEST_F(PtyTransaction, TheAdapterReportsAVanishedFarEndAndTheStatusNamesThePort) {
@@ -116,7 +118,39 @@ TEST_F(PtyTransaction, ReopeningForEachExchangeFailsAtOnceWhenTheLineIsGone) {
   SendFrm01Frame(f, kRequest);
   EXPECT_FALSE(f.state.AnswerOk);
   EXPECT_FALSE(st.port.connected());
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
+}
+
+// After a hang-up every exchange tries the lost port's path again. The next
+// pty created on the machine (another test's, another program's) must not
+// be the one opened there: the station would take its lock file and its bytes.
+TEST(PtyHangUp, TheLostPathIsNeverReopenedOnTheNextPtyCreated) {
+  for (const bool reopenEachTime : {false, true}) {
+    SCOPED_TRACE(reopenEachTime ? "reopened for each exchange" : "kept open");
+    PtyMeter meter;
+    ASSERT_TRUE(meter.ok());
+    QtStation st;
+    st.showOn(meter.slavePath());
+    ASSERT_TRUE(st.port.connected()) << internalControls(*st.frm).lblStatus.caption();
+    TFrmMain& f = *st.frm;
+    const ProtocolPage& frm01 = f.pageEntry<Frm01Controls>();
+    f.selectPageByOperator(frm01.tab);
+    installExactAnswerDecoder(f, frm01.protocol, kAnswer);
+    f.ckOpenCloseCommportWhenRead.setChecked(reopenEachTime);
+    meter.hangUp();
+    SendFrm01Frame(f, kRequest);
+    ASSERT_FALSE(st.port.connected());
+
+    PtyMeter next;
+    ASSERT_TRUE(next.ok());
+    next.answer = [](const Bytes& got) { return got.size() >= kRequest.size() ? kAnswer : Bytes{}; };
+    SendFrm01Frame(f, kRequest);
+
+    EXPECT_NE(next.slavePath(), meter.slavePath());
+    EXPECT_TRUE(next.received.empty()) << hexText(next.received);
+    EXPECT_FALSE(f.state.AnswerOk);
+    EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
+  }
 }
 
 TEST(QtSerialPortAdapter, OpeningAnUnknownPortFailsWithItsName) {
@@ -179,5 +213,5 @@ TEST_F(PtyTransaction, ClosingTheWindowDuringAWaitEndsTheProgramAfterTheWait) {
   EXPECT_TRUE(f.state.Closing);
   EXPECT_FALSE(st.port.connected());
   EXPECT_GT(st.ini.flushes, 0);
-  EXPECT_EQ(f.lblKLMtxzt.caption(), "失败");
+  EXPECT_EQ(frm01Controls(f).lblKLMtxzt.caption(), "失败");
 }

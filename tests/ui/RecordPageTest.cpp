@@ -20,6 +20,7 @@
 #include "ui/MainWindow.h"
 #include "ui/RecordPage.h"
 #include "ui/RecordTableModel.h"
+#include "protocols/dlt645/Dlt645Controls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -89,7 +90,7 @@ TEST_F(RecordWindow, TheRecordTabFollowsTheMonitorAndStaysChosen) {
   st.f().selectPageByOperator(1);
   window->binder().refresh();
   tabs->setCurrentIndex(7);  // the operator's choice
-  st.f().lblTxzt.setCaption("读表成功");  // an exchange redraws the window
+  dlt645Controls(st.f()).lblTxzt.setCaption("读表成功");  // an exchange redraws the window
   window->binder().refresh();
   EXPECT_EQ(tabs->currentIndex(), 7);
   EXPECT_EQ(st.f().activePage(), 1);  // the 645 page still decodes

@@ -17,6 +17,9 @@
 #endif
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
+#include "protocols/internal/InternalControls.h"
+#include "protocols/dlt645/Dlt645Controls.h"
+#include "protocols/cjt188/Cjt188Controls.h"
 
 using namespace velmora;
 
@@ -38,21 +41,21 @@ int main(int argc, char** argv) {
   const int levels[6][5] = {{200, 10, 30, 30, 30}, {0, 0, 0, 0, 0}, {255, 255, 129, 128, 40},
                             {19, 20, 39, 40, 128}, {130, 131, 132, 133, 134}, {60, 70, 80, 90, 100}};
   for (int w = 0; w < 6; ++w) {
-    for (int t = 0; t < 5; ++t) f.gdTest.setCell(t + 1, w + 1, std::to_string(levels[w][t]));
+    for (int t = 0; t < 5; ++t) internalControls(f).gdTest.setCell(t + 1, w + 1, std::to_string(levels[w][t]));
   }
   const char* codes[] = {"0x10 1.00-1.25", "0x00 0.00-0.25", "0x1C 3.00-3.25", "0x00 0.00-0.25", "0x1F 5.00-5.25",
                          "0x0A"};
-  Control* labels[] = {&f.lblg, &f.lbls, &f.lblb, &f.lblq, &f.lblw, &f.lblsw};
+  Control* labels[] = {&internalControls(f).lblg, &internalControls(f).lbls, &internalControls(f).lblb, &internalControls(f).lblq, &internalControls(f).lblw, &internalControls(f).lblsw};
   for (int i = 0; i < 6; ++i) labels[i]->setCaption(codes[i]);
-  f.lblValue.setCaption("12345.678");
-  f.lblMType.setCaption("4位5管字轮");
-  f.lblMStatus.setCaption("阀开 电池正常");
-  f.lblPassword.setCaption("02454545");
-  f.lblLValue.setCaption("02 45 45 45");
-  f.lblStatus.setCaption("表自检成功");
-  f.lblStatus.setColors(colors::Green, colors::SkyBlue);
-  f.lblCount.setCaption("128/127");
-  f.Memo2.setLines({"Velmora meter firmware V2.3", "2020-08-12"});
+  internalControls(f).lblValue.setCaption("12345.678");
+  internalControls(f).lblMType.setCaption("4位5管字轮");
+  internalControls(f).lblMStatus.setCaption("阀开 电池正常");
+  internalControls(f).lblPassword.setCaption("02454545");
+  internalControls(f).lblLValue.setCaption("02 45 45 45");
+  internalControls(f).lblStatus.setCaption("表自检成功");
+  internalControls(f).lblStatus.setColors(colors::Green, colors::SkyBlue);
+  internalControls(f).lblCount.setCaption("128/127");
+  internalControls(f).Memo2.setLines({"Velmora meter firmware V2.3", "2020-08-12"});
   f.edtS.setText("FE FE FE 42 42 42 42 53 FF FF FF FF 54 1A 2B 45 ");
   f.edtR.setText("53 53 53 53 42 00 00 00 01 54 00 12 34 56 78 00 02 45 45 45 C8 0A 1E 1E 1E ");
   for (int i = 0; i < 40; ++i) f.Memo3.addLine("2026-12-20 09:30:" + std::to_string(10 + i) + " 00000001 读表成功");
@@ -69,11 +72,11 @@ int main(int argc, char** argv) {
     if (Control* c = f.find(v.name)) c->setCaption(v.caption);
   }
   if (Control* panel = f.find("pnl188ExtendData")) panel->setVisible(true);
-  f.lblTxzt188.setCaption("读表数据成功");
-  f.lblTxzt188.setColors(colors::Green, colors::SkyBlue);
-  f.lblCount188.setCaption("12/11");
-  f.lblTxzt.setCaption("失败");
-  f.lblTxzt.setColors(colors::Black, colors::Red);
+  cjt188Controls(f).lblTxzt188.setCaption("读表数据成功");
+  cjt188Controls(f).lblTxzt188.setColors(colors::Green, colors::SkyBlue);
+  cjt188Controls(f).lblCount188.setCaption("12/11");
+  dlt645Controls(f).lblTxzt.setCaption("失败");
+  dlt645Controls(f).lblTxzt.setColors(colors::Black, colors::Red);
 
 #ifdef VELMORA_HAS_RECORD
   // Today's record of a list pass on the internal page and some 645 reads.

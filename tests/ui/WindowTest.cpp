@@ -28,6 +28,7 @@
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
 #include "ui/QtDialogs.h"
+#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -88,6 +89,7 @@ TEST_F(WindowFixture, WindowGeometryCaptionsAndTabs) {
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
 
   EXPECT_EQ(widget<QWidget>("plA")->geometry(), QRect(0, 0, 120, 494));
   EXPECT_EQ(widget<QWidget>("Panel1")->geometry(), QRect(0, 494, 834, 58));
@@ -115,15 +117,15 @@ TEST_F(WindowFixture, WindowGeometryCaptionsAndTabs) {
 
 TEST_F(WindowFixture, WidgetsFollowTheModel) {
   TFrmMain& f = st.f();
-  f.lblStatus.setCaption("读表成功");
-  f.lblStatus.setColors(colors::Green, colors::SkyBlue);
-  f.edtAddress.setText("12345678");
+  internalControls(f).lblStatus.setCaption("读表成功");
+  internalControls(f).lblStatus.setColors(colors::Green, colors::SkyBlue);
+  internalControls(f).edtAddress.setText("12345678");
   f.cbxTest.setChecked(true);
   f.rgpBaud.setItemIndex(3);
   f.Memo3.addLine("2026-12-20 09:30:00 00000001 读表成功");
-  f.btnO.setEnabled(false);
-  f.lblw.setVisible(false);
-  f.gdTest.setCell(1, 1, "200");
+  internalControls(f).btnO.setEnabled(false);
+  internalControls(f).lblw.setVisible(false);
+  internalControls(f).gdTest.setCell(1, 1, "200");
   window->binder().refresh();
 
   auto* status = widget<QLabel>("lblStatus");
@@ -172,7 +174,7 @@ TEST_F(WindowFixture, OperatorInputRunsTheHandlers) {
   auto* address = widget<QLineEdit>("edtAddress");
   address->selectAll();
   QTest::keyClicks(address, QStringLiteral("123456789"));
-  EXPECT_EQ(f.edtAddress.text(), "12345678");
+  EXPECT_EQ(internalControls(f).edtAddress.text(), "12345678");
   EXPECT_EQ(address->text(), QStringLiteral("12345678"));
 
   // A page tab chosen by the operator runs the page change.
@@ -185,7 +187,7 @@ TEST_F(WindowFixture, OperatorInputRunsTheHandlers) {
 
   // The menu items of the memo's popup menu run their commands.
   int menuClicks = 0;
-  f.itReadHZCopyRight.onClick = [&](Control* sender) { menuClicks += sender == &f.itReadHZCopyRight; };
+  internalControls(f).itReadHZCopyRight.onClick = [&](Control* sender) { menuClicks += sender == &internalControls(f).itReadHZCopyRight; };
   QMenu* menu = window->binder().menu("PopupMenu2");
   ASSERT_NE(menu, nullptr);
   QAction* item = menu->findChild<QAction*>(QStringLiteral("itReadHZCopyRight"));
@@ -220,10 +222,10 @@ TEST_F(WindowFixture, AChangeMadeByAHandlerIsDrawnAsSoonAsTheLoopRunsAgain) {
   // A handler of the loop (a tick, an answer) changes the model in a burst.
   QTimer::singleShot(0, [&] {
     for (int i = 1; i <= 50; ++i) {
-      f.lblCount.setCaption(std::to_string(i) + "/0");
-      f.lblStatus.setCaption("进行中");
+      internalControls(f).lblCount.setCaption(std::to_string(i) + "/0");
+      internalControls(f).lblStatus.setCaption("进行中");
     }
-    f.lblStatus.setCaption("失败");
+    internalControls(f).lblStatus.setCaption("失败");
   });
   QCoreApplication::processEvents();  // runs the handler
   QCoreApplication::processEvents();  // and the redraw it left behind
@@ -231,7 +233,7 @@ TEST_F(WindowFixture, AChangeMadeByAHandlerIsDrawnAsSoonAsTheLoopRunsAgain) {
   EXPECT_EQ(count->text(), QStringLiteral("50/0"));
 
   // A change outside any handler, with nothing else to run.
-  f.lblStatus.setCaption("读表成功");
+  internalControls(f).lblStatus.setCaption("读表成功");
   QCoreApplication::processEvents();
   EXPECT_EQ(status->text(), QStringLiteral("读表成功"));
 }
@@ -245,8 +247,8 @@ TEST_F(WindowFixture, ADrawRedrawsOnlyTheControlsThatChanged) {
   // A widget changed behind the model's back shows what a redraw touches.
   count->setText(QStringLiteral("behind"));
   const auto before = binder.drawnBindings();
-  f.lblStatus.setCaption("进行中");
-  f.lblStatus.setCaption("读表成功");
+  internalControls(f).lblStatus.setCaption("进行中");
+  internalControls(f).lblStatus.setCaption("读表成功");
   f.DelayTimer1.setTimerEnabled(true);  // a timer has nothing to draw
   f.DelayTimer1.setTimerEnabled(false);
   binder.refresh();
@@ -275,13 +277,13 @@ TEST_F(WindowFixture, ADrawRedrawsOnlyTheControlsThatChanged) {
   // A change that names no control redraws everything.
   touchModel(nullptr);
   binder.refresh();
-  EXPECT_EQ(count->text(), QString::fromStdString(f.lblCount.caption()));
+  EXPECT_EQ(count->text(), QString::fromStdString(internalControls(f).lblCount.caption()));
 }
 
 TEST_F(WindowFixture, FocusRequestSelectsTheEditText) {
   TFrmMain& f = st.f();
   window->show();
-  f.focus(f.edtPassword, true);
+  f.focus(internalControls(f).edtPassword, true);
   window->binder().refresh();
   auto* edit = widget<QLineEdit>("edtPassword");
   EXPECT_EQ(edit->selectedText(), edit->text());

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the Modbus golden frames of this folder.
+"""Writes the Modbus golden frames of this folder and of ../refused.
 
 Every frame's bytes, CRC included, come from pymodbus (Debian's
 python3-pymodbus, its RTU framer), not from the station: requests are the
@@ -34,6 +34,9 @@ def changed_byte(frame, at, value):
 
 
 def write(name, frame, expected, comment):
+    # A frame the decoder must not accept goes to the refused folder.
+    if ("@AnswerOk", "0") in expected:
+        name = "../refused/" + name
     with open(name + ".frame", "w", encoding="utf-8") as f:
         f.write("# " + comment + "\n" + frame.hex(" ").upper() + "\n")
     with open(name + ".expected", "w", encoding="utf-8") as f:
