@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <map>
 #include <vector>
@@ -189,13 +189,16 @@ class QSettingsIniFile : public IniFile {
 
     // QSettings works on a private copy: it saves there, and the station's
     // file gets what it saved with the kept lines put back, in one rename.
-    if (!copy_.open()) {
+    // The copy is a plain file in a folder of its own: a QTemporaryFile
+    // keeps its handle open until destroyed, and on Windows QSettings'
+    // save cannot replace a file that is open.
+    QFile copy(copyPath());
+    if (!copyDir_.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(prepared.text) != prepared.text.size()) {
       throw StationError("The settings file " + path_ + " cannot be read: no temporary file could be made (" +
-                         copy_.errorString().toStdString() + ").");
+                         (copyDir_.isValid() ? copy.errorString() : copyDir_.errorString()).toStdString() + ").");
     }
-    copy_.write(prepared.text);
-    copy_.close();
-    settings_ = std::make_unique<QSettings>(copy_.fileName(), QSettings::IniFormat);
+    copy.close();
+    settings_ = std::make_unique<QSettings>(copyPath(), QSettings::IniFormat);
     (void)settings_->allKeys();
     const bool misread = settings_->status() == QSettings::FormatError;
 
@@ -247,7 +250,7 @@ class QSettingsIniFile : public IniFile {
     if (unsaved.empty()) return;
 
     settings_->sync();
-    QFile copy(copy_.fileName());
+    QFile copy(copyPath());
     // A format problem found while reading stays in QSettings' status.
     if (settings_->status() == QSettings::AccessError || !copy.open(QIODevice::ReadOnly)) {
       throw SettingsNotSaved("The settings file " + path_ + " cannot be written (no temporary copy could be made).",
@@ -394,7 +397,8 @@ class QSettingsIniFile : public IniFile {
   }
 
   std::string path_;
-  QTemporaryFile copy_;
+  QTemporaryDir copyDir_;
+  QString copyPath() const { return copyDir_.filePath(QStringLiteral("copy.ini")); }
   std::unique_ptr<QSettings> settings_;
   std::vector<KeptLine> kept_;
   std::vector<SettingsProblem> problems_;

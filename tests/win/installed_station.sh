@@ -94,11 +94,29 @@ r="$(run_cli rgpBaud=3 tab:4 cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxzt
 check "Modbus read" has "$r" "lblTxztMODBUS=通讯成功!"
 check "Modbus value" has "$r" "edMODBUSData=204.84"
 
-echo "== settings and history beside the installed programs"
+# The simulator goes away in the middle of the automatic cycle, as a pulled
+# converter does: the port reports the loss and the status bar names it.
+start_sim --meter 00000001,wheels=5,positions=1.1/3.3/0.1/9.6/5.3
+# It goes once it has answered the cycle's first exchange (the runner's
+# start under wine takes a varying time).
+(for _ in $(seq 600); do grep -q ' answer ' "$work/sim.log" && break; sleep 0.05; done; sleep 0.3; kill "$sim_pid") &
+killer=$!
+# 2400 baud again: the Modbus read above left 9600 in the settings file.
+r="$(run_cli rgpBaud=1 tab:0 rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:5000 cbxTest=0 show:StatusBar1 show:lblStatus)"
+wait "$killer" || true
+check "the simulator answered before it went" grep -q ' answer ' "$work/sim.log"
+check "a port pulled away mid-cycle is reported lost" has "$r" "StatusBar1=串口COM7丢失"
+has "$r" "StatusBar1=串口COM7丢失" || echo "$r"
+
+echo "== settings and history in the per-user folder"
 r="$(timeout 60 wine "$cli" --port sim --yes click:btnReadMeter edtAddress=00000002 click:btnSetAddress show:lblStatus show:@HistoryDir </dev/null 2>&1 | tr -d '\r')"
 check "an address change on the simulated line" has "$r" "lblStatus=地址设置成功"
-check "the settings file was written" test -n "$(find "$dir" -maxdepth 1 -name '*.ini' | head -n 1)"
-check "a history file was written" test -n "$(find "$dir/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
+# An installed station keeps its files in %APPDATA%\Velmora, nothing beside
+# the programs under Program Files.
+user_dir="$(find "$WINEPREFIX/drive_c/users" -type d -path '*/AppData/Roaming/Velmora' | head -n 1)"
+check "the settings file was written into %APPDATA%\\Velmora" test -n "$user_dir" -a -n "$(find "${user_dir:-/nonexistent}" -maxdepth 1 -name '*.ini' 2>/dev/null | head -n 1)"
+check "a history file was written there" test -n "$(find "${user_dir:-/nonexistent}/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
+check "nothing was written beside the programs" test -z "$(find "$dir" -maxdepth 1 -name '*.ini')" -a ! -e "$dir/HistoryDaily"
 
 if [ "${VELMORA_SKIP_WINDOW:-0}" != 1 ]; then
   echo "== the installed window on Xvfb"
@@ -144,8 +162,8 @@ fi
 echo "== uninstall"
 wine msiexec /x "$(winepath -w "$msi")" /qn </dev/null
 check "the programs are gone" test ! -e "$dir/velmora.exe" -a ! -e "$dir/Qt6Core.dll"
-check "the settings file stays" test -n "$(find "$dir" -maxdepth 1 -name '*.ini' | head -n 1)"
-check "the history stays" test -n "$(find "$dir/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
+check "the settings file stays" test -n "$(find "${user_dir:-/nonexistent}" -maxdepth 1 -name '*.ini' 2>/dev/null | head -n 1)"
+check "the history stays" test -n "$(find "${user_dir:-/nonexistent}/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

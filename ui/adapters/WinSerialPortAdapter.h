@@ -1,13 +1,13 @@
 #pragma once
-// The station's serial port on Windows, on the Win32 communications calls:
-// "COM7" opens \\.\COM7. The port is read without waiting every few
-// milliseconds by a timer of the Qt loop, so received bytes reach the
-// station on the user-interface thread as they arrive, also while a send
-// routine waits by processing events.
+// The station's serial port on Windows, a WinComPort on the Qt loop: the
+// port is read without waiting every few milliseconds by a timer of the
+// loop, so received bytes reach the station on the user-interface thread as
+// they arrive, also while a send routine waits by processing events.
 #include <QObject>
 #include <memory>
 
 #include "platform/SerialPort.h"
+#include "platform/WinComPort_win.h"
 
 class QTimer;
 
@@ -20,9 +20,7 @@ class WinSerialPortAdapter : public QObject, public SerialPort {
   explicit WinSerialPortAdapter(QObject* parent = nullptr);
   ~WinSerialPortAdapter() override;
 
-  // The port names under HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM,
-  // sorted without regard to case.
-  std::vector<std::string> listPorts() override;
+  std::vector<std::string> listPorts() override { return listComPorts(); }
 
   void setPort(const std::string& name) override { name_ = name; }
   std::string port() const override { return name_; }
@@ -35,7 +33,7 @@ class WinSerialPortAdapter : public QObject, public SerialPort {
   LineSettings settings() const override { return settings_; }
 
   void setConnected(bool open) override;
-  bool connected() const override { return handle_ != nullptr; }
+  bool connected() const override { return port_.isOpen(); }
 
   void write(const Bytes& frame) override;
   Bytes read(int count) override;
@@ -47,10 +45,10 @@ class WinSerialPortAdapter : public QObject, public SerialPort {
 
   void applyLine();
   void poll();
-  void closeHandle();
+  void closePort();
   void lose();
 
-  void* handle_ = nullptr;  // the port's HANDLE while open
+  WinComPort port_;
   std::unique_ptr<QTimer> poll_;
   Bytes received_;
   std::string name_;
