@@ -7,27 +7,7 @@
 set -euo pipefail
 exe="$1"
 port="$2"
-: "${WINEPREFIX:?the wine prefix of the test stage}"
-
-work="$(mktemp -d)"
-holder=""
-# wineboot starts wine's services without our standard handles, which they
-# would otherwise hold open (ctest's output pipe among them).
-restart_wineserver() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine wineboot </dev/null >/dev/null 2>&1
-}
-cleanup() {
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-  if wine reg query 'HKLM\Software\Wine\Ports' /v "$port" >/dev/null 2>&1; then
-    wine reg delete 'HKLM\Software\Wine\Ports' /v "$port" /f >/dev/null 2>&1 || true
-    restart_wineserver
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/wine_port.sh"
 
 /usr/bin/python3 - "$work" <<'PY' &
 import os, pty, select, sys, time, tty
