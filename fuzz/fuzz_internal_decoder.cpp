@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     f.rgpType.setItemIndex(model % 4);
     rgpTypeClick(f);
   } else {
-    f.state.WheelCount = static_cast<std::int8_t>(model << 1);
-    f.state.TubeCount = static_cast<std::int8_t>(flags) >> 3;
+    internalControls(f).WheelCount = static_cast<std::int8_t>(model << 1);
+    internalControls(f).TubeCount = static_cast<std::int8_t>(flags) >> 3;
   }
   f.state.NodeCommandActive = (flags & 0x80) != 0;
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     case 2: f.state.SentFrame.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), echo % 17))); break;
     default: break;
   }
-  if (flags & 0x40) repairFirstFrame(data, f.state.WheelCount, f.state.TubeCount, echo);
+  if (flags & 0x40) repairFirstFrame(data, internalControls(f).WheelCount, internalControls(f).TubeCount, echo);
 
   const int events = (flags & 0x07) + 1;
   st.port.arriveAt(1, data, events);

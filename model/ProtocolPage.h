@@ -81,6 +81,13 @@ struct ProtocolPage {
   // Automatic mode switched on, after every page's counters are zeroed.
   std::function<void()> onAutomaticOn;
   std::vector<StoredSetting> settings;
+  // Run-state values that belong to the page, by name, as the runner's
+  // show:@NAME prints them.
+  struct RunStateValue {
+    std::string name;
+    std::function<std::string()> text;
+  };
+  std::vector<RunStateValue> runStateValues;
 };
 
 }  // namespace velmora

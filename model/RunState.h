@@ -62,10 +62,6 @@ struct RunState {
   Bytes ListEntryRequest;
   Bytes ListEntryAddress;
 
-  // Digit-wheel model of the internal meters.
-  int WheelCount = 4;
-  int TubeCount = 5;
-  std::array<int, 6> WheelCodes{};
 
   // The open port closed itself when its device went away; each exchange
   // tries to open it again until it is back or another port is chosen.

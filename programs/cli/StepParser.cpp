@@ -26,11 +26,11 @@ const std::vector<std::string>& stepProperties() { return kProperties; }
 std::vector<std::string> runStateNames(const TFrmMain& f) {
   std::vector<std::string> names = {
       "ActiveProtocol", "RecvBuf", "SentFrame", "AnswerOk", "PreambleSeen", "TallyTimeouts", "CommandBusy",
-      "LastMeterAddress", "NodeCommandActive", "LastNodeAddress", "WheelCount", "TubeCount", "WheelCodes",
-      "Closing", "ActivePage", "Port", "Connected", "BaudRate", "StopBits", "Parity", "AppDir", "HistoryDir",
+      "LastMeterAddress", "NodeCommandActive", "LastNodeAddress", "Closing", "ActivePage", "Port", "Connected", "BaudRate", "StopBits", "Parity", "AppDir", "HistoryDir",
       "HistoryFileName", "HistorySeq"};
   for (const ProtocolPage& page : f.pages) {
     if (page.counts) names.push_back(page.countsName);
+    for (const auto& value : page.runStateValues) names.push_back(value.name);
   }
   return names;
 }

@@ -125,16 +125,12 @@ std::string CliSteps::runState(const std::string& n) const {
   if (n == "LastMeterAddress") return s.LastMeterAddress;
   for (const ProtocolPage& page : f_.pages) {
     if (page.counts && n == page.countsName) return page.counts->text();
+    for (const auto& value : page.runStateValues) {
+      if (n == value.name) return value.text();
+    }
   }
   if (n == "NodeCommandActive") return flag(s.NodeCommandActive);
   if (n == "LastNodeAddress") return s.LastNodeAddress;
-  if (n == "WheelCount") return std::to_string(s.WheelCount);
-  if (n == "TubeCount") return std::to_string(s.TubeCount);
-  if (n == "WheelCodes") {
-    std::vector<std::string> codes;
-    for (int code : s.WheelCodes) codes.push_back(std::to_string(code));
-    return join(codes, "|");
-  }
   if (n == "Closing") return flag(s.Closing);
   if (n == "ActivePage") return std::to_string(f_.activePage());
   if (n == "Port") return f_.KorvRS232.port();

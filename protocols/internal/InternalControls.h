@@ -2,6 +2,7 @@
 // The internal page's controls: its tab, status and counter labels, the
 // address, password and reading boxes, the commands, the text memo, the
 // self-test grid and its code labels, and the page's counters.
+#include <array>
 #include <vector>
 
 #include "model/FrmMain.h"
@@ -62,6 +63,11 @@ class InternalControls : public PageControls {
   VELMORA_CONTROL(lblsw, Label, &tsLB);
 
   CounterPair InternalCounts;
+  // The digit-wheel model of the meter type chosen on the mode page, and
+  // the codes of the last self-test.
+  int WheelCount = 4;
+  int TubeCount = 5;
+  std::array<int, 6> WheelCodes{};
 };
 
 inline InternalControls& internalControls(const TFrmMain& f) { return f.pageControls<InternalControls>(); }

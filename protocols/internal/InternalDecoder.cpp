@@ -227,10 +227,11 @@ void DecodeInternalAnswer(TFrmMain& f) {
   static const DecoderRules rules{
       kCommand, Bytes(kPreambleHeader.begin(), kPreambleHeader.end()), true, nullptr, workMayHoldHeader};
   const RunState& s = f.state;
+  const InternalControls& c = internalControls(f);
   runDecoder(
       f, rules,
-      [&s](const Bytes& work) {
-        const InternalLocation at = locateInternalAnswer(work.data(), work.size(), s.WheelCount, s.TubeCount);
+      [&s, &c](const Bytes& work) {
+        const InternalLocation at = locateInternalAnswer(work.data(), work.size(), c.WheelCount, c.TubeCount);
         switch (at.match) {
           case InternalMatch::Accepted:
             if (!answersListEntry(s, work.data() + at.start)) return AnswerMatch::drop();

@@ -50,6 +50,16 @@ ProtocolPage internalPage(TFrmMain& f) {
   page.busyDuring = {"SendInternalFrame", "SendModbusFrame"};
   page.counts = &c.InternalCounts;
   page.countsName = "InternalCounts";
+  page.runStateValues = {
+      {"WheelCount", [&c] { return std::to_string(c.WheelCount); }},
+      {"TubeCount", [&c] { return std::to_string(c.TubeCount); }},
+      {"WheelCodes",
+       [&c] {
+         std::string codes;
+         for (int code : c.WheelCodes) codes += (codes.empty() ? "" : "|") + std::to_string(code);
+         return codes;
+       }},
+  };
   page.countLabel = &c.lblCount;
   page.countsTimeoutsOnlyWhenTallying = true;
   page.addressBox = &c.edtAddress;

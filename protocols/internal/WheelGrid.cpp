@@ -85,15 +85,14 @@ void rgpTypeClick(TFrmMain& f) {
   InternalControls& c = internalControls(f);
   const int item = f.rgpType.itemIndex();
   const bool wheelModel = isWheelModel(item);
-  RunState& s = f.state;
-  s.WheelCount = wheelsOfItem(item);
-  s.TubeCount = kMaxTubes;
+  c.WheelCount = wheelsOfItem(item);
+  c.TubeCount = kMaxTubes;
 
   c.gdTest.setVisible(wheelModel);
   c.lbCode.setVisible(wheelModel);
   const auto labels = codeLabels(f);
-  for (int i = 0; i < kMaxWheels; ++i) labels[static_cast<std::size_t>(i)]->setVisible(wheelModel && i < s.WheelCount);
-  c.gdTest.setRowCount(wheelModel ? s.WheelCount + 1 : 5);
+  for (int i = 0; i < kMaxWheels; ++i) labels[static_cast<std::size_t>(i)]->setVisible(wheelModel && i < c.WheelCount);
+  c.gdTest.setRowCount(wheelModel ? c.WheelCount + 1 : 5);
   c.gdTest.setColCount(6);
   c.gdTest.setColWidth(50);
 
@@ -107,20 +106,20 @@ void rgpTypeClick(TFrmMain& f) {
 }
 
 void showSelfTestWheels(TFrmMain& f, const std::uint8_t* answer, std::size_t size) {
-  RunState& s = f.state;
-  const int wheels = std::clamp(s.WheelCount, 0, kMaxWheels);
-  const int tubes = std::clamp(s.TubeCount, 0, kMaxTubes);
+  InternalControls& c = internalControls(f);
+  const int wheels = std::clamp(c.WheelCount, 0, kMaxWheels);
+  const int tubes = std::clamp(c.TubeCount, 0, kMaxTubes);
   if (size < static_cast<std::size_t>(kLevelsOffset + wheels * tubes)) return;
   const std::uint8_t* levels = answer + kLevelsOffset;
 
   for (int j = 0; j < tubes; ++j) {
-    for (int i = 0; i < wheels; ++i) internalControls(f).gdTest.setCell(j + 1, i + 1, std::to_string(levels[j * wheels + i]));
+    for (int i = 0; i < wheels; ++i) c.gdTest.setCell(j + 1, i + 1, std::to_string(levels[j * wheels + i]));
   }
 
   const WheelCodeArray codes = computeWheelCodes(levels, wheels, tubes);
   const auto labels = codeLabels(f);
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    s.WheelCodes[i] = codes[i];
+    c.WheelCodes[i] = codes[i];
     labels[i]->setCaption(wheelCodeText(codes[i]));
   }
   ShowWheelPositions(f);

@@ -109,8 +109,8 @@ TEST_F(InternalStation, ModelChoosesWheelsRowsLabelsAndTitle) {
   for (const Case& c : cases) {
     internalControls(f()).btnMeterTest.setVisible(true);
     chooseModel(c.item);
-    EXPECT_EQ(f().state.WheelCount, c.wheels) << c.item;
-    EXPECT_EQ(f().state.TubeCount, 5);
+    EXPECT_EQ(internalControls(f()).WheelCount, c.wheels) << c.item;
+    EXPECT_EQ(internalControls(f()).TubeCount, 5);
     EXPECT_EQ(internalControls(f()).gdTest.rowCount(), c.rows) << c.item;
     EXPECT_EQ(internalControls(f()).gdTest.colCount(), 6);
     EXPECT_EQ(internalControls(f()).gdTest.colWidth(), 50);
@@ -149,7 +149,7 @@ TEST_F(InternalStation, SelfTestFillsTheGridCodesAndPositions) {
   EXPECT_EQ(internalControls(f()).gdTest.cell(4, 2), "128");
   EXPECT_EQ(internalControls(f()).gdTest.cell(2, 3), "150");
   EXPECT_EQ(internalControls(f()).gdTest.cell(1, 4), "0");
-  EXPECT_EQ(f().state.WheelCodes, (std::array<int, 6>{0x10, 0x1C, 0x0A, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(internalControls(f()).WheelCodes, (std::array<int, 6>{0x10, 0x1C, 0x0A, 0x00, 0x00, 0x00}));
   EXPECT_EQ(internalControls(f()).lblg.caption(), "0x10 1.00-1.25");
   EXPECT_EQ(internalControls(f()).lbls.caption(), "0x1C 3.00-3.25");
   EXPECT_EQ(internalControls(f()).lblb.caption(), "0x0A");
@@ -184,7 +184,7 @@ TEST_F(InternalStation, CodesAreWrittenButNoPositionsWithTheWheelCheckOff) {
   const Bytes levels = tubeMajor({{200, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}});
   exchange(reply(selfTestAnswer(levels)));
   ASSERT_TRUE(f().state.AnswerOk);
-  EXPECT_EQ(f().state.WheelCodes[0], 0x10);
+  EXPECT_EQ(internalControls(f()).WheelCodes[0], 0x10);
   EXPECT_EQ(internalControls(f()).lblg.caption(), "0x10");
   EXPECT_FALSE(internalControls(f()).lblg.visible());
 }
