@@ -49,7 +49,10 @@ void RecordWriter::submit(RecordEntry entry) {
 
 void RecordWriter::flush() {
   const std::uint64_t target = submitted_.load();
-  for (std::uint64_t done = finished_.load(); done < target; done = finished_.load()) finished_.wait(done);
+  {
+    std::unique_lock lock(finishedMutex_);
+    finishedChanged_.wait(lock, [&] { return finished_.load() >= target; });
+  }
   freeWritten();
 }
 
@@ -92,8 +95,11 @@ void RecordWriter::run() {
     for (std::size_t k = 0; k + 1 < nodes.size(); ++k) nodes[k]->next = nodes[k + 1];
     push(written_list_, nodes.front(), nodes.back(), false);
     batch.clear();
-    finished_ += nodes.size();
-    finished_.notify_all();
+    {
+      std::lock_guard lock(finishedMutex_);
+      finished_ += nodes.size();
+    }
+    finishedChanged_.notify_all();
   }
 }
 

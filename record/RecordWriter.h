@@ -9,6 +9,7 @@
 // settle time, so the list holds at most the record in flight when the
 // writer keeps up; a kill loses no more than that.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,11 @@ class RecordWriter {
   // Pushed by the destructor: the writer writes what came before and ends.
   Node stopMark_;
   std::atomic<std::uint64_t> submitted_{0}, finished_{0};
+  // flush() waits on these, never the exchange loop: the atomic's own wait
+  // loses wake-ups with the Windows toolchain's library, and a flush then
+  // never returned.
+  std::mutex finishedMutex_;
+  std::condition_variable finishedChanged_;
   mutable std::mutex errorMutex_;
   std::string lastError_;
   std::atomic<std::uint64_t> failures_{0}, lost_{0}, written_{0};
