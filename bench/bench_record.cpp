@@ -42,6 +42,15 @@ ExchangeOutcome selfTestOutcome(int i) {
   return o;
 }
 
+// The record's options for a benchmark station; path is the file it opens.
+ProductionRecord::Options benchOptions(const std::string& path) {
+  ProductionRecord::Options options;
+  options.path = path;
+  options.stationId = "bench";
+  options.utcOffset = [](const LocalDateTime&) { return 480; };
+  return options;
+}
+
 // Per exchange on the window's thread: the listener's whole call. The
 // writer commits each record (fsync included) on its own thread; the
 // exchanges are paced at 2 ms, far faster than a line (50 ms settle time
@@ -51,11 +60,7 @@ void BM_RecordCostPerExchange(benchmark::State& state) {
   velmora::test::Station station;
   TFrmMain& f = station.f();
   station.show();
-  ProductionRecord::Options options;
-  options.path = folder / "velmora-record.sqlite";
-  options.stationId = "bench";
-  options.utcOffset = [](const LocalDateTime&) { return 480; };
-  ProductionRecord record(f, options);
+  ProductionRecord record(f, benchOptions(folder / "velmora-record.sqlite"));
   internalControls(f).lblValue.setCaption("123.45");
   internalControls(f).lblMStatus.setCaption("阀开");
   std::vector<double> micros;
@@ -112,11 +117,7 @@ void BM_RecordFileSizePer100k(benchmark::State& state) {
     {
       RecordDatabase db(path);
       velmora::test::Station station;
-      ProductionRecord::Options options;
-      options.path = folder / "unused.sqlite";
-      options.stationId = "bench";
-      options.utcOffset = [](const LocalDateTime&) { return 480; };
-      ProductionRecord maker(station.f(), options);
+      ProductionRecord maker(station.f(), benchOptions(folder / "unused.sqlite"));
       internalControls(station.f()).lblValue.setCaption("123.45");
       internalControls(station.f()).lblMStatus.setCaption("阀开");
       std::vector<RecordEntry> batch;
@@ -142,11 +143,7 @@ void BM_RecordPageBlock(benchmark::State& state) {
   {
     RecordDatabase db(path);
     velmora::test::Station station;
-    ProductionRecord::Options options;
-    options.path = folder / "unused.sqlite";
-    options.stationId = "bench";
-    options.utcOffset = [](const LocalDateTime&) { return 480; };
-    ProductionRecord maker(station.f(), options);
+    ProductionRecord maker(station.f(), benchOptions(folder / "unused.sqlite"));
     std::vector<RecordEntry> batch;
     for (int i = 0; i < 100000; ++i) batch.push_back(maker.entryOf(selfTestOutcome(i)));
     db.append(batch);
