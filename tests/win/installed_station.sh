@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The station as an operator gets it on Windows, tried under wine: the .msi
-# installed silently into a fresh prefix; the installed velmora-cli.exe
-# against velmora-sim (Linux) through COM7, a wine COM port on a pty; the
-# installed window on Xvfb; the uninstall, which keeps settings and history.
+# installed silently for all users into a fresh prefix; the installed
+# velmora-cli.exe against velmora-sim (Linux) through COM7, a wine COM port
+# on a pty; the installed velmora-sim.exe serving COM8, read by the Linux
+# velmora-cli through a pty pair; the installed window on Xvfb and what it
+# stored of its read; the uninstall, which keeps settings, history and record.
 #   installed_station.sh MSI LINUX_BUILD_DIR OUT_DIR
 set -euo pipefail
 msi="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -14,10 +16,12 @@ mkdir -p "$out"
 work="$(mktemp -d)"
 export LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$work/prefix"
 sim_pid=""
+pair_pid=""
 xvfb_pid=""
 failures=0
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  [ -n "$pair_pid" ] && kill "$pair_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -29,7 +33,16 @@ check() {  # check NAME CONDITION-COMMAND...
   shift
   if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
 }
-has() { grep -qF -- "$2" <<<"$1"; }
+has() {  # has TEXT PART...: the text holds each part
+  local text="$1"
+  shift
+  for part; do grep -qF -- "$part" <<<"$text" || return 1; done
+}
+logged() {  # logged FILE TEXT...: the file holds each text
+  local file="$1"
+  shift
+  for text; do grep -qF -- "$text" "$file" || return 1; done
+}
 
 restart_wineserver() {
   wineserver -k 2>/dev/null || true
@@ -48,12 +61,31 @@ wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null
 dir="$WINEPREFIX/drive_c/Program Files/Velmora"
 check "the programs are in the program folder" test -f "$dir/velmora.exe" -a -f "$dir/velmora-cli.exe" -a -f "$dir/velmora-sim.exe"
 check "Qt and its plugins lie beside them" test -f "$dir/Qt6Widgets.dll" -a -f "$dir/platforms/qwindows.dll" -a -f "$dir/libstdc++-6.dll"
-check "a Start-menu entry was made" test -n "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Velmora.lnk' | head -n 1)"
+# A per-machine install: the product registered for the machine (the
+# system's account, S-1-5-18), the Start-menu entry in the menu of all users.
+check "the product is registered for the machine" has \
+  "$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products' /s 2>/dev/null |
+    tr -d '\r')" "DisplayName    REG_SZ    Velmora"
+menu_entry="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
+check "the Start-menu entry is in the menu of all users" test -f "$menu_entry"
+check "and not in the user's own" test -z "$(find "$WINEPREFIX/drive_c/users" -name 'Velmora.lnk' | head -n 1)"
+# The shortcut's strings: the target (in its 8-bit link information) and
+# the icon (UTF-16), which the installer put beside its cached copy of the .msi.
+lnk_text="$(strings -a "$menu_entry" 2>/dev/null; strings -a -el "$menu_entry" 2>/dev/null || true)"
+check "the entry starts the installed velmora.exe" has "$lnk_text" 'C:\Program Files\Velmora\velmora.exe'
+icon="$(grep -o 'C:\\.*\.ico$' <<<"$lnk_text" | head -n 1 || true)"
+check "the entry shows the icon ($icon)" test -n "$icon" -a -f "$(winepath -u "${icon:-C:\nonexistent}" 2>/dev/null)"
 cli='C:\Program Files\Velmora\velmora-cli.exe'
 
 # COM7 names a link that each run points at the simulator's new pty: wine
-# opens the link's target when the station opens the port.
+# opens the link's target when the station opens the port. COM8 is one end
+# of a pty pair, whose other end the Linux runner opens.
+/usr/bin/python3 "$here/pty_pair.py" "$work/pair" &
+pair_pid=$!
+for _ in $(seq 100); do [ -f "$work/pair" ] && break; sleep 0.05; done
+read -r com8_end linux_end <"$work/pair"
 wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$work/com7" /f >/dev/null
+wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$com8_end" /f >/dev/null
 restart_wineserver
 start_sim() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
@@ -108,6 +140,32 @@ check "the simulator answered before it went" grep -q ' answer ' "$work/sim.log"
 check "a port pulled away mid-cycle is reported lost" has "$r" "StatusBar1=串口COM7丢失"
 has "$r" "StatusBar1=串口COM7丢失" || echo "$r"
 
+echo "== velmora-sim.exe on COM8, read by velmora-cli (Linux) at the pair's other end"
+# One line with a meter of each protocol, as a bench line holds them.
+wine 'C:\Program Files\Velmora\velmora-sim.exe' --device COM8 --meter 00000003,wheels=5,positions=2.2/4.4/0.1/9.6/5.3 \
+  --meter 645:000000000002,reading=51836.72 --meter modbus:2,value=31415 </dev/null >"$work/sim_exe.log" 2>&1 &
+sim_exe_pid=$!
+for _ in $(seq 200); do grep -q '^port: COM8' "$work/sim_exe.log" && break; sleep 0.05; done
+check "velmora-sim.exe serves COM8" grep -q '^port: COM8' "$work/sim_exe.log"
+r="$(timeout 60 "$linux_build/bin/velmora-cli" --port "$linux_end" --home "$work/linux_station" --yes \
+  click:btnReadMeter show:lblStatus show:edtAddress \
+  tab:1 edtDz=000000000002 click:btnDb show:lblTxzt show:edtDs \
+  tab:4 edMODBUSAddr=0002 cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxztMODBUS show:edMODBUSData \
+  </dev/null 2>&1 || true)"
+kill "$sim_exe_pid" 2>/dev/null || true
+wait "$sim_exe_pid" 2>/dev/null || true
+kill "$pair_pid" 2>/dev/null || true
+pair_pid=""
+check "internal read from velmora-sim.exe" has "$r" "lblStatus=读表成功"
+check "its address" has "$r" "edtAddress=00000003"
+check "645 read from velmora-sim.exe" has "$r" "lblTxzt=读表成功"
+check "its reading" has "$r" "edtDs=51836"
+check "Modbus read from velmora-sim.exe" has "$r" "lblTxztMODBUS=通讯成功!"
+check "its value" has "$r" "edMODBUSData=314.15"
+check "velmora-sim.exe logged each answer" \
+  logged "$work/sim_exe.log" 'answer meter 00000003' 'answer 645 meter 000000000002' 'answer modbus 02'
+has "$r" "edMODBUSData=314.15" || { echo "$r"; tr -d '\r' <"$work/sim_exe.log"; }
+
 echo "== settings and history in the per-user folder"
 r="$(timeout 60 wine "$cli" --port sim --yes click:btnReadMeter edtAddress=00000002 click:btnSetAddress show:lblStatus show:@HistoryDir </dev/null 2>&1 | tr -d '\r')"
 check "an address change on the simulated line" has "$r" "lblStatus=地址设置成功"
@@ -118,8 +176,15 @@ check "the settings file was written into %APPDATA%\\Velmora" test -n "$user_dir
 check "a history file was written there" test -n "$(find "${user_dir:-/nonexistent}/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
 check "nothing was written beside the programs" test -z "$(find "$dir" -maxdepth 1 -name '*.ini')" -a ! -e "$dir/HistoryDaily"
 
+# The newest record of the production record beside the history, one CSV
+# line as the installed runner prints it (empty when there is none).
+record_last() {
+  timeout 60 wine "$cli" --port sim --yes show:record.last </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^record.last=//p'
+}
+
 if [ "${VELMORA_SKIP_WINDOW:-0}" != 1 ]; then
   echo "== the installed window on Xvfb"
+  record_before="$(record_last)"
   display=":$((90 + RANDOM % 100))"
   Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
@@ -154,6 +219,27 @@ if [ "${VELMORA_SKIP_WINDOW:-0}" != 1 ]; then
     import -window "$win" "$out/windows_read.png"
     after="$(green "$out/windows_read.png")"
     check "读表 shows its success in green in the status label ($before then $after green pixels)" test "$before" -eq 0 -a "$after" -gt 20
+    # The window closed as the operator closes it (WM_CLOSE, which taskkill
+    # without /F sends), then what the station stored of that read: the
+    # record holds the status and the values as the window showed them.
+    wine taskkill /IM velmora.exe >/dev/null 2>&1 || true
+    for _ in $(seq 40); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.25; done
+    kill -0 "$window_pid" 2>/dev/null && kill "$window_pid"
+    window_status=0
+    wait "$window_pid" || window_status=$?
+    check "the window closes when asked, with status 0 ($window_status)" test "$window_status" -eq 0
+    record_after="$(record_last)"
+    seq_before="${record_before%%,*}"
+    seq_after="${record_after%%,*}"
+    check "the window's read was recorded (newest record ${seq_before:-none} then ${seq_after:-none})" \
+      test "${seq_after:-0}" -gt "${seq_before:-0}"
+    # Only a record the window added speaks for it.
+    window_record=""
+    [ "${seq_after:-0}" -gt "${seq_before:-0}" ] && window_record="$record_after"
+    check "as the 读表 of the internal page, answered" has "$window_record" ",tsLB,0,btnReadMeter,manual," ",answered,"
+    check "with the status the window showed: 读表成功" has "$window_record" '""lblStatus"":""读表成功""'
+    check "and the reading it showed: 1234" has "$window_record" '""lblValue"":""1234""'
+    has "$window_record" '""lblStatus"":""读表成功""' || echo "newest record: $record_after"
   fi
   kill "$window_pid" 2>/dev/null || true
   restart_wineserver
@@ -162,8 +248,11 @@ fi
 echo "== uninstall"
 wine msiexec /x "$(winepath -w "$msi")" /qn </dev/null
 check "the programs are gone" test ! -e "$dir/velmora.exe" -a ! -e "$dir/Qt6Core.dll"
+check "the program folder is gone" test ! -e "$dir"
+check "the Start-menu entry is gone" test ! -e "$menu_entry"
 check "the settings file stays" test -n "$(find "${user_dir:-/nonexistent}" -maxdepth 1 -name '*.ini' 2>/dev/null | head -n 1)"
 check "the history stays" test -n "$(find "${user_dir:-/nonexistent}/HistoryDaily" -name '*.txt' 2>/dev/null | head -n 1)"
+check "the production record stays" test -f "${user_dir:-/nonexistent}/velmora-record.sqlite"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
