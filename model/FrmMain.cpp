@@ -214,6 +214,14 @@ void TFrmMain::focus(Control& c, bool selectAll) {
   touchModel(&c);
 }
 
+void TFrmMain::runSharedHandler(const std::string& name) const {
+  for (const ProtocolPage& page : pages) {
+    for (const ProtocolPage::SharedHandler& handler : page.sharedHandlers) {
+      if (handler.name == name && handler.run) handler.run();
+    }
+  }
+}
+
 Control* TFrmMain::find(const std::string& name) const {
   auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;

@@ -276,6 +276,10 @@ class TFrmMain {
   Control* find(const std::string& name) const;
   const std::vector<Control*>& controls() const { return registry_; }
 
+  // Runs the handler a registered page lends under that name (see
+  // ProtocolPage::sharedHandlers); nothing when no page lends it.
+  void runSharedHandler(const std::string& name) const;
+
   // Status-bar panel texts.
   std::array<std::string, 2> statusPanels{"", "版本: 2020.08.12"};
 

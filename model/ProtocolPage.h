@@ -88,6 +88,14 @@ struct ProtocolPage {
     std::function<std::string()> text;
   };
   std::vector<RunStateValue> runStateValues;
+  // Handlers the page lends to other pages' controls, by name: a control of
+  // another page whose click is this page's handler runs it through
+  // TFrmMain::runSharedHandler, so neither page names the other's controls.
+  struct SharedHandler {
+    std::string name;
+    std::function<void()> run;
+  };
+  std::vector<SharedHandler> sharedHandlers;
 };
 
 }  // namespace velmora

@@ -18,8 +18,8 @@ struct RecordEntry {
   std::string localTime;         // "YYYY-MM-DD HH:NN:SS", as the monitor shows it
   std::string stationId;
   int protocol = 0;              // ActiveProtocol of the request
-  std::string page;              // the page's name (tsLB, ts645, ...)
-  std::string command;           // the control that sent it (btnReadMeter, ...)
+  std::string page;              // the name of the page's tab control
+  std::string command;           // the name of the control whose command sent it
   bool automatic = false;
   int listEntry = 0;             // 1..25 in a list pass, else 0
   std::string addressSent;

@@ -1,6 +1,7 @@
 #pragma once
 // The values a page showed, kept as one JSON object of texts
-// ({"lblValue":"123.45","lblMStatus":"阀开"}): readable in the database and
+// ({"<control name>":"<text shown>", ...}, e.g. a reading "123.45" and a
+// valve state "阀开"): readable in the database and
 // the CSV, and by the server's JSON functions.
 #include <string>
 

@@ -1,8 +1,9 @@
 #pragma once
-// The meter models the simulator offers, one row per protocol: the word that
+// The meter models the simulator offers, one row per model: the word that
 // names it in a device description ("645:000000000001,reading=42"; a description without
-// a word is an internal-protocol meter), the parser of its description and a line
-// of help. A new protocol model adds its row here and nothing else.
+// a word is an internal-protocol meter, the simulator's base model), the parser of its
+// description and a line of help. Each page's folder under sim/ brings its own rows
+// (PageSimModels); the build lists the folders.
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ struct ProtocolModel {
   const char* help;
 };
 
+// One page's part of the simulator: its models and the devices it puts on the
+// default line, each answering the page's first read with the page's defaults.
+struct PageSimModels {
+  std::vector<ProtocolModel> models;
+  void (*addDefaultDevices)(SimConfig& config) = nullptr;
+};
+
+// Every page folder's part, in the order of the folders' names; the build
+// writes this table from the folders under sim/.
+const std::vector<PageSimModels>& pageSimModels();
+
+// Every page's rows, one list.
 const std::vector<ProtocolModel>& protocolModels();
 
 // A device description with or without its protocol word.

@@ -38,10 +38,11 @@ struct SimConfig {
 };
 
 // A meter for every page, each answering the page's first read with the
-// page's defaults: one internal-protocol water meter, address 00000001,
-// four wheels, a valve, answering broadcasts; a DL/T 645 meter 000000000000
-// (reading 1234.56) and a 645 node 000010000009 of the test rig (password
-// 00000000, 8E1); one FRM01 meter 0001 reading 1234; a CJ/T 188 water meter
+// page's defaults (each page's addDefaultDevices, ProtocolModels.h): one
+// internal-protocol water meter, address 00000001, four wheels, a valve,
+// answering broadcasts, first; a DL/T 645 meter 000000000000 (reading
+// 1234.56) and a 645 node 000010000009 of the test rig (password 00000000,
+// 8E1); one FRM01 meter 0001 reading 1234; a CJ/T 188 water meter
 // 00000805000001 (flow 1234.56); Modbus slave 1 holding 00123456 as BCD in
 // registers 0000 and 0001.
 SimConfig defaultSimConfig();

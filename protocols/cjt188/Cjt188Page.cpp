@@ -1,6 +1,7 @@
 #include "protocols/cjt188/Cjt188Page.h"
 
 #include "model/FrmMain.h"
+#include "protocols/common/SharedHandlers.h"
 #include "protocols/cjt188/Cjt188Commands.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Decoder.h"
@@ -20,12 +21,9 @@ ProtocolPage cjt188Page(TFrmMain& f) {
   f.wireClick(c.btnSetupDateTime188, btnSetupDateTime188Click);
   f.wireClick(c.btnA188, btnA188Click);
   // Both groups run the click handler of the 645 page's read-identifier
-  // group, which only concerns that page; the requests here read the
-  // selections when they are built.
-  const auto readIdentifierClick = [&f](Control*) {
-    Control* group = f.find("rgpXy");
-    if (group && group->onClick) group->onClick(group);
-  };
+  // group, which that page lends and which only concerns that page; the
+  // requests here read the selections when they are built.
+  const auto readIdentifierClick = [&f](Control*) { f.runSharedHandler(kReadIdentifierClick); };
   c.rgpMType.onClick = readIdentifierClick;
   c.rg188type.onClick = readIdentifierClick;
   // The check box toggles before its click handler runs.

@@ -66,8 +66,8 @@ void btnSaClick(TFrmMain& f, Control* sender);
 void Button1Click(TFrmMain& f, Control* sender);
 void btnBroad645_1Click(TFrmMain& f, Control* sender);
 void btnBroad645_2Click(TFrmMain& f, Control* sender);
-// btnDb's hint and caption follow rgpXy; also the click of the 188 page's
-// rg188type and rgpMType, where it changes nothing else.
+// btnDb's hint and caption follow rgpXy; the page also lends it to other
+// pages' controls as kReadIdentifierClick, where it changes nothing else.
 void rgpXyClick(TFrmMain& f);
 
 }  // namespace velmora

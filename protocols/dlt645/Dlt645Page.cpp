@@ -2,6 +2,7 @@
 
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
+#include "protocols/common/SharedHandlers.h"
 #include "protocols/dlt645/Dlt645Commands.h"
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "protocols/dlt645/Dlt645Decoder.h"
@@ -47,6 +48,7 @@ ProtocolPage dlt645Page(TFrmMain& f) {
   page.page = &p.ts645;
   page.statusLabel = &p.lblTxzt;
   page.busyDuring = {"Send645Frame"};
+  page.sharedHandlers.push_back({kReadIdentifierClick, [&f] { rgpXyClick(f); }});
   page.counts = &p.Dlt645Counts;
   page.countsName = "Dlt645Counts";
   page.countLabel = &p.lblCount645;

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""A page's own names stay in its own files.
+
+Every folder under protocols/ but common/ is a page. Its names are the
+controls and counters its *Controls.h declares. Outside the page's own files
+no source of the station, the simulator, the benchmarks or the fuzzers may
+name them in code, nor select a tab by its number: the page's own files are
+protocols/PAGE/, sim/PAGE/, its form (ui/forms/<tab control>.ui), its fuzz
+targets fuzz/fuzz_PAGE_* and its benchmarks bench/bench_PAGE_* and
+bench/PAGE_*; its registration in station/PageTable.cpp names its entry, not
+its controls. Tests may drive any page, and documentation may name anything.
+
+  page_names.py SOURCE_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+
+root = sys.argv[1]
+files = subprocess.run(["git", "-C", root, "ls-files"], capture_output=True, text=True, check=True).stdout.split("\n")
+files = [f for f in files if f and os.path.isfile(os.path.join(root, f))]
+
+
+def read(path):
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as handle:
+        return handle.read()
+
+
+def code_of(path, text):
+    """The text without its comments, so prose may name a control."""
+    if re.search(r"\.(cpp|h|in)$", path):
+        return re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+    if re.search(r"(\.sh|\.py|\.cmake|CMakeLists\.txt)$", path) or "/" not in path and not path.endswith(".md"):
+        return re.sub(r"(^|\s)#[^\n]*", " ", text)
+    return text
+
+
+pages = sorted(d for d in os.listdir(os.path.join(root, "protocols"))
+               if d != "common" and os.path.isfile(os.path.join(root, "protocols", d, "CMakeLists.txt")))
+declaration = re.compile(r"VELMORA_(?:PAGE_)?CONTROL\((\w+)|CounterPair\s+(\w+)")
+scanned = [f for f in files if not f.startswith(("tests/", "docs/")) and not f.endswith((".md", ".png"))]
+codes = {f: code_of(f, read(f)) for f in scanned}
+
+faults = []
+for page in pages:
+    names = set()
+    for f in files:
+        if f.startswith(f"protocols/{page}/") and f.endswith("Controls.h"):
+            names |= {a or b for a, b in declaration.findall(read(f))} - {"name"}
+    if not names:
+        faults.append(f"{page}: protocols/{page}/ declares no controls in a *Controls.h")
+        continue
+    # The tab control is the one the page's form is named after.
+    forms = {f"ui/forms/{n[0].upper()}{n[1:]}.ui" for n in names if n.startswith("ts")}
+    own = (f"protocols/{page}/", f"sim/{page}/", f"fuzz/fuzz_{page}_", f"bench/bench_{page}_", f"bench/{page}_")
+    pattern = re.compile(r"\b(" + "|".join(sorted(map(re.escape, names))) + r")\b")
+    for f, code in codes.items():
+        if f.startswith(own) or f in forms:
+            continue
+        hits = sorted(set(pattern.findall(code)))
+        if hits:
+            faults.append(f"{f} names the {page} page's {', '.join(hits)}")
+
+# A tab chosen by its number assumes the order of registration.
+for f, code in codes.items():
+    if re.search(r'"tab:\d', code) or re.search(r"\btab:\d", code) and f.endswith(".sh"):
+        faults.append(f"{f} selects a tab by its number")
+
+for fault in faults:
+    print("FAIL:", fault)
+if faults:
+    sys.exit(1)
+print(f"{len(pages)} pages: their names stay in their own files")
