@@ -1,14 +1,17 @@
 // The production record's cost to the exchange loop: what the window's
 // thread spends on one outcome (the record made from the page and put in
 // the writer's queue), while the writer thread commits at an exchange's
-// pace; and the file's size per 100,000 records.
+// pace; and the file's size per 100,000 records. The vehicle is the lead
+// page, whichever page the table registers first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,17 +23,25 @@
 #include "record/RecordWriter.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
-#include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
 
 namespace {
 
-ExchangeOutcome selfTestOutcome(int i) {
+// The page whose answers the record keeps here.
+const ProtocolPage& leadPage(const TFrmMain& f) {
+  const ProtocolPage* page = f.leadPage();
+  if (!page) throw std::logic_error("the station registers no page");
+  return *page;
+}
+
+// The page table names no command of a page: the record keeps a command
+// name of a button's usual length.
+ExchangeOutcome leadPageOutcome(const TFrmMain& f, int i) {
   ExchangeOutcome o;
-  o.protocol = 0;  // the lead page, the first registered
+  o.protocol = leadPage(f).protocol;
   o.verdict = i % 20 == 0 ? ExchangeVerdict::TimedOut : ExchangeVerdict::Answered;
-  o.command = "btnMeterTest";
+  o.command = "benchCommand";
   o.automatic = true;
   o.listEntry = i % 25 + 1;
   o.addressSent = std::to_string(10000000 + i % 25);
@@ -40,6 +51,21 @@ ExchangeOutcome selfTestOutcome(int i) {
   o.sentAt = {2026, 12, 20, 9, 30, i % 60};
   o.durationMs = 230;
   return o;
+}
+
+// The page shows a reading and a status for the record to keep with an
+// answer: its first two recorded values.
+void showValues(TFrmMain& f) {
+  const char* shown[] = {"123.45", "阀开"};
+  const auto& values = leadPage(f).recordedValues;
+  for (std::size_t i = 0; i < std::size(shown) && i < values.size(); ++i) {
+    Control& c = *values[i];
+    if (c.kind() == ControlKind::Label) {
+      c.setCaption(shown[i]);
+    } else {
+      c.setText(shown[i]);
+    }
+  }
 }
 
 // The record's options for a benchmark station; path is the file it opens.
@@ -61,12 +87,11 @@ void BM_RecordCostPerExchange(benchmark::State& state) {
   TFrmMain& f = station.f();
   station.show();
   ProductionRecord record(f, benchOptions(folder / "velmora-record.sqlite"));
-  internalControls(f).lblValue.setCaption("123.45");
-  internalControls(f).lblMStatus.setCaption("阀开");
+  showValues(f);
   std::vector<double> micros;
   int i = 0;
   for (auto _ : state) {
-    const ExchangeOutcome o = selfTestOutcome(i++);
+    const ExchangeOutcome o = leadPageOutcome(f, i++);
     const auto start = std::chrono::steady_clock::now();
     for (auto& listener : f.outcomeListeners) listener(o);
     const auto end = std::chrono::steady_clock::now();
@@ -109,7 +134,7 @@ void BM_ControlEmptyListener(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlEmptyListener)->Iterations(2001)->Unit(benchmark::kMicrosecond);
 
-// The file's size after 100,000 self-test records (checkpointed).
+// The file's size after 100,000 records of the lead page (checkpointed).
 void BM_RecordFileSizePer100k(benchmark::State& state) {
   for (auto _ : state) {
     velmora::test::TempFolder folder;
@@ -118,11 +143,10 @@ void BM_RecordFileSizePer100k(benchmark::State& state) {
       RecordDatabase db(path);
       velmora::test::Station station;
       ProductionRecord maker(station.f(), benchOptions(folder / "unused.sqlite"));
-      internalControls(station.f()).lblValue.setCaption("123.45");
-      internalControls(station.f()).lblMStatus.setCaption("阀开");
+      showValues(station.f());
       std::vector<RecordEntry> batch;
       for (int i = 0; i < 100000; ++i) {
-        batch.push_back(maker.entryOf(selfTestOutcome(i)));
+        batch.push_back(maker.entryOf(leadPageOutcome(station.f(), i)));
         if (batch.size() == 1000) {
           db.append(batch);
           batch.clear();
@@ -145,7 +169,7 @@ void BM_RecordPageBlock(benchmark::State& state) {
     velmora::test::Station station;
     ProductionRecord maker(station.f(), benchOptions(folder / "unused.sqlite"));
     std::vector<RecordEntry> batch;
-    for (int i = 0; i < 100000; ++i) batch.push_back(maker.entryOf(selfTestOutcome(i)));
+    for (int i = 0; i < 100000; ++i) batch.push_back(maker.entryOf(leadPageOutcome(station.f(), i)));
     db.append(batch);
   }
   RecordDatabase reader(path, RecordDatabase::Mode::ReadOnly);

@@ -1,8 +1,8 @@
 // Start-up and redraw costs of the station's programs, measured from outside
 // each process where a process start is timed:
 //
-//   runner start   velmora-cli --port sim show:lblStatus, from the spawn to
-//                  its exit (start-up, one step, shut-down); velmora-cli
+//   runner start   velmora-cli --port sim show:@ActivePage, from the spawn
+//                  to its exit (start-up, one step, shut-down); velmora-cli
 //                  with an unknown option as the floor: the process and
 //                  its Qt Core, no station
 //   first paint    the window's start-up as the window program runs it
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
   runs = bench::oddRuns(runs);
   const std::string home = tempFolder();
   // The first start writes the settings file; the timed ones read it.
-  timedRun(cli, {"--home", home, "--port", "sim", "show:lblStatus"});
+  timedRun(cli, {"--home", home, "--port", "sim", "show:@ActivePage"});
 
   // Wall times, and the CPU time each process used (to its exit, or to the
   // first paint), which a busy machine disturbs less.
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     double cpu = 0;
     floor.push_back(timedRun(cli, {"--no-such-option"}, nullptr, 2, &cpu));
     floorCpu.push_back(cpu);
-    runner.push_back(timedRun(cli, {"--home", home, "--port", "sim", "show:lblStatus"}, nullptr, 0, &cpu));
+    runner.push_back(timedRun(cli, {"--home", home, "--port", "sim", "show:@ActivePage"}, nullptr, 0, &cpu));
     runnerCpu.push_back(cpu);
     for (auto* into : {&minimal, &window}) {
       std::vector<std::string> args{"--child", into == &minimal ? "minimal" : "window"};

@@ -28,7 +28,7 @@ run() {
   for _ in $(seq "$1"); do steps+=(click:btnDb); done
   local t0 t1
   t0=$(date +%s%N)
-  QT_QPA_PLATFORM=offscreen "$BUILD/bin/velmora-cli" --port "$PORT" --home "$WORK/home" --yes tab:1 \
+  QT_QPA_PLATFORM=offscreen "$BUILD/bin/velmora-cli" --port "$PORT" --home "$WORK/home" --yes tab:ts645 \
     edtDz=000000000001 "${steps[@]}" show:@Dlt645Counts > "$WORK/cli.out"
   t1=$(date +%s%N)
   grep -q "^@Dlt645Counts=$1/$1\$" "$WORK/cli.out" || { echo "not every read answered: $(cat "$WORK/cli.out")" >&2; exit 1; }

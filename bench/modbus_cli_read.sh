@@ -29,7 +29,7 @@ run() {
   for _ in $(seq "$1"); do steps+=(click:btnReadMODBUS); done
   local t0 t1
   t0=$(date +%s%N)
-  "$BUILD/bin/velmora-cli" --port "$PORT" --home "$WORK/home" --yes rgpBaud=3 tab:4 ckLogOKMeterRead=1 \
+  "$BUILD/bin/velmora-cli" --port "$PORT" --home "$WORK/home" --yes rgpBaud=3 tab:tsMODBUS ckLogOKMeterRead=1 \
     "${steps[@]}" show:Memo3 > "$WORK/cli.out"
   t1=$(date +%s%N)
   local ok

@@ -35,6 +35,7 @@ const std::vector<HelpEntry>& stepHelp() {
       {"NAME[i]=0|1", "clear or check item i (from 1) of a check list"},
       {"click:NAME", "click a button or a menu item; a check box changes its mark"},
       {"tab:N", "choose tab N (from 0, in the order of the tabs)"},
+      {"tab:PAGE", "choose the page by its name (the name --controls heads its list with)"},
       {"wait:MS", "let the station run for MS milliseconds"},
       {"show:NAME", "print the control's value"},
       {"show:NAME.PROP", "print one property of the control"},

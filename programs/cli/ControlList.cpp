@@ -49,10 +49,7 @@ void listPage(const TFrmMain& f, const Control& page, std::ostream& out) {
 }
 
 int tabOf(const TFrmMain& f, const std::string& page) {
-  if (auto n = parseInt(page); n && *n >= 0 && *n < f.tabCount()) return static_cast<int>(*n);
-  for (int i = 0; i < f.tabCount(); ++i) {
-    if (f.page(i) && f.page(i)->name() == page) return i;
-  }
+  if (auto tab = tabNamed(f, page)) return *tab;
   std::string names;
   for (int i = 0; i < f.tabCount(); ++i) names += (i ? " " : "") + f.page(i)->name();
   throw UsageError("unknown page: " + page + " (a tab 0 to " + std::to_string(f.tabCount() - 1) + " or one of " + names +
@@ -60,6 +57,14 @@ int tabOf(const TFrmMain& f, const std::string& page) {
 }
 
 }  // namespace
+
+std::optional<int> tabNamed(const TFrmMain& f, const std::string& page) {
+  if (auto n = parseInt(page); n && *n >= 0 && *n < f.tabCount()) return static_cast<int>(*n);
+  for (int i = 0; i < f.tabCount(); ++i) {
+    if (f.page(i) && f.page(i)->name() == page) return i;
+  }
+  return std::nullopt;
+}
 
 void listControls(const TFrmMain& f, const std::string& page, std::ostream& out) {
   if (!page.empty()) {

@@ -2,6 +2,7 @@
 // The runner's list of the window's controls (--controls [PAGE]): what a
 // step can name, with each control's kind and caption.
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -16,5 +17,9 @@ namespace velmora::cli {
 // control on it; empty: the controls outside the pages under "# window",
 // then each page under "# tab N NAME". Throws UsageError for another page.
 void listControls(const TFrmMain& f, const std::string& page, std::ostream& out);
+
+// The tab of a page given by its tab index or by its name (the name of its
+// page control, as the list heads it); nothing for any other text.
+std::optional<int> tabNamed(const TFrmMain& f, const std::string& page);
 
 }  // namespace velmora::cli

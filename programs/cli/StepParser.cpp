@@ -2,6 +2,7 @@
 
 #include "model/FrmMain.h"
 #include "programs/cli/CommandLine.h"
+#include "programs/cli/ControlList.h"
 #include "programs/cli/StepText.h"
 
 namespace velmora::cli {
@@ -53,13 +54,14 @@ Step parseStep(const TFrmMain& f, const std::string& text) {
     return s;
   }
   if (prefixed("tab:", rest)) {
-    auto n = parseInt(rest);
-    const int last = f.tabCount() - 1;
-    if (!n || *n < 0 || *n > last) {
-      throw UsageError("tab needs a page index 0 to " + std::to_string(last) + ": " + text);
+    // By index, or by the page's name, which holds wherever the page table
+    // puts the page.
+    const auto tab = tabNamed(f, rest);
+    if (!tab) {
+      throw UsageError("tab needs a page index 0 to " + std::to_string(f.tabCount() - 1) + " or a page name: " + text);
     }
     s.kind = Step::Kind::Tab;
-    s.index = static_cast<int>(*n);
+    s.index = *tab;
     return s;
   }
   if (prefixed("wait:", rest)) {

@@ -104,6 +104,18 @@ TEST(CliSession, MemoLinesAreJoinedByBackslashN) {
   EXPECT_EQ(st.lines(), (Lines{"Memo3=first\\nsecond", "Memo3[2]=second"}));
 }
 
+TEST(CliSession, ATabStepTakesAPageByItsIndexOrItsName) {
+  CliStation probe;
+  for (int tab = probe.f.tabCount() - 1; tab >= 0; --tab) {
+    const std::string name = probe.f.page(tab)->name();
+    CliStation st;
+    ASSERT_EQ(st.run({"tab:" + name, "show:pclPage", "tab:0", "tab:" + std::to_string(tab), "show:pclPage"}), kExitOk)
+        << name << ": " << st.err.str();
+    const std::string shown = "pclPage=" + std::to_string(tab);
+    EXPECT_EQ(st.lines(), (Lines{shown, shown})) << name;
+  }
+}
+
 TEST(CliSession, SettingRunsTheHandlerAnOperatorsChangeWouldRun) {
   CliStation st;
   int clicks = 0, changes = 0, closeUps = 0;
@@ -170,7 +182,8 @@ TEST(CliSession, UsageErrorsExitWithTwoBeforeAnythingRuns) {
       {"frobnicate"},           {"tab:7"},             {"tab:x"},              {"wait:-5"},
       {"cbxTest=2"},            {"rgpBaud=one"},       {"lblStatus=x"},        {"cklbMeterList[0]=1"},
       {"cklbMeterList[1]=yes"}, {"edtS[1]=1"},         {"click:DelayTimer1"},  {"=3"},
-      {"show:lblStatus[1]"},    {"click:nosuch"}};
+      {"show:lblStatus[1]"},    {"click:nosuch"},      {"tab:lblStatus"},      {"tab:tsNone"},
+      {"tab:-1"},               {"tab:"}};
   for (const auto& steps : bad) {
     CliStation st;
     int clicks = 0;

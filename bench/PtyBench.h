@@ -1,0 +1,104 @@
+#pragma once
+// What the pty benchmarks share: velmora-sim started on a pty of its own,
+// exchanges written and read on that pty directly, velmora-cli sessions
+// timed from outside, and the report line against the floor the serial
+// line sets. The benchmark of each page (bench_<page>_pty) supplies its
+// meters, its frames and its runner steps.
+//
+//   bench_<page>_pty [--sim PATH] [--cli PATH] [--rounds N]
+//
+// The programs default to the ones beside the benchmark. N (default 21,
+// raised to the next odd count of at least 3) is the number of direct
+// exchanges; a station figure takes kStationRuns sessions of each kind. The
+// median printed is the middle run.
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/SampleStats.h"
+
+namespace velmora::bench {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<unsigned char>;
+
+// The meters' answer delay.
+constexpr int kTurnaroundMs = 10;
+// The station's settle time before a request.
+constexpr int kSettleMs = 50;
+// Sessions per station figure.
+constexpr int kStationRuns = 3;
+
+double msSince(Clock::time_point t0);
+
+// Line time of so many bytes at 11 bits per byte.
+double wireMs(int bytes, int baud);
+
+// The path of a program beside this executable.
+std::string besideMe(const char* name);
+
+// The runner's step that sets the left panel's baud rate.
+std::string baudStep(int baud);
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+// The program with its output on a pipe and its input on /dev/null.
+Child spawn(const std::string& program, const std::vector<std::string>& args);
+
+// All output until the child closes it (bounded), then its exit.
+std::string drain(Child& c, int timeoutMs);
+
+// velmora-sim on a pty of its own, with the meters described.
+struct SimServer {
+  Child child;
+  std::string path;
+  int fd = -1;
+  std::string lineBuffer;
+
+  bool start(const std::string& program, int baud, const std::vector<std::string>& meters);
+  // The pty, raw, for exchanges written directly.
+  bool openPty();
+  void closePty();
+  // One exchange: write, then read until the whole answer is in.
+  bool exchange(const Bytes& request, std::size_t answerBytes);
+  void stop();
+};
+
+void report(const char* what, int baud, const Stats& s, double floor);
+
+// The programs and options of one benchmark run, from its command line.
+struct PtyBench {
+  std::string name;  // the benchmark's own, for its messages
+  std::string sim;
+  std::string cli;
+  bool haveCli = false;
+  int rounds = 21;
+  std::string homeRoot;
+  int sessions = 0;
+
+  // Reads the command line and prints the programs used; false when
+  // velmora-sim is missing (said on stderr).
+  bool setUp(const char* benchName, int argc, char** argv);
+  // Wall time of one velmora-cli session with these steps on the port. Each
+  // session gets a fresh home, so no setting stored by an earlier one (the
+  // list mode, the check marks) changes what it does.
+  double cliRun(const std::string& port, const std::vector<std::string>& steps, std::string* out = nullptr);
+  // The station's cost of `more` more runs of step in one session, so that
+  // start-up and shut-down drop out: a session of setup and 1 + more steps
+  // ending in show, less one of setup and one step, over more. Nothing (and
+  // the session's output on stderr) when show does not print expected.
+  std::optional<double> perStep(const std::string& port, const std::vector<std::string>& setup,
+                                const std::string& step, int more, const std::string& show,
+                                const std::string& expected);
+  // kStationRuns of perStep; false (said on stderr) when one failed.
+  bool stationFigure(const std::string& port, const std::vector<std::string>& setup, const std::string& step,
+                     int more, const std::string& show, const std::string& expected, std::vector<double>& costs);
+};
+
+}  // namespace velmora::bench
