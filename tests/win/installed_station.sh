@@ -36,7 +36,14 @@ check() {  # check NAME CONDITION-COMMAND...
 has() {  # has TEXT PART...: the text holds each part
   local text="$1"
   shift
-  for part; do grep -qF -- "$part" <<<"$text" || return 1; done
+  for part; do
+    if ! grep -qF -- "$part" <<<"$text"; then
+      # What the program printed instead, for the log of a failed run.
+      echo "     no \"$part\" in:"
+      head -n 20 <<<"$text" | sed 's/^/     | /'
+      return 1
+    fi
+  done
 }
 logged() {  # logged FILE TEXT...: the file holds each text
   local file="$1"
