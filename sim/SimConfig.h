@@ -21,6 +21,12 @@ struct ModelDeviceConfig {
   std::function<std::unique_ptr<SimDevice>()> make;
 };
 
+// The device a model's word names, made as Device from a copy of config.
+template <class Device, class Config>
+ModelDeviceConfig modelDevice(const char* word, const Config& config) {
+  return {word, [config] { return std::make_unique<Device>(config); }};
+}
+
 using SimDeviceConfig = std::variant<InternalMeterConfig, TestRigNodeConfig, ModelDeviceConfig>;
 
 struct SimConfig {

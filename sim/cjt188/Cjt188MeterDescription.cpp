@@ -81,7 +81,7 @@ bool parseCjt188MeterDescription(const std::string& description, const InternalM
     error = e.what();
     return false;
   }
-  config.devices.emplace_back(ModelDeviceConfig{"188", [m] { return std::make_unique<Cjt188Meter>(m); }});
+  config.devices.emplace_back(modelDevice<Cjt188Meter>("188", m));
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "sim/cjt188/Cjt188SimModels.h"
 
-#include <memory>
-
 #include "sim/cjt188/Cjt188Meter.h"
 #include "sim/cjt188/Cjt188MeterDescription.h"
 
@@ -15,7 +13,7 @@ void addDefaultDevices(SimConfig& config) {
   cjt188.address = "00000805000001";
   cjt188.type = 0x10;
   cjt188.flow = 123456;
-  config.devices.emplace_back(ModelDeviceConfig{"188", [cjt188] { return std::make_unique<Cjt188Meter>(cjt188); }});
+  config.devices.emplace_back(modelDevice<Cjt188Meter>("188", cjt188));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "sim/dlt645/Dlt645SimModels.h"
 
-#include <memory>
-
 #include "sim/dlt645/Dlt645Meter.h"
 
 namespace velmora::sim {
@@ -14,9 +12,9 @@ void addDefaultDevices(SimConfig& config) {
   Dlt645MeterConfig dlt645;
   dlt645.address = "000000000000";
   dlt645.reading = 123456;
-  config.devices.emplace_back(ModelDeviceConfig{"645", [dlt645] { return std::make_unique<Dlt645Meter>(dlt645); }});
+  config.devices.emplace_back(modelDevice<Dlt645Meter>("645", dlt645));
   Dlt645NodeConfig node;
-  config.devices.emplace_back(ModelDeviceConfig{"645node", [node] { return std::make_unique<Dlt645Node>(node); }});
+  config.devices.emplace_back(modelDevice<Dlt645Node>("645node", node));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ bool parseFrm01MeterDescription(const std::string& description, const InternalMe
   };
   if (!readDescription(description, "FRM01 meter", m.address, m.faults, config, key, error)) return false;
   if (!addressOf(m.address)) return (error = "an FRM01 meter starts with its 4-digit address: " + description), false;
-  config.devices.emplace_back(ModelDeviceConfig{"frm01", [m] { return std::make_unique<Frm01Meter>(m); }});
+  config.devices.emplace_back(modelDevice<Frm01Meter>("frm01", m));
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "sim/frm01/Frm01SimModels.h"
 
-#include <memory>
-
 #include "sim/frm01/Frm01Meter.h"
 
 namespace velmora::sim {
@@ -14,7 +12,7 @@ void addDefaultDevices(SimConfig& config) {
   Frm01MeterConfig frm01;
   frm01.address = "0001";
   frm01.reading = 1234;
-  config.devices.emplace_back(ModelDeviceConfig{"frm01", [frm01] { return std::make_unique<Frm01Meter>(frm01); }});
+  config.devices.emplace_back(modelDevice<Frm01Meter>("frm01", frm01));
 }
 
 }  // namespace

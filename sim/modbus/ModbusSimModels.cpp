@@ -1,7 +1,5 @@
 #include "sim/modbus/ModbusSimModels.h"
 
-#include <memory>
-
 #include "sim/modbus/ModbusSlave.h"
 #include "sim/modbus/ModbusSlaveDescription.h"
 
@@ -15,7 +13,7 @@ void addDefaultDevices(SimConfig& config) {
   ModbusSlaveConfig modbus;
   modbus.address = 0x01;
   modbus.holding = {{0x0000, 0x0012}, {0x0001, 0x3456}, {0x0015, static_cast<std::uint16_t>(0x0100 | modbus.baudCode)}};
-  config.devices.emplace_back(ModelDeviceConfig{"modbus", [modbus] { return std::make_unique<ModbusSlave>(modbus); }});
+  config.devices.emplace_back(modelDevice<ModbusSlave>("modbus", modbus));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ bool parseModbusSlaveDescription(const std::string& description, ModbusSlaveConf
 bool parseModbusDeviceDescription(const std::string& description, const InternalMeterConfig&, SimConfig& config, std::string& error) {
   ModbusSlaveConfig slave;
   if (!parseModbusSlaveDescription(description, slave, config, error)) return false;
-  config.devices.push_back(ModelDeviceConfig{"modbus", [slave] { return std::make_unique<ModbusSlave>(slave); }});
+  config.devices.push_back(modelDevice<ModbusSlave>("modbus", slave));
   return true;
 }
 
