@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/RunState.h"
+#include "platform/SerialPort.h"
 
 namespace velmora {
 
@@ -47,6 +48,10 @@ struct ProtocolPage {
   int protocol = 0;
   Control* page = nullptr;
   Control* statusLabel = nullptr;
+  // How the page's protocol frames its characters on the line; the page
+  // change sets the port to it once the page is shown (8N2 unless a page
+  // says otherwise).
+  PortFraming framing;
   // The send routines (by name) whose "进行中" the status label shows; its
   // own routine among them.
   std::vector<std::string> busyDuring;
