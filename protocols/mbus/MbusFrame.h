@@ -1,15 +1,19 @@
 #pragma once
 // The M-Bus page's send routine and one exchange of it: the request goes
-// out at the page's line framing (8 data bits, even parity, one stop bit, as
-// EN 13757-2 sets the line) and the decoder waits for an E5H or a RSP_UD.
+// out and the decoder waits for an E5H or a RSP_UD.
 #include <optional>
 
 #include "platform/Bytes.h"
 #include "protocols/mbus/MbusLink.h"
 
+#include "platform/SerialPort.h"
+
 namespace velmora {
 
 class TFrmMain;
+
+// EN 13757-2 frames the line's characters 8E1; received parity is checked.
+inline constexpr PortFraming kMbusFraming{8, Parity::Even, 1, true};
 
 void SendMbusFrame(TFrmMain& f, const Bytes& frame);
 

@@ -4,6 +4,7 @@
 #include "protocols/mbus/MbusCommands.h"
 #include "protocols/mbus/MbusControls.h"
 #include "protocols/mbus/MbusDecoder.h"
+#include "protocols/mbus/MbusFrame.h"
 
 namespace velmora {
 
@@ -69,6 +70,7 @@ ProtocolPage mbusPage(TFrmMain& f) {
   ProtocolPage page;
   page.page = &c.tsMBUS;
   page.statusLabel = &c.lblTxztMBUS;
+  page.framing = kMbusFraming;
   page.busyDuring = {"SendMbusFrame"};
   page.counts = &c.MbusCounts;
   page.countsName = "MbusCounts";

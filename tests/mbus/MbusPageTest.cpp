@@ -77,21 +77,21 @@ TEST(MbusPage, ReadsAMeterByPrimaryAddressAndShowsItsRecords) {
   EXPECT_EQ(hexText(st.outcomes[1].answer), hexText(kWaterStar));
 }
 
-TEST(MbusPage, ExchangesRunAtEightDataBitsEvenParityOneStopBitAndThePortReturnsTo8N2) {
+TEST(MbusPage, ExchangesRunAtEightDataBitsEvenParityOneStopBitAndAnotherPageGets8N2Back) {
   MbusStation st;
-  std::vector<LineSettings> during;
+  std::vector<PortFraming> during;
   st.port.responder = [&st, &during](const Bytes&) {
-    during.push_back(st.port.settings());
+    during.push_back(st.port.framing());
     return std::vector<ScriptedReply>{};
   };
   st.click(st.c().btnReadMBUS);
-  ASSERT_EQ(during.size(), 1u);
-  EXPECT_EQ(during[0].stopBits, 1);
-  EXPECT_EQ(during[0].parity, Parity::Even);
-  EXPECT_TRUE(during[0].parityCheck);
-  EXPECT_EQ(st.port.settings().stopBits, 2);
-  EXPECT_EQ(st.port.settings().parity, Parity::None);
+  st.entry().tickCommand();
+  EXPECT_EQ(during, (std::vector<PortFraming>{{8, Parity::Even, 1, true}, {8, Parity::Even, 1, true}}));
   EXPECT_EQ(st.port.settings().baudRate, 2400);
+  st.f().selectPageByOperator(st.f().pageForProtocol(0)->tab);
+  EXPECT_EQ(st.port.framing(), (PortFraming{8, Parity::None, 2, false}));
+  st.f().selectPageByOperator(st.entry().tab);
+  EXPECT_EQ(st.port.framing(), (PortFraming{8, Parity::Even, 1, true}));
 }
 
 TEST(MbusPage, FollowsEveryTelegramTogglingTheFcbAndStopsAtTheLimit) {

@@ -35,12 +35,12 @@ TEST(MbusOnSimPort, TheMeterHearsNothingAtAnotherPagesFraming) {
   MbusSimStation st(mbusLine({"mbus:0"}));
   auto* meter = st.sim().bus().find<sim::MbusMeter>();
   ASSERT_NE(meter, nullptr);
-  // The SND_NKE sent at 8N2 (as the other pages send) reaches no M-Bus UART.
-  st.port.setStopBits(2);
-  st.port.setParity(Parity::None);
+  // A SND_NKE sent at the first page's 8N2 reaches no M-Bus UART.
+  st.f().selectPageByOperator(st.f().pageForProtocol(0)->tab);
   st.port.write(mbusSndNke(0));
   st.loop.runFor(200);
   EXPECT_EQ(meter->tally().requests, 0);
+  st.f().selectPageByOperator(st.entry().tab);
   st.click(st.c().btnReadMBUS);
   EXPECT_EQ(meter->tally().requests, 2);
 }
