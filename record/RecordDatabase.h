@@ -21,7 +21,17 @@ namespace velmora {
 
 class RecordError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // sqliteCode: SQLite's primary result code of the failure, 0 for none.
+  explicit RecordError(const std::string& what, int sqliteCode = 0) : std::runtime_error(what), code_(sqliteCode) {}
+  int sqliteCode() const { return code_; }
+  // The file itself is unusable (not a database, damaged): no later try
+  // will write it. A full disk or a read-only folder may pass.
+  bool unusable() const;
+  // A short word for why, for the name of a file set aside.
+  std::string unusableWord() const;
+
+ private:
+  int code_;
 };
 
 class RecordDatabase {
