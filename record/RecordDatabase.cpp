@@ -140,6 +140,10 @@ Where whereOf(const RecordFilter& f) {
     parts.push_back("protocol = ?");
     w.numbers.push_back(f.protocol);
   }
+  if (f.uptoSeq >= 0) {
+    parts.push_back("seq <= ?");
+    w.numbers.push_back(f.uptoSeq);
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) w.sql += (i ? " AND " : " WHERE ") + parts[i];
   return w;
 }
@@ -312,6 +316,11 @@ std::vector<RecordEntry> RecordDatabase::newestFirst(const RecordFilter& filter,
   return out;
 }
 
+std::int64_t RecordDatabase::lastSeq() {
+  Statement s(db_, "SELECT COALESCE(MAX(seq), 0) FROM records");
+  return s.step() ? s.integer(0) : 0;
+}
+
 std::optional<RecordEntry> RecordDatabase::last() {
   Statement s(db_, std::string("SELECT ") + kColumns + " FROM records ORDER BY seq DESC LIMIT 1");
   if (!s.step()) return std::nullopt;
@@ -336,18 +345,16 @@ std::vector<RecordEntry> RecordDatabase::after(std::int64_t seq, int limit) {
 
 RecordTotals RecordDatabase::totals(const RecordFilter& filter) {
   RecordTotalsBuilder builder;
-  eachForTotals(filter, 0, [&](const RecordEntry& e) { builder.add(e); });
+  eachForTotals(filter, [&](const RecordEntry& e) { builder.add(e); });
   return builder.totals();
 }
 
-std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter, std::int64_t uptoSeq,
+std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter,
                                            const std::function<void(const RecordEntry&)>& visit) {
   const Where w = whereOf(filter);
-  std::string sql = "SELECT seq, page, command, address_sent, address_answered, outcome FROM records" + w.sql;
-  if (uptoSeq > 0) sql += (w.sql.empty() ? " WHERE" : " AND") + std::string(" seq <= ?");
-  Statement s(db_, sql + " ORDER BY seq");
-  const int i = bindWhere(s, w);
-  if (uptoSeq > 0) s.bind(i, uptoSeq);
+  Statement s(db_, "SELECT seq, page, command, address_sent, address_answered, outcome FROM records" + w.sql +
+                       " ORDER BY seq");
+  bindWhere(s, w);
   // Only the columns the totals look at: a day of 100,000 records is read
   // in a fraction of what whole rows would cost.
   RecordEntry e;

@@ -1,5 +1,6 @@
 #include "record/RecordWriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -113,16 +114,21 @@ void RecordWriter::run() {
   std::vector<RecordEntry> batch;
   std::vector<Node*> nodes;
   auto lastWork = std::chrono::steady_clock::now();
+  int lookAfterMs = kFirstLookMs;
   for (bool stopping = false; !stopping;) {
     Node* list = pushed_.exchange(nullptr, std::memory_order_acquire);
     if (!list) {
       if (std::chrono::steady_clock::now() - lastWork < std::chrono::milliseconds(options_.quietSpellMs)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kLookEveryMs));
+        // Soon after a record the next one may follow (a list pass); later
+        // the writer looks less often, never less than once per exchange.
+        std::this_thread::sleep_for(std::chrono::milliseconds(lookAfterMs));
+        lookAfterMs = std::min(2 * lookAfterMs, kLastLookMs);
       } else {
         sleepUntilPushed();
       }
       continue;
     }
+    lookAfterMs = kFirstLookMs;
     // Oldest first, as they were submitted.
     nodes.clear();
     for (Node* n = list; n; n = n->next) {
@@ -150,15 +156,17 @@ void RecordWriter::run() {
     for (std::size_t k = 0; k + 1 < nodes.size(); ++k) nodes[k]->next = nodes[k + 1];
     push(written_list_, nodes.front(), nodes.back());
     batch.clear();
+    // Told before flush() returns: a reader that flushed and then waits
+    // for the page's update has its notice.
+    if (committed) {
+      std::lock_guard lock(committedMutex_);
+      if (committed_) committed_();
+    }
     {
       std::lock_guard lock(finishedMutex_);
       finished_ += nodes.size();
     }
     finishedChanged_.notify_all();
-    if (committed) {
-      std::lock_guard lock(committedMutex_);
-      if (committed_) committed_();
-    }
     lastWork = std::chrono::steady_clock::now();
   }
 }

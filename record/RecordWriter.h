@@ -2,8 +2,8 @@
 // Writes the record off the window's thread. The exchange loop only pushes
 // the record onto a lock-free list, and the writer thread commits whatever
 // has been pushed in one transaction. While records come, the writer looks
-// every few milliseconds and nobody wakes it: an exchange takes no lock and
-// no system call. After a quiet spell it sleeps until the next record, and
+// every few tens of milliseconds and nobody wakes it: an exchange takes no
+// lock and no system call. After a quiet spell it sleeps until the next record, and
 // only that first record wakes it. The two threads share no lock, not even
 // the allocator's: the writer hands written records back on a second list,
 // and the window's thread frees them at its next push, so it never waits
@@ -83,9 +83,13 @@ class RecordWriter {
   // Pushes first..last; true when the list was empty before.
   static bool push(std::atomic<Node*>& list, Node* first, Node* last);
   void wakeIfAsleep();
-  // How often the writer looks for new records while they come: far below
-  // the time of one exchange, so a record waits at most this long.
-  static constexpr int kLookEveryMs = 5;
+  // How long the writer waits before it looks again while records come:
+  // 5 ms after a record, doubling to 40 ms, below the shortest exchange
+  // (the 50 ms settle time), so the list still holds at most the record in
+  // flight; an automatic pass then wakes it about 25 times a second
+  // instead of 200.
+  static constexpr int kFirstLookMs = 5;
+  static constexpr int kLastLookMs = 40;
   // The written records handed back, freed on the window's thread.
   void freeWritten();
 

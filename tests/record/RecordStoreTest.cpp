@@ -182,6 +182,17 @@ TEST_F(RecordFile, FiltersAndPagesNewestFirst) {
     for (const auto& r : db().newestFirst(c.filter, 0, 100)) got.push_back(r.seq);
     EXPECT_EQ(got, c.seqs) << c.what;
     EXPECT_EQ(db().count(c.filter), static_cast<std::int64_t>(c.seqs.size())) << c.what;
+    // The record page's own choice of a record in hand agrees with the file's.
+    std::vector<std::int64_t> chosen;
+    for (const auto& r : db().newestFirst({}, 0, 100)) {
+      if (recordMatches(c.filter, r)) chosen.push_back(r.seq);
+    }
+    EXPECT_EQ(chosen, c.seqs) << c.what;
+    RecordFilter upto = c.filter;
+    upto.uptoSeq = 3;
+    std::vector<std::int64_t> early;
+    for (const auto s : c.seqs) if (s <= 3) early.push_back(s);
+    EXPECT_EQ(db().count(upto), static_cast<std::int64_t>(early.size())) << c.what;
   }
   std::vector<std::int64_t> page;
   for (const auto& r : db().newestFirst({}, 1, 2)) page.push_back(r.seq);
