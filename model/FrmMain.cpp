@@ -92,6 +92,13 @@ Control* TFrmMain::textMemo() const {
   return nullptr;
 }
 
+const ProtocolPage* TFrmMain::meterPage() const {
+  const ProtocolPage* shown = pageForTab(activePage_);
+  if (shown && shown->talksToMeters) return shown;
+  const ProtocolPage* last = pageForProtocol(state.ActiveProtocol);
+  return last && last->talksToMeters ? last : leadPage();
+}
+
 Control* TFrmMain::leadStatusLabel() const {
   const ProtocolPage* lead = leadPage();
   return lead ? lead->statusLabel : nullptr;
@@ -179,6 +186,13 @@ Control* TFrmMain::page(int index) const {
   if (index < 0 || index >= tabCount()) return nullptr;
   if (index < meterPages) return pages[static_cast<std::size_t>(index)].page;
   return index == meterPages ? const_cast<Control*>(&tsMode) : const_cast<Control*>(&tsTeleMemo);
+}
+
+int TFrmMain::tabOf(const Control& tab) const {
+  for (int i = 0; i < tabCount(); ++i) {
+    if (page(i) == &tab) return i;
+  }
+  return -1;
 }
 
 void TFrmMain::setActivePage(int index) {

@@ -23,16 +23,17 @@ std::unique_ptr<TFrmMain> makeStation(Platform& platform, const std::function<vo
 }
 
 void TFrmMain::pclPageChange() {
-  // The mode page and the monitor change nothing.
+  // The mode page, the monitor and any page that talks to no meter change
+  // nothing: the meter page shown last stays the station's.
   const ProtocolPage* page = pageForTab(activePage_);
-  if (!page) return;
+  if (!page || !page->talksToMeters) return;
   state.ActiveProtocol = page->protocol;
   // The left panel's options that serve only some pages are off until the
   // page shown enables those it uses.
   for (Control* option : {&btnSetBaud, &rgpLen, &rgpFa, &rgpJK, &cbxEven}) option->setEnabled(false);
   rgpBaud.setEnabled(true);
   if (page->onShown) page->onShown();
-  applyProtocolFraming(*this);
+  applyFraming(*this, page->framing);
 }
 
 void TFrmMain::FormShow() {
@@ -48,6 +49,11 @@ void TFrmMain::FormShow() {
   // start-up goes on with what was read, so the port still opens.
   dispatch([this] { readSettingsAtStartup(*this); });
   if (beforeFirstOpen) beforeFirstOpen();
+  // The port opens at the framing of the page shown first.
+  try {
+    if (const ProtocolPage* first = pageForTab(0)) applyFraming(*this, first->framing);
+  } catch (const std::exception&) {
+  }
   openPortAtStartup(*this);
   Timer2.setTimerEnabled(ckCheckCommportListEverySecond.checked());
   for (const ProtocolPage& page : pages) {

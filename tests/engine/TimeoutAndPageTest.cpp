@@ -68,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"Cjt188", 2, false, "lblTxzt188", "lblCount188", "00000805000188"},
                       TimeoutCase{"Frm01", 3, false, "lblKLMtxzt", "lblCountklm", "0003"},
                       TimeoutCase{"Modbus", 4, true, nullptr, nullptr, "0004"},
-                      TimeoutCase{"ModePage", 5, true, nullptr, nullptr, "00000007"},
-                      TimeoutCase{"MonitorPage", 6, true, nullptr, nullptr, "00000007"}),
+                      // The pages that talk to no meter leave it to the meter page shown last.
+                      TimeoutCase{"ModePage", 5, true, "lblStatus", "lblCount", "00000007"},
+                      TimeoutCase{"MonitorPage", 6, true, "lblStatus", "lblCount", "00000007"}),
     [](const ::testing::TestParamInfo<TimeoutCase>& i) { return std::string(i.param.name); });
 
 TEST(Timeout, AnAnswerAcceptedBeforeTheTimerFiredWritesNoFailureLine) {
@@ -111,8 +112,9 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
-  f.selectPageByOperator(5);  // from the mode page, so every tab is a change
+  f.selectPageByOperator(f.tabOf(f.tsMode));  // from the mode page, so every tab is a change
   f.cbxEven.setChecked(true);
+  f.KorvRS232.setDataBits(7);
   f.KorvRS232.setStopBits(1);
   f.KorvRS232.setParity(Parity::Even);
   f.KorvRS232.setParityCheck(true);
@@ -125,6 +127,7 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
   EXPECT_EQ(f.cbxEven.enabled(), c.evenEnabled);
   EXPECT_TRUE(f.cbxEven.checked());  // the page never changes the check mark
   const LineSettings s = f.KorvRS232.settings();
+  EXPECT_EQ(s.dataBits, 8);
   EXPECT_EQ(s.stopBits, 2);
   EXPECT_EQ(s.parity, Parity::None);
   EXPECT_FALSE(s.parityCheck);
