@@ -65,7 +65,7 @@ void fillDay(const std::string& path, int protocol, const std::string& page) {
     e.addressSent = std::to_string(10000000 + i % 2500);
     e.addressAnswered = ok ? e.addressSent : "";
     e.outcome = ok ? "answered" : "timeout";
-    e.values = {{"lblStatus", "读表成功"}, {"lblValue", "123.45"}};
+    e.values = {{"benchStatus", "读表成功"}, {"benchValue", "123.45"}};  // two shown values
     e.request = Bytes(20, 0x42);
     if (ok) e.answer = Bytes(60, 0x53);
     e.durationMs = 230;
