@@ -46,7 +46,7 @@ class Query {
   void check(int rc) {
     if (rc != SQLITE_OK) fail();
   }
-  [[noreturn]] void fail() { throw RecordError(std::string("record: ") + sqlite3_errmsg(db_)); }
+  [[noreturn]] void fail() { throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), sqlite3_errcode(db_) & 0xff); }
   sqlite3* db_;
   sqlite3_stmt* s_ = nullptr;
   int i_ = 1;
