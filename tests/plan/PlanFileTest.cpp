@@ -3,6 +3,9 @@
 // is sent.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "model/FrmMain.h"
 #include "station/Plan.h"
 #include "tests/support/StationFixture.h"
@@ -147,3 +150,25 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return n;
     });
+
+// The example plans of the pages stay plans the station takes: a renamed
+// control or a changed page refuses them here, not on the line.
+TEST(PlanFile, EveryPageHasExamplePlansTheStationTakes) {
+  PlanStation st;
+  std::set<std::string> pagesWithPlans;
+  const std::filesystem::path root = std::filesystem::path(VELMORA_SOURCE_DIR) / "protocols";
+  for (const auto& folder : std::filesystem::directory_iterator(root)) {
+    const auto plans = folder.path() / "plans";
+    if (!std::filesystem::is_directory(plans)) continue;
+    for (const auto& file : std::filesystem::directory_iterator(plans)) {
+      if (file.path().extension() != ".toml") continue;
+      try {
+        const Plan plan = loadPlan(*st.frm, file.path().string());
+        pagesWithPlans.insert(plan.page);
+      } catch (const PlanError& e) {
+        ADD_FAILURE() << file.path() << ':' << e.line() << ": " << e.what();
+      }
+    }
+  }
+  for (const ProtocolPage& page : st.frm->pages) EXPECT_TRUE(pagesWithPlans.count(page.page->name())) << page.page->name();
+}
