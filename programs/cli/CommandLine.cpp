@@ -10,7 +10,12 @@ const char* usageText() {
          "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] --csv FILE\n"
          "                   [--home DIR] [--record FILE]\n"
          "       velmora-cli --controls [PAGE]\n"
-         "       velmora-cli --help\n";
+         "       velmora-cli --help | --version\n";
+}
+
+const char* windowUsageText() {
+  return "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n"
+         "       velmora --help | --version\n";
 }
 
 const std::vector<HelpEntry>& optionHelp() {
@@ -24,6 +29,7 @@ const std::vector<HelpEntry>& optionHelp() {
        "list the controls of a page (its tab index or its page name; every control without PAGE): "
        "name, kind, caption and the items chosen by index"},
       {"--help", "this text"},
+      {"--version", "the station's version"},
   };
   return options;
 }
@@ -73,6 +79,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.sim = true;
     } else if (a == "--help" || a == "-h") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--controls") {
       // The page is optional: the next word unless it is an option.
       const bool page = i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0;
