@@ -16,6 +16,7 @@
 // the rule; the rule only decides who is heard.
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/LineFraming.h"
@@ -71,5 +72,9 @@ class MeterBus {
 long long replyDurationUs(const SimReply& reply, int baud, int bitsPerChar);
 // The same for one copy only.
 long long singleCopyDurationUs(const SimReply& reply, int baud, int bitsPerChar);
+
+// One line per device of what it did, "tally NAME: requests N, answers N,
+// good N", for the runner's stop and a soak's comparison with the station.
+std::vector<std::string> tallyLines(const MeterBus& bus);
 
 }  // namespace velmora::sim

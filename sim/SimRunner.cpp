@@ -290,11 +290,7 @@ class Server {
 
   // What each device did, for a soak to compare with the station's counters.
   void logTallies() {
-    for (std::size_t i = 0; i < bus_.size(); ++i) {
-      const SimTally& t = bus_.device(i).tally();
-      log("tally " + bus_.device(i).name() + ": requests " + std::to_string(t.requests) + ", answers " +
-          std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers));
-    }
+    for (const std::string& line : tallyLines(bus_)) log(line);
   }
 
   void log(const std::string& text) {
