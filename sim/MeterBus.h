@@ -38,6 +38,7 @@ class MeterBus {
   SimDevice& add(std::unique_ptr<SimDevice> device);
   std::size_t size() const { return devices_.size(); }
   SimDevice& device(std::size_t i) { return *devices_.at(i); }
+  const SimDevice& device(std::size_t i) const { return *devices_.at(i); }
   // The first device of type T (nullptr when none), e.g. find<InternalMeter>().
   template <class T>
   T* find(std::size_t nth = 0) {
