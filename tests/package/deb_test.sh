@@ -84,6 +84,11 @@ for program in velmora velmora-cli velmora-sim; do
   zcat "$work/root/usr/share/man/man1/$program.1.gz" | grep -q 'usage:' ||
     fail "the manual page of $program does not hold its help"
 done
+for program in velmora velmora-cli; do
+  page="$(zcat "$work/root/usr/share/man/man1/$program.1.gz")"
+  grep -q -- '--record' <<<"$page" || fail "the manual page of $program does not describe --record"
+  grep -q 'velmora-record.sqlite' <<<"$page" || fail "the manual page of $program does not name the record file"
+done
 
 # Installed, the programs' folder cannot be written by the user: the
 # settings go to the per-user folder. (Root writes anywhere, so root runs

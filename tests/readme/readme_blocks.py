@@ -11,7 +11,8 @@ has a marker as the last line before it; a block without one fails:
                                       ("port: PATH" first) until it is stopped
                                       with SIGTERM, or ends by itself
   <!-- readme-block: package -->      shell commands in a scratch folder whose
-                                      build/ is the build given; apt and sudo
+                                      build/station/ is the build given (all
+                                      that ./scripts/run leaves); apt and sudo
                                       only check the package named, so nothing
                                       is installed on the machine
   <!-- readme-block: after-test -->   the builds by hand, run in the source
@@ -250,7 +251,7 @@ def run_block(block, build, root, scratch):
             return "writes into the source tree, where git would show it: %s" % ", ".join(strays[:5])
     elif block.kind == "package":
         work = tempfile.mkdtemp(dir=scratch)
-        link(build, os.path.join(work, "build"))
+        link(build, os.path.join(work, "build", "station"))
         shims = os.path.join(work, ".shims")
         os.makedirs(shims)
         for name, text in SHIMS.items():
