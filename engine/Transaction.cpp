@@ -86,6 +86,7 @@ bool writeRequest(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire)
   if (!f.KorvRS232.connected()) return true;
   try {
     f.KorvRS232.write(wire);
+    noteWrittenFrame(f, wire);
   } catch (const std::exception&) {
     if (routine.writeFailureEndsRoutine) {
       failWithoutWaiting(f, wire);
@@ -169,6 +170,7 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
 void KorvRS232RxChar(TFrmMain& f, int count) {
   RunState& s = f.state;
   Bytes data = f.KorvRS232.read(count);
+  noteArrivedBytes(f, data);
   // Bytes after a request's outcome (a late answer, a second copy, noise)
   // answer no request until the next one is written.
   if (!s.ExchangeOpen) return;
@@ -210,9 +212,9 @@ void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
   f.DelayTimer1.setTimerEnabled(false);
   if (Control* lead = f.leadStatusLabel()) lead->setCaption(kFailed);
 
-  // The shown page counts the failure, if it keeps counters.
-  const int tab = f.activePage();
-  const ProtocolPage* shown = f.pageForTab(tab);
+  // The shown page counts the failure, if it keeps counters; while a page
+  // that talks to no meter is shown, the meter page shown last does.
+  const ProtocolPage* shown = f.meterPage();
   if (shown && shown->counts && (!shown->countsTimeoutsOnlyWhenTallying || s.TallyTimeouts)) {
     shown->statusLabel->setCaption(kFailed);
     shown->statusLabel->setColors(colors::Black, colors::Red);

@@ -14,6 +14,7 @@
 
 #include "model/Controls.h"
 #include "model/ExchangeOutcome.h"
+#include "model/FrameLog.h"
 #include "model/ProtocolPage.h"
 #include "model/RunState.h"
 #include "platform/Clock.h"
@@ -191,9 +192,13 @@ class TFrmMain {
   // The entry whose tab is the page control given (null: none).
   const ProtocolPage* pageOf(const Control& tab) const;
   // The first page registered leads: its status label carries the messages
-  // of the port and of a time-out for every page, its tick runs on the mode
-  // page and the monitor, and it decodes for a protocol without a page.
+  // of the port and of a time-out for every page, and it decodes for a
+  // protocol without a page.
   const ProtocolPage* leadPage() const { return pages.empty() ? nullptr : &pages.front(); }
+  // The page whose meters the station talks to now: the tab shown when it
+  // talks to meters, else the meter page shown last (ActiveProtocol's),
+  // else the lead page; null while no page is registered.
+  const ProtocolPage* meterPage() const;
   // The lead page's status label (null while no page is registered).
   Control* leadStatusLabel() const;
   // The first registered page's text memo, which every page's version and
@@ -282,6 +287,9 @@ class TFrmMain {
 
   // Status-bar panel texts.
   std::array<std::string, 2> statusPanels{"", "版本: 2020.08.12"};
+
+  // Every frame on the line, with its time stamp and its exchange.
+  FrameLog frames;
 
   // Told once of every exchange's outcome, after the page has shown it.
   std::vector<std::function<void(const ExchangeOutcome&)>> outcomeListeners;

@@ -1,6 +1,7 @@
 #pragma once
-// The page table: one entry for every page of pclPage that talks to meters,
-// with what the shared parts of the station need to know of it. The
+// The page table: one entry for every page of pclPage that talks to meters
+// (and for a page of the station's own that wants one, such as a test
+// plan's), with what the shared parts of the station need to know of it. The
 // time-out handler, the automatic tick, the traffic monitor, the page
 // change, the headless runner and the settings read the table; the station
 // assembly fills it, one registration per page.
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/FrameFields.h"
 #include "model/RunState.h"
 
 namespace velmora {
@@ -46,6 +48,11 @@ struct ProtocolPage {
   int tab = 0;
   int protocol = 0;
   Control* page = nullptr;
+  // false: the page talks to no meter. While it is shown, as while the mode
+  // page or the monitor (which have no entry) is, the meter page shown last
+  // stays the station's: its decoder takes the answers, the automatic tick
+  // runs its command and its counters count the time-outs.
+  bool talksToMeters = true;
   Control* statusLabel = nullptr;
   // The send routines (by name) whose "进行中" the status label shows; its
   // own routine among them.
@@ -71,6 +78,10 @@ struct ProtocolPage {
   std::function<void()> tickCommand;
   // The receive decoder of the page's protocol.
   std::function<void()> decode;
+  // The page's frames field by field (model/FrameFields.h), for the frame
+  // view, the trace and `velmora-cli annotate`; a page without one shows its
+  // bytes as one "未识别" field.
+  FrameAnnotator annotate;
   // Start-up, before the settings are read (headings, first texts).
   std::function<void()> onStartup;
   // Start-up, once the settings are applied (captions that follow them).
