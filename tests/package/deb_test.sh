@@ -86,7 +86,8 @@ for program in velmora velmora-cli velmora-sim; do
 done
 for program in velmora velmora-cli; do
   page="$(zcat "$work/root/usr/share/man/man1/$program.1.gz")"
-  grep -q -- '--record' <<<"$page" || fail "the manual page of $program does not describe --record"
+  # roff writes each hyphen of an option as \-.
+  grep -qF -- '\-\-record' <<<"$page" || fail "the manual page of $program does not describe --record"
   grep -q 'velmora-record.sqlite' <<<"$page" || fail "the manual page of $program does not name the record file"
 done
 
