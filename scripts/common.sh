@@ -55,7 +55,7 @@ KIT_PACKAGES=(dpkg-dev g++-mingw-w64-x86-64-posix cmake ninja-build perl xz-util
 # window, page through it and take its pictures; gcc builds the library that
 # records the line settings wine asks of a pty; strings (binutils) reads the
 # Start-menu shortcut; python3 joins two ptys for velmora-sim.exe's COM port.
-WINDOWS_APP_PACKAGES=(wixl zip unzip xvfb xauth xdotool imagemagick gcc binutils wine64 wine python3)
+WINDOWS_APP_PACKAGES=(wixl msitools zip unzip xvfb xauth xdotool imagemagick gcc binutils wine64 wine python3)
 # SQLite's amalgamation from Debian's source: its build runs tclsh.
 SQLITE_SOURCE_PACKAGES=(dpkg-dev tcl gcc make)
 

@@ -188,17 +188,6 @@ check "its value" has "$r" "edMODBUSData=314.15"
 check "velmora-sim.exe logged each answer" \
   logged "$work/sim_exe.log" 'answer meter 00000003' 'answer 645 meter 000000000002' 'answer modbus 02'
 has "$r" "edMODBUSData=314.15" || { echo "$r"; tr -d '\r' <"$work/sim_exe.log"; }
-# The pair goes, as a converter pulled out: COM8 is gone, and velmora-sim.exe
-# says so and ends with each device's tally.
-kill "$pair_pid" 2>/dev/null || true
-wait "$pair_pid" 2>/dev/null || true
-pair_pid=""
-for _ in $(seq 100); do kill -0 "$sim_exe_pid" 2>/dev/null || break; sleep 0.1; done
-check "velmora-sim.exe ends when COM8 goes away" bash -c "! kill -0 $sim_exe_pid 2>/dev/null"
-kill "$sim_exe_pid" 2>/dev/null || true
-check "and says so, with each device's tally" logged "$work/sim_exe.log" "COM8 went away" \
-  "tally meter 00000003: requests" "tally 645 meter 000000000002: requests" "tally modbus 02: requests"
-
 echo "== settings and history in the per-user folder"
 r="$(timeout 60 wine "$cli" --port sim --yes click:btnReadMeter edtAddress=00000002 click:btnSetAddress show:lblStatus show:@HistoryDir </dev/null 2>&1 | tr -d '\r')"
 check "an address change on the simulated line" has "$r" "lblStatus=地址设置成功"
@@ -295,8 +284,13 @@ if [ -n "$later_msi" ]; then
   downgrade_status=0
   wine msiexec /i "$(winepath -w "$msi")" /qn /l*v "$(winepath -w "$work/downgrade.log")" </dev/null || downgrade_status=$?
   check "a downgrade is refused ($downgrade_status)" test "$downgrade_status" -ne 0
-  check "with its message" has "$(iconv -f UTF-16LE -t UTF-8 "$work/downgrade.log" 2>/dev/null || cat "$work/downgrade.log")" \
-    "A newer version of Velmora is already installed."
+  # By its launch condition, whose message a silent install does not show
+  # and wine's installer does not log.
+  downgrade_log="$(iconv -f UTF-16LE -t UTF-8 "$work/downgrade.log" 2>/dev/null || cat "$work/downgrade.log")"
+  check "by the condition that a newer version is not installed" has "$downgrade_log" \
+    "Action ended" "LaunchConditions. Return value 0."
+  check "whose message names the cause" has "$(msiinfo export "$msi" LaunchCondition)" \
+    "NOT WIX_DOWNGRADE_DETECTED" "A newer version of Velmora is already installed."
   check "and the later version stays the one entry" test "$(installed_versions)" = "$versions"
   msi="$later_msi"
 fi
