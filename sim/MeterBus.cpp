@@ -73,7 +73,8 @@ std::vector<std::string> tallyLines(const MeterBus& bus) {
   for (std::size_t i = 0; i < bus.size(); ++i) {
     const SimTally& t = bus.device(i).tally();
     lines.push_back("tally " + bus.device(i).name() + ": requests " + std::to_string(t.requests) + ", answers " +
-                    std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers));
+                    std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers) +
+                    (t.asked.empty() ? "" : "; asked " + t.askedText()));
   }
   return lines;
 }
