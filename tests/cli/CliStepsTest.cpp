@@ -465,7 +465,9 @@ TEST(CliHelp, TheReadmeSaysWhatTheHelpSays) {
     EXPECT_NE(readme.find("`" + form + "`"), std::string::npos) << form;
   }
   expectNamed(readme, stepProperties(), "README");
-  expectNamed(readme, runStateNames(st.f), "README");
+  // The station's own values; a page's counters and values are its own, which
+  // --help lists from the page table, so a new page needs no line here.
+  expectNamed(readme, sharedRunStateNames(), "README");
   EXPECT_EQ(readme.find("@STATE"), std::string::npos);
   EXPECT_NE(readme.find("3 when the port could not be opened"), std::string::npos);
 }
