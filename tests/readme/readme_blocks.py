@@ -224,9 +224,11 @@ def strays_in_source_tree(work):
             made.append(os.path.relpath(os.path.join(top, name), work))
     if not made:
         return []
-    tracked = set(subprocess.run(["git", "-C", SOURCE_ROOT, "ls-files", "--"] + made, capture_output=True,
+    # quotePath off: git would print a Chinese file name (a history file) in octal escapes.
+    git = ["git", "-c", "core.quotePath=false", "-C", SOURCE_ROOT]
+    tracked = set(subprocess.run(git + ["ls-files", "--"] + made, capture_output=True,
                                  text=True).stdout.split("\n"))
-    ignored = set(subprocess.run(["git", "-C", SOURCE_ROOT, "check-ignore", "--no-index", "--"] + made,
+    ignored = set(subprocess.run(git + ["check-ignore", "--no-index", "--"] + made,
                                  capture_output=True, text=True).stdout.split("\n"))
     return sorted(p for p in made if p not in tracked and p not in ignored)
 
