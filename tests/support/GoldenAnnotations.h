@@ -27,12 +27,17 @@ inline void expectCoversEveryByte(const FrameAnnotation& a, std::size_t size) {
 }
 
 // Every frame of frames/ annotates as taken, without a "未识别" byte and
-// without a failing check, and each field that names a control carries the
+// without a failing check (but one of toleratedByDecoder, which the decoder
+// does not hold a frame to), and each field that names a control carries the
 // value the expected file gives that control. Each key of mustCover that the
 // expected file holds must be carried by some field, so a value the
-// annotation leaves out is found too.
+// annotation leaves out is found too; but not in the frames named in
+// showsNothing, whose expected values are the boxes' own (an answer the page
+// takes and shows nothing of).
 inline void expectGoldenFramesAnnotate(const std::string& protocol, const FrameAnnotator& annotate,
-                                       const std::set<std::string>& mustCover) {
+                                       const std::set<std::string>& mustCover,
+                                       const std::set<std::string>& showsNothing = {},
+                                       const std::set<std::string>& toleratedByDecoder = {}) {
   ASSERT_TRUE(annotate) << "the page gives no annotation";
   for (const GoldenFrame& frame : loadGoldenFrames(goldenFolder(protocol, GoldenKind::Taken))) {
     SCOPED_TRACE("frames/" + frame.name);
@@ -42,7 +47,9 @@ inline void expectGoldenFramesAnnotate(const std::string& protocol, const FrameA
     std::set<std::string> carried;
     for (const FrameField& f : a.fields) {
       EXPECT_NE(f.name, kUnplacedField) << "bytes " << f.start << ".." << f.start + f.length - 1 << " unplaced";
-      EXPECT_NE(f.check, FieldCheck::Bad) << f.name << " " << f.value;
+      if (!toleratedByDecoder.count(f.name)) {
+        EXPECT_NE(f.check, FieldCheck::Bad) << f.name << " " << f.value;
+      }
       if (f.control.empty()) continue;
       carried.insert(f.control);
       for (const auto& [key, value] : frame.expected) {
@@ -51,7 +58,7 @@ inline void expectGoldenFramesAnnotate(const std::string& protocol, const FrameA
     }
     for (const auto& [key, value] : frame.expected) {
       // An empty value is one the page clears, which no byte carries.
-      if (mustCover.count(key) && !value.empty()) {
+      if (mustCover.count(key) && !value.empty() && !showsNothing.count(frame.name)) {
         EXPECT_TRUE(carried.count(key)) << "no field carries " << key << "=" << value;
       }
     }
