@@ -12,15 +12,15 @@ namespace {
 TEST(Cjt188Annotation, GoldenFramesAnnotateToWhatThePageShows) {
   // The page takes the frame at the first 68H without looking at its end
   // byte, and shows nothing of a code it does not know.
-  expectGoldenFramesAnnotate("cjt188", annotate188Frame,
+  expectGoldenFramesAnnotate("cjt188", byBytes(annotate188Frame),
                              {"edtDz188.text", "lblMType188.caption", "lblDi01.caption", "lblSer.caption",
                               "lblDs188.caption", "lblDs188Dong.caption", "lblDateTime188.caption", "lblS0.caption",
                               "lblS1.caption"},
                              {"unknown_code_accepted", "refused_read"}, {"结束符"});
-  expectRefusedFramesDescribed("cjt188", annotate188Frame);
+  expectRefusedFramesDescribed("cjt188", byBytes(annotate188Frame));
 }
 
-TEST(Cjt188Annotation, BrokenChecksShowBad) { expectBrokenChecksShowBad("cjt188", annotate188Frame, {"结束符"}); }
+TEST(Cjt188Annotation, BrokenChecksShowBad) { expectBrokenChecksShowBad("cjt188", byBytes(annotate188Frame), {"结束符"}); }
 
 TEST(Cjt188Annotation, ARequestAndATrailingByte) {
   const Bytes request = withSumFramePreamble(completeSumFrame(

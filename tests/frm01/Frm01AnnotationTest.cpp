@@ -9,11 +9,11 @@ namespace {
 
 TEST(Frm01Annotation, GoldenFramesAnnotateToWhatThePageShows) {
   // The page shows nothing of an answer code it does not know.
-  expectGoldenFramesAnnotate("frm01", annotateFrm01Frame, {"edtKLMbdz.text", "lblKLMds.caption"}, {"unknown_code"});
-  expectRefusedFramesDescribed("frm01", annotateFrm01Frame);
+  expectGoldenFramesAnnotate("frm01", byBytes(annotateFrm01Frame), {"edtKLMbdz.text", "lblKLMds.caption"}, {"unknown_code"});
+  expectRefusedFramesDescribed("frm01", byBytes(annotateFrm01Frame));
 }
 
-TEST(Frm01Annotation, BrokenChecksShowBad) { expectBrokenChecksShowBad("frm01", annotateFrm01Frame); }
+TEST(Frm01Annotation, BrokenChecksShowBad) { expectBrokenChecksShowBad("frm01", byBytes(annotateFrm01Frame)); }
 
 TEST(Frm01Annotation, RequestsAndAnswersApart) {
   const struct {

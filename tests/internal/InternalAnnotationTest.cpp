@@ -9,13 +9,13 @@ namespace velmora::test {
 namespace {
 
 TEST(InternalAnnotation, GoldenFramesAnnotateToWhatThePageShows) {
-  expectGoldenFramesAnnotate("internal", annotateInternalFrame,
+  expectGoldenFramesAnnotate("internal", byBytes(annotateInternalFrame),
                              {"edtAddress.text", "lblMType.caption", "lblValue.caption", "lblMStatus.caption",
                               "lblPassword.caption"});
-  expectRefusedFramesDescribed("internal", annotateInternalFrame);
+  expectRefusedFramesDescribed("internal", byBytes(annotateInternalFrame));
 }
 
-TEST(InternalAnnotation, BrokenChecksShowBad) { expectBrokenChecksShowBad("internal", annotateInternalFrame); }
+TEST(InternalAnnotation, BrokenChecksShowBad) { expectBrokenChecksShowBad("internal", byBytes(annotateInternalFrame)); }
 
 TEST(InternalAnnotation, ARequestAsTheStationBuildsItHoldsItsCrc) {
   // The read request of meter 00000001: address, "R".
