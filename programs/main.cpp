@@ -4,6 +4,7 @@
 
 #include "engine/Exchange.h"
 #include "model/FrmMain.h"
+#include "station/FrameTrace.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
@@ -26,11 +27,11 @@ int main(int argc, char** argv) {
     if (!options.steps.empty()) throw cli::UsageError("unexpected argument: " + options.steps.front());
     if (options.controls) throw cli::UsageError("--controls is an option of velmora-cli");
   } catch (const cli::UsageError& e) {
-    std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n";
+    std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--sim]\n";
     return cli::kExitUsage;
   }
   if (options.help) {
-    std::cout << "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n";
+    std::cout << "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--sim]\n";
     return cli::kExitOk;
   }
 
@@ -56,11 +57,20 @@ int main(int argc, char** argv) {
     f.FormClose();
     return StopSignals::exitStatus(signal);
   }
+  // The line trace: into the file --trace names, or daily beside the history
+  // when the settings ask for it.
+  std::unique_ptr<FrameTrace> trace;
+  if (options.trace) {
+    trace = std::make_unique<FrameTrace>(f, [path = *options.trace](const LocalDateTime&) { return path; });
+  } else if (f.lineTraceDaily) {
+    trace = std::make_unique<FrameTrace>(f, dailyTraceBesideHistory(f));
+  }
   window.binder().refresh();
   window.showCentered();
   const int status = app.exec();
   // Normally done by closing the window; the window model goes only now,
   // after the event loop, so no wait inside it outlives its objects.
   f.FormClose();
+  trace.reset();
   return status;
 }

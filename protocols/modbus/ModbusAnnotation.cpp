@@ -143,7 +143,12 @@ FrameAnnotation annotateModbusFrame(const Bytes& b, FrameDirection direction, co
       placeAnswer(fl, s, at.answer, r);
       return fl.done(true);
     }
-    if (direction == FrameDirection::Answer) {
+    // Unknown direction: an answer by its shape (a byte count that fits, an
+    // exception), else a request.
+    const bool answerShaped = (b.size() > 2 && (b[1] == kReadHolding || b[1] == kReadInput) &&
+                               b.size() == static_cast<std::size_t>(b[2]) + 5 && b.size() != 8) ||
+                              ((b[1] & 0x80) && b.size() == 5);
+    if (direction == FrameDirection::Answer || answerShaped) {
       // A slave-00H answer's eight bytes in front of the frame.
       std::size_t s = 0;
       const bool zeroRead = b[0] == 0x00 && b[1] == kReadHolding && b.size() > kSlaveZeroLead + 2 && b[2] == 0x00;
