@@ -22,7 +22,7 @@ TEST(Cjt188Annotation, GoldenFramesAnnotateToWhatThePageShows) {
 
 TEST(Cjt188Annotation, BrokenChecksShowBad) { expectBrokenChecksShowBad("cjt188", byBytes(annotate188Frame), {"结束符"}); }
 
-TEST(Cjt188Annotation, ARequestAndATrailingByte) {
+TEST(Cjt188Annotation, ARequestAndAStrayByteBehindAnAnswer) {
   const Bytes request = withSumFramePreamble(completeSumFrame(
       cjt188Request(0x10, cjt188Address("00000805000001"), cjt188::ReadData, {0x90, 0x1F}, 0x00)));
   const FrameAnnotation r = annotate188Frame(request, FrameDirection::Either);
@@ -32,12 +32,12 @@ TEST(Cjt188Annotation, ARequestAndATrailingByte) {
   EXPECT_EQ(r.field("表类型")->value, "水表");
   EXPECT_FALSE(r.hasUnplaced());
 
-  // A byte behind the frame keeps the page from taking it.
+  // A stray byte behind a whole frame is left out, as the decoder does.
   const Bytes trailing = hexBytes("68 10 02 00 00 05 08 00 00 81 09 90 1F 00 45 23 01 00 00 00 29 16 00");
   const FrameAnnotation t = annotate188Frame(trailing, FrameDirection::Answer);
-  EXPECT_FALSE(t.accepted);
-  EXPECT_EQ(t.why, "帧后有多余字节");
+  EXPECT_TRUE(t.accepted) << t.why;
   EXPECT_EQ(t.fields.back().name, "帧后字节");
+  EXPECT_EQ(t.field("当前累积流量")->value, "000123.45");
 }
 
 }  // namespace

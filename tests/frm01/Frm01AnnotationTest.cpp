@@ -26,9 +26,11 @@ TEST(Frm01Annotation, RequestsAndAnswersApart) {
       {"AE 00 12 00 00 00 00 00 AE 00 12 00 00 00 00 00", FrameDirection::Request, true,
        "命令码 地址 数据 数据 数据 数据 数据 副本"},
       {"BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", FrameDirection::Either, true, "起始符 应答码 地址 表状态 读数 副本"},
-      // A BBH in noise: the decoder's check starts there and fails.
-      {"BB 01 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", FrameDirection::Answer, false,
-       "起始符 应答码 地址 数据 数据 数据 数据 副本 帧后字节"},
+      // A BBH in noise: the check fails there and goes on at the next BBH.
+      {"BB 01 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", FrameDirection::Answer, true,
+       "跳过 起始符 应答码 地址 表状态 读数 副本"},
+      {"BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68", FrameDirection::Answer, false,
+       "起始符 应答码 地址 表状态 读数 副本"},
       {"BB DD 12 34 00", FrameDirection::Answer, false, "起始符 应答码 地址 数据"},
   };
   for (const auto& c : cases) {
