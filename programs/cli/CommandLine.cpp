@@ -10,6 +10,7 @@ const char* usageText() {
          "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] --csv FILE\n"
          "                   [--home DIR] [--record FILE]\n"
          "       velmora-cli annotate [--request|--answer] PAGE HEX...\n"
+         "       velmora-cli plan FILE [--meter NUMBER] [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim]\n"
          "       velmora-cli --controls [PAGE]\n"
          "       velmora-cli --help\n";
 }
