@@ -6,8 +6,10 @@
 namespace velmora::cli {
 
 const char* usageText() {
-  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--yes] [--sim] STEP...\n"
-         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] --csv FILE\n"
+  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--yes] [--sim] STEP...
+"
+         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] [--tests] --csv FILE
+"
          "                   [--home DIR] [--record FILE]\n"
          "       velmora-cli annotate [--request|--answer] PAGE HEX...\n"
          "       velmora-cli plan FILE [--meter NUMBER] [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim]\n"
