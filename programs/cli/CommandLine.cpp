@@ -6,10 +6,8 @@
 namespace velmora::cli {
 
 const char* usageText() {
-  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--yes] [--sim] STEP...
-"
-         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] [--tests] --csv FILE
-"
+  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--yes] [--sim] STEP...\n"
+         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] [--tests] --csv FILE\n"
          "                   [--home DIR] [--record FILE]\n"
          "       velmora-cli annotate [--request|--answer] PAGE HEX...\n"
          "       velmora-cli plan FILE [--meter NUMBER] [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim]\n"
