@@ -115,4 +115,20 @@ inline void expectBrokenChecksShowBad(const std::string& protocol, const GoldenA
   EXPECT_GT(broken, 0) << "no golden frame of " << protocol << " has a check";
 }
 
+// The same for a page whose description reads the bytes alone.
+inline void expectGoldenFramesAnnotate(const std::string& protocol, const FrameAnnotator& annotate,
+                                       const std::set<std::string>& mustCover,
+                                       const std::set<std::string>& showsNothing = {},
+                                       const std::set<std::string>& toleratedByDecoder = {}) {
+  ASSERT_TRUE(annotate) << "the page gives no description";
+  expectGoldenFramesAnnotate(protocol, byBytes(annotate), mustCover, showsNothing, toleratedByDecoder);
+}
+inline void expectRefusedFramesDescribed(const std::string& protocol, const FrameAnnotator& annotate) {
+  expectRefusedFramesDescribed(protocol, byBytes(annotate));
+}
+inline void expectBrokenChecksShowBad(const std::string& protocol, const FrameAnnotator& annotate,
+                                      const std::set<std::string>& toleratedByDecoder = {}) {
+  expectBrokenChecksShowBad(protocol, byBytes(annotate), toleratedByDecoder);
+}
+
 }  // namespace velmora::test
