@@ -6,7 +6,6 @@
 #include "model/FrmMain.h"
 #include "record/HostName.h"
 #include "record/RecordDatabase.h"
-#include "record/RecordOutbox.h"
 #include "record/RecordWriter.h"
 #include "store/KorvRegini.h"
 
@@ -38,7 +37,7 @@ ProductionRecord::ProductionRecord(TFrmMain& f, Options options) : f_(f), option
     openError_ = e.what();
   }
   if (writer_ && !options_.server.empty() && options_.makeOutbox) {
-    outbox_ = options_.makeOutbox(options_.path, options_.server, options_.stationId);
+    outbox_ = options_.makeOutbox(options_.path, options_.server, options_.stationId, options_.report);
   }
   listener_ = f_.outcomeListeners.size();
   f_.outcomeListeners.emplace_back([this](const ExchangeOutcome& o) { onOutcome(o); });
@@ -110,7 +109,20 @@ void ProductionRecord::onOutcome(const ExchangeOutcome& o) {
   writer_->submit(entryOf(o));
   // The writer tells of a failed batch afterwards: the next outcome says it.
   if (writer_->failed()) sayOnce(saidCannotWrite_, kRecordCannotWrite);
-  if (outbox_ && outbox_->unreachable()) sayOnce(saidUnreachable_, kRecordServerUnreachable);
+  if (!outbox_) return;
+  // Each kind of trouble once; a re-send each time it happens.
+  for (const OutboxNotice& n : outbox_->takeNotices()) {
+    switch (n.kind) {
+      case OutboxNotice::Kind::Refused: sayOnce(saidRefused_, n.text.c_str()); break;
+      case OutboxNotice::Kind::Conflict: sayOnce(saidConflict_, n.text.c_str()); break;
+      case OutboxNotice::Kind::ServerError: sayOnce(saidServerError_, n.text.c_str()); break;
+      case OutboxNotice::Kind::Resent:
+        f_.statusPanels[0] = n.text;
+        touchModel();
+        break;
+    }
+  }
+  if (outbox_->unreachable()) sayOnce(saidUnreachable_, kRecordServerUnreachable);
 }
 
 }  // namespace velmora

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "record/RecordEntry.h"
+#include "record/RecordOutbox.h"
 #include "record/RecordTime.h"
 
 namespace velmora {
 
 class TFrmMain;
-class RecordOutbox;
 class RecordWriter;
 class RecordDatabase;
 struct ExchangeOutcome;
@@ -28,17 +28,18 @@ struct RecordSettings {
 RecordSettings readRecordSettings(TFrmMain& f);
 
 inline constexpr const char* kRecordCannotWrite = "生产记录无法写入";
-inline constexpr const char* kRecordServerUnreachable = "记录服务器无法连接";
+
 
 class ProductionRecord {
  public:
   using OutboxFactory = std::function<std::unique_ptr<RecordOutbox>(
-      const std::string& path, const std::string& server, const std::string& stationId)>;
+      const std::string& path, const std::string& server, const std::string& stationId, const OutboxReport& report)>;
   struct Options {
     std::string path;       // the SQLite file
     std::string stationId;  // empty: the host name
     std::string server;     // empty: no outbox
     OutboxFactory makeOutbox;
+    OutboxReport report;  // the outbox's lines, from its thread; may be empty
     UtcOffsetSource utcOffset = systemUtcOffsetMinutes;
   };
 
@@ -77,6 +78,7 @@ class ProductionRecord {
   std::size_t listener_ = 0;
   bool saidCannotWrite_ = false;
   bool saidUnreachable_ = false;
+  bool saidRefused_ = false, saidConflict_ = false, saidServerError_ = false;
 };
 
 }  // namespace velmora

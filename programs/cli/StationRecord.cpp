@@ -1,5 +1,6 @@
 #include "programs/cli/StationRecord.h"
 
+#include <iostream>
 #include <ostream>
 
 #include "model/FrmMain.h"
@@ -25,6 +26,8 @@ std::unique_ptr<ProductionRecord> openStationRecord(TFrmMain& f, const std::opti
 #ifdef VELMORA_HAS_PLANT
   options.makeOutbox = makePlantOutbox;
 #endif
+  // From the outbox's thread: one whole line at a time.
+  options.report = [](const std::string& line) { std::cerr << (line + '\n') << std::flush; };
   return std::make_unique<ProductionRecord>(f, options);
 }
 

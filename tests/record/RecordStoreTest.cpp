@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,7 +240,7 @@ const char* const kVersion1 =
 TEST_F(RecordFile, MigratesAFileOfTheFirstSchema) {
   execSql(path(), kVersion1);
   RecordDatabase& d = db();
-  EXPECT_EQ(d.schemaVersion(), 2);
+  EXPECT_EQ(d.schemaVersion(), RecordDatabase::kSchemaVersion);
   const auto old = d.newestFirst({}, 0, 10);
   ASSERT_EQ(old.size(), 1u);
   EXPECT_EQ(old[0].stationId, "old");
@@ -253,8 +255,44 @@ TEST_F(RecordFile, MigratesAFileOfTheFirstSchema) {
   EXPECT_EQ(d.after(d.sentUpTo("postgresql://plant/record"), 10).front().seq, 2);
   // A second opening finds nothing to do.
   db_.reset();
-  EXPECT_EQ(db().schemaVersion(), 2);
+  EXPECT_EQ(db().schemaVersion(), RecordDatabase::kSchemaVersion);
   EXPECT_EQ(db().count({}), 2);
+}
+
+// A file of the second schema, whose outbox kept a server's name with the
+// password that the old splitter missed.
+TEST_F(RecordFile, AFileOfTheSecondSchemaGetsItsOwnIdAndLosesTheOldMarks) {
+  execSql(path(), std::string(kVersion1) +
+                      "CREATE TABLE outbox(server TEXT PRIMARY KEY, sent_upto INTEGER NOT NULL);"
+                      "CREATE INDEX records_protocol ON records(protocol, local_time);"
+                      "INSERT INTO outbox VALUES('host=plant = s3cret-in-the-file', 1);"
+                      "PRAGMA user_version=2;");
+  const std::string id = db().fileId();
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+  // The server's key changed: the marks start again (the outbox's check
+  // finds what a server holds), and the old name is gone from the file.
+  EXPECT_EQ(db().sentUpTo("host=plant = s3cret-in-the-file"), 0);
+  db_.reset();
+  EXPECT_EQ(db().fileId(), id);  // kept, not drawn again
+  db_.reset();
+  for (const std::string file : {path(), path() + "-wal"}) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("s3cret-in-the-file"), std::string::npos) << file;
+  }
+}
+
+TEST_F(RecordFile, EveryFileDrawsAnIdOfItsOwn) {
+  TempFolder other;
+  RecordDatabase second(other / "velmora-record.sqlite");
+  EXPECT_NE(db().fileId(), second.fileId());
+  // The outbox's marks are per server and per table of rows.
+  db().setSentUpTo("host='plant'", 7);
+  db().setSentUpTo("host='plant'", 3, "meter_tests");
+  EXPECT_EQ(db().sentUpTo("host='plant'"), 7);
+  EXPECT_EQ(db().sentUpTo("host='plant'", "meter_tests"), 3);
+  EXPECT_EQ(second.sentUpTo("host='plant'"), 0);
 }
 
 TEST_F(RecordFile, RefusesAFileOfANewerStationAndLeavesItAlone) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -83,7 +84,7 @@ TEST_F(PlantRoundTrip, EveryRecordArrivesOnceThoughTheServerStopsMidPass) {
   o.stationId = "line-3";
   o.server = server;
   PlantOutbox* outbox = nullptr;
-  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&) {
+  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&, const OutboxReport&) {
     auto made = std::make_unique<PlantOutbox>(path, url, PlantOutbox::Timing{50, 200, 7});
     outbox = made.get();
     return made;
@@ -168,7 +169,7 @@ TEST_F(PlantRoundTrip, ABatchSentAgainAfterALostMarkArrivesOnce) {
   }
   for (int round = 0; round < 2; ++round) {
     {
-      PlantOutbox outbox(path, server, PlantOutbox::Timing{50, 200, 8});
+      PlantOutbox outbox(path, server, PlantOutbox::Timing{50, 200, 8}, "", [](const std::string& l) { fprintf(stderr, "%s\n", l.c_str()); });
       ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 30; }));
     }
     // What a crash between the server's commit and the local mark leaves.
@@ -182,23 +183,50 @@ TEST_F(PlantRoundTrip, ABatchSentAgainAfterALostMarkArrivesOnce) {
 
 namespace {
 
-// The outbox keeps its mark under the server's name, which must not carry
-// the password into the record file.
-TEST(PlantServerText, APasswordNeverStaysInTheServersName) {
-  struct Case {
-    const char* server;
-    const char* kept;
-  };
-  for (const Case& c : {Case{"postgresql://velmora:s3cret@plant:5432/record", "postgresql://velmora@plant:5432/record"},
-                        Case{"postgresql://velmora@plant/record?password=s3cret&sslmode=require",
-                             "postgresql://velmora@plant/record?sslmode=require"},
-                        Case{"postgresql://plant/record?sslmode=require&password=s3cret",
-                             "postgresql://plant/record?sslmode=require"},
-                        Case{"postgresql://plant/record", "postgresql://plant/record"},
-                        Case{"host=plant password=s3cret dbname=record", "host=plant dbname=record"},
-                        Case{"host=plant password='s 3 cret' dbname=record", "host=plant dbname=record"}}) {
-    EXPECT_EQ(withoutPassword(c.server), c.kept) << c.server;
+// The options libpq reads from a connection string, by its own parser.
+std::map<std::string, std::string> optionsOf(const std::string& server) {
+  std::map<std::string, std::string> out;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(server.c_str(), &error);
+  if (error) PQfreemem(error);
+  if (!options) return {{"(not read)", server}};
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    if (o->val) out[o->keyword] = o->val;
   }
+  PQconninfoFree(options);
+  return out;
+}
+
+// The outbox keeps its mark under the server's name, which must not carry
+// the password into the record file: every form libpq reads.
+TEST(PlantServerText, APasswordNeverStaysInTheServersName) {
+  for (const char* server : {
+           "postgresql://velmora:s3cret@plant:5432/record",
+           "postgres://velmora:s3cret@plant-a:5432,plant-b:5433/record?sslmode=require",
+           "postgresql://velmora@plant/record?password=s3cret&sslmode=require",
+           "postgresql://plant/record?sslmode=require&password=s3cret",
+           "postgresql://velmora:s%33cret@plant/record",
+           "postgresql://plant/record?password=s%33cret",
+           "host=plant password=s3cret dbname=record",
+           "host=plant password = s3cret dbname=record",
+           "host=plant password =s3cret dbname=record",
+           "host=plant password= s3cret",
+           "host=plant password='s 3 cret' dbname=record",
+           "host=plant password='s3\\cr\\'et' dbname='rec ord'",
+           "password=s3cret",
+       }) {
+    const std::string kept = withoutPassword(server);
+    EXPECT_EQ(kept.find("s3"), std::string::npos) << server << " -> " << kept;
+    EXPECT_EQ(kept.find("cret"), std::string::npos) << server << " -> " << kept;
+    // Everything else is kept as libpq reads it.
+    auto wanted = optionsOf(server);
+    ASSERT_EQ(wanted.count("(not read)"), 0u) << server;
+    wanted.erase("password");
+    EXPECT_EQ(optionsOf(kept), wanted) << server << " -> " << kept;
+  }
+  EXPECT_EQ(withoutPassword("postgresql://plant/record"), "dbname='record' host='plant'");
+  // A string libpq cannot read connects nowhere and is kept as nothing.
+  EXPECT_EQ(withoutPassword("host='plant password=s3cret"), "");
 }
 
 }  // namespace

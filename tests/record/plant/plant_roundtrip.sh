@@ -5,6 +5,7 @@
 # the PGPASSFILE holds. Exit 77 (skipped) when the package is not installed.
 set -eu
 test_program="$1"
+shift
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
@@ -47,4 +48,4 @@ export PGPASSFILE="$dir/pgpass"
 export VELMORA_PG_SERVER="postgresql://velmora@127.0.0.1:$port/postgres?connect_timeout=2"
 export VELMORA_PG_STOP="$stop >/dev/null"
 export VELMORA_PG_START="$start >/dev/null"
-"$test_program"
+"$test_program" "$@"
