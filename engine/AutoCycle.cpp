@@ -36,10 +36,11 @@ void TestTimeTimer(TFrmMain& f) {
   // A tick while a request of any page waits for its answer starts nothing:
   // nested, it would end that wait and its failure would go uncounted.
   if (f.state.CommandBusy || f.state.SendDepth > 0 || f.state.Closing || f.errorBoxOpen()) return;
-  // The shown page's read, invoked as its click without a sender; on the
-  // mode page and the monitor the lead page's.
-  const ProtocolPage* page = f.pageForTab(f.activePage());
-  if (!page) page = f.leadPage();
+  // The shown page's read, invoked as its click without a sender. On a page
+  // that talks to no meter (the mode page, the monitor, the record) it is
+  // the read of the meter page shown last, whose decoder takes the answers
+  // and whose counters and record count them.
+  const ProtocolPage* page = f.meterPage();
   if (page && page->tickCommand) page->tickCommand();
 }
 

@@ -210,9 +210,9 @@ void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
   f.DelayTimer1.setTimerEnabled(false);
   if (Control* lead = f.leadStatusLabel()) lead->setCaption(kFailed);
 
-  // The shown page counts the failure, if it keeps counters.
-  const int tab = f.activePage();
-  const ProtocolPage* shown = f.pageForTab(tab);
+  // The shown page counts the failure, if it keeps counters; while a page
+  // that talks to no meter is shown, the meter page shown last does.
+  const ProtocolPage* shown = f.meterPage();
   if (shown && shown->counts && (!shown->countsTimeoutsOnlyWhenTallying || s.TallyTimeouts)) {
     shown->statusLabel->setCaption(kFailed);
     shown->statusLabel->setColors(colors::Black, colors::Red);

@@ -92,6 +92,13 @@ Control* TFrmMain::textMemo() const {
   return nullptr;
 }
 
+const ProtocolPage* TFrmMain::meterPage() const {
+  const ProtocolPage* shown = pageForTab(activePage_);
+  if (shown && shown->talksToMeters) return shown;
+  const ProtocolPage* last = pageForProtocol(state.ActiveProtocol);
+  return last && last->talksToMeters ? last : leadPage();
+}
+
 Control* TFrmMain::leadStatusLabel() const {
   const ProtocolPage* lead = leadPage();
   return lead ? lead->statusLabel : nullptr;

@@ -191,9 +191,13 @@ class TFrmMain {
   // The entry whose tab is the page control given (null: none).
   const ProtocolPage* pageOf(const Control& tab) const;
   // The first page registered leads: its status label carries the messages
-  // of the port and of a time-out for every page, its tick runs on the mode
-  // page and the monitor, and it decodes for a protocol without a page.
+  // of the port and of a time-out for every page, and it decodes for a
+  // protocol without a page.
   const ProtocolPage* leadPage() const { return pages.empty() ? nullptr : &pages.front(); }
+  // The page whose meters the station talks to now: the tab shown when it
+  // talks to meters, else the meter page shown last (ActiveProtocol's),
+  // else the lead page; null while no page is registered.
+  const ProtocolPage* meterPage() const;
   // The lead page's status label (null while no page is registered).
   Control* leadStatusLabel() const;
   // The first registered page's text memo, which every page's version and

@@ -1,6 +1,7 @@
 #pragma once
-// The page table: one entry for every page of pclPage that talks to meters,
-// with what the shared parts of the station need to know of it. The
+// The page table: one entry for every page of pclPage that talks to meters
+// (and for a page of the station's own that wants one, such as a test
+// plan's), with what the shared parts of the station need to know of it. The
 // time-out handler, the automatic tick, the traffic monitor, the page
 // change, the headless runner and the settings read the table; the station
 // assembly fills it, one registration per page.
@@ -46,6 +47,11 @@ struct ProtocolPage {
   int tab = 0;
   int protocol = 0;
   Control* page = nullptr;
+  // false: the page talks to no meter. While it is shown, as while the mode
+  // page or the monitor (which have no entry) is, the meter page shown last
+  // stays the station's: its decoder takes the answers, the automatic tick
+  // runs its command and its counters count the time-outs.
+  bool talksToMeters = true;
   Control* statusLabel = nullptr;
   // The send routines (by name) whose "进行中" the status label shows; its
   // own routine among them.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <string_view>
 
 #include "record/RecordDatabase.h"
 #include "record/ValueText.h"
@@ -17,6 +18,23 @@ const std::vector<std::string>& recordCsvColumns() {
   return columns;
 }
 
+std::string csvSafeText(const std::string& text) {
+  // A spreadsheet runs a cell that begins with one of these as a formula
+  // (a tab or CR is dropped first and the rest then read): a leading quote
+  // makes it text, shown as it was.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) return "'" + text;
+  return text;
+}
+
+std::string csvAddressText(const std::string& address) {
+  const bool digits = !address.empty() && address.find_first_not_of("0123456789") == std::string::npos;
+  // Excel reads 00012345 as 12345, and 12 digits or more in exponent form
+  // (a 645 address 000000123456 as 1.23457E+11): a constant formula keeps
+  // them as the text they are. Nothing else in the cell can be run.
+  if (digits && (address.front() == '0' || address.size() > 11)) return "=\"" + address + "\"";
+  return csvSafeText(address);
+}
+
 std::vector<std::string> recordCsvFields(const RecordEntry& e) {
   auto hex = [](const Bytes& b) {
     std::string t = hexText(b);
@@ -24,19 +42,19 @@ std::vector<std::string> recordCsvFields(const RecordEntry& e) {
     return t;
   };
   return {std::to_string(e.seq),
-          e.stationId,
+          csvSafeText(e.stationId),
           e.timeUtc,
           std::to_string(e.utcOffsetMinutes),
           e.localTime,
-          e.page,
+          csvSafeText(e.page),
           std::to_string(e.protocol),
-          e.command,
+          csvSafeText(e.command),
           e.automatic ? "automatic" : "manual",
           std::to_string(e.listEntry),
-          e.addressSent,
-          e.addressAnswered,
-          e.outcome,
-          valuesToJson(e.values),
+          csvAddressText(e.addressSent),
+          csvAddressText(e.addressAnswered),
+          csvSafeText(e.outcome),
+          csvSafeText(valuesToJson(e.values)),
           hex(e.request),
           hex(e.answer),
           std::to_string(e.durationMs)};

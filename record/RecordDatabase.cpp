@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <map>
 
 #include "record/RecordText.h"
@@ -163,7 +168,23 @@ int bindWhere(Statement& s, const Where& w) {
 
 }  // namespace
 
+namespace {
+
+#ifndef _WIN32
+// A new record is the station's alone: SQLite makes its -wal and -shm
+// files with the mode of the file itself.
+void createPrivate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+#endif
+
+}  // namespace
+
 RecordDatabase::RecordDatabase(const std::string& path, Mode mode) {
+#ifndef _WIN32
+  if (mode == Mode::ReadWrite) createPrivate(path);
+#endif
   const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -330,40 +351,34 @@ std::vector<RecordEntry> RecordDatabase::after(std::int64_t seq, int limit) {
 }
 
 RecordTotals RecordDatabase::totals(const RecordFilter& filter) {
+  RecordTotalsBuilder builder;
+  eachForTotals(filter, 0, [&](const RecordEntry& e) { builder.add(e); });
+  return builder.totals();
+}
+
+std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter, std::int64_t uptoSeq,
+                                           const std::function<void(const RecordEntry&)>& visit) {
   const Where w = whereOf(filter);
-  RecordTotals out;
-  // Per group: each meter's first and last record decide its first pass
-  // and its pass. An exchange the station gave up (another request took
-  // the line, or it stopped) says nothing of the meter.
-  auto tally = [&](const std::string& group) {
-    const std::string sql =
-        "WITH d AS (SELECT " + group + " AS g, outcome = 'answered' AS ok,"
-        " ROW_NUMBER() OVER (PARTITION BY " + group + ", m ORDER BY seq) AS first_n,"
-        " ROW_NUMBER() OVER (PARTITION BY " + group + ", m ORDER BY seq DESC) AS last_n"
-        " FROM (SELECT *, CASE WHEN address_answered <> '' THEN address_answered ELSE address_sent END AS m"
-        " FROM records" + w.sql + (w.sql.empty() ? " WHERE" : " AND") + " outcome <> 'abandoned'))"
-        " SELECT g, SUM(first_n = 1), SUM(last_n = 1 AND ok), SUM(first_n = 1 AND ok), COUNT(*)"
-        " FROM d GROUP BY g ORDER BY g";
-    Statement s(db_, sql);
-    bindWhere(s, w);
-    std::vector<RecordTally> rows;
-    while (s.step()) {
-      RecordTally t;
-      t.key = s.text(0);
-      t.tested = static_cast<int>(s.integer(1));
-      t.passed = static_cast<int>(s.integer(2));
-      t.firstPass = static_cast<int>(s.integer(3));
-      t.exchanges = static_cast<int>(s.integer(4));
-      t.failed = t.tested - t.passed;
-      rows.push_back(t);
-    }
-    return rows;
-  };
-  const auto whole = tally("''");
-  if (!whole.empty()) out.all = whole.front();
-  out.perPage = tally("page");
-  out.perCommand = tally("command");
-  return out;
+  std::string sql = "SELECT seq, page, command, address_sent, address_answered, outcome FROM records" + w.sql;
+  if (uptoSeq > 0) sql += (w.sql.empty() ? " WHERE" : " AND") + std::string(" seq <= ?");
+  Statement s(db_, sql + " ORDER BY seq");
+  const int i = bindWhere(s, w);
+  if (uptoSeq > 0) s.bind(i, uptoSeq);
+  // Only the columns the totals look at: a day of 100,000 records is read
+  // in a fraction of what whole rows would cost.
+  RecordEntry e;
+  std::int64_t last = 0;
+  while (s.step()) {
+    e.seq = s.integer(0);
+    e.page = s.text(1);
+    e.command = s.text(2);
+    e.addressSent = s.text(3);
+    e.addressAnswered = s.text(4);
+    e.outcome = s.text(5);
+    visit(e);
+    last = e.seq;
+  }
+  return last;
 }
 
 std::string RecordDatabase::fileId() {

@@ -55,6 +55,11 @@ class RecordDatabase {
   std::vector<RecordEntry> after(std::int64_t seq, int limit);
   // Totals of the records the filter selects (normally one day).
   RecordTotals totals(const RecordFilter& filter);
+  // Oldest first, the filtered records up to uptoSeq (0: all) with only
+  // what the totals need (seq, page, command, addresses, outcome); returns
+  // the last seq visited, 0 for none.
+  std::int64_t eachForTotals(const RecordFilter& filter, std::int64_t uptoSeq,
+                             const std::function<void(const RecordEntry&)>& visit);
 
   // The id the file drew when it was made (32 hex digits): with a row's
   // seq, the row's key on a plant's server.

@@ -23,9 +23,10 @@ std::unique_ptr<TFrmMain> makeStation(Platform& platform, const std::function<vo
 }
 
 void TFrmMain::pclPageChange() {
-  // The mode page and the monitor change nothing.
+  // The mode page, the monitor and any page that talks to no meter change
+  // nothing: the meter page shown last stays the station's.
   const ProtocolPage* page = pageForTab(activePage_);
-  if (!page) return;
+  if (!page || !page->talksToMeters) return;
   state.ActiveProtocol = page->protocol;
   // The left panel's options that serve only some pages are off until the
   // page shown enables those it uses.

@@ -21,12 +21,11 @@ constexpr std::uint8_t kSettingsRegisterLow = 0x15;
 
 std::uint8_t lowByte(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
-// A slave address the operator may name: 00H is every meter on the bus, and
-// a larger number would reach the slave of its low byte.
+// A slave address the operator may name: 00H is the broadcast of Modbus
+// RTU, which no slave may answer (a slave that does answers together with
+// every other one on the bus), and a larger number would reach the slave of
+// its low byte. Reads and sets alike.
 bool isSlaveAddress(std::int32_t v) { return v >= 1 && v <= 0xFF; }
-// A read may still go to 00H, where a factory-fresh meter on its own answers;
-// it changes nothing.
-bool isReadAddress(std::int32_t v) { return v >= 0 && v <= 0xFF; }
 
 // The error box of an address that is no slave's, with the box at fault
 // focused; true when the command must stop.
@@ -56,7 +55,7 @@ Bytes modbusReadRequest(const TFrmMain& f) {
 void btnReadMODBUSClick(TFrmMain& f, Control*) {
   f.state.TallyTimeouts = true;
   const Bytes request = modbusReadRequest(f);
-  if (refusedAddress(f, modbusControls(f).edMODBUSAddr, isReadAddress(modbusReadSlave(f)))) return;
+  if (refusedAddress(f, modbusControls(f).edMODBUSAddr, isSlaveAddress(modbusReadSlave(f)))) return;
   SendModbusFrame(f, request);
 }
 

@@ -59,7 +59,7 @@ ModbusLocation needMore(std::size_t trimmed = 0) {
   return at;
 }
 
-ModbusLocation dropped(std::size_t trimmed = 0) {
+ModbusLocation dropped(std::size_t trimmed) {
   ModbusLocation at;
   at.match = AnswerMatch::Kind::Drop;
   at.trimmed = trimmed;
@@ -70,9 +70,21 @@ bool isLongBlock(std::uint8_t count) {
   return count == 0x0E || count == 0x14 || count == 0x28 || count == 0x40 || count == 0x54;
 }
 
+// A refusal: address, the function with bit 7 set, the exception code, CRC.
+constexpr std::size_t kExceptionLength = 5;
+constexpr std::uint8_t kExceptionBit = 0x80;
+
+bool isRefusedFunction(std::uint8_t function, const ModbusAddresses& a) {
+  if (!(function & kExceptionBit)) return false;
+  const std::uint8_t refused = function & ~kExceptionBit;
+  if (a.requestFunction) return refused == *a.requestFunction;
+  return refused == kReadHolding || refused == kReadInput || refused == kWriteMultiple;
+}
+
 ModbusLocation readingAnswer(const std::uint8_t* w, std::size_t size) {
   const std::uint8_t count = w[2];
-  if (size < static_cast<std::size_t>(count) + 5) return needMore();
+  const std::size_t length = static_cast<std::size_t>(count) + 5;
+  if (size < length) return needMore();
   ModbusAnswer answer = ModbusAnswer::None;
   if (w[1] == kReadHolding) {
     if (count == 0x04) answer = ModbusAnswer::RegisterValue;
@@ -83,13 +95,14 @@ ModbusLocation readingAnswer(const std::uint8_t* w, std::size_t size) {
     answer = ModbusAnswer::FloatValue;
   }
   // A corrupted value would be shown as the meter's.
-  if (answer == ModbusAnswer::None || !readingCrcMatches(w)) return dropped();
+  if (answer == ModbusAnswer::None || !readingCrcMatches(w)) return dropped(length);
   return accepted(answer, 0, 0, size);
 }
 
-ModbusLocation slaveZeroReading(const std::uint8_t* w, std::size_t size) {
+ModbusLocation slaveZeroReading(const std::uint8_t* w, std::size_t size, bool behindNoise) {
   std::size_t trimmed = 0;
   if (w[2] == 0x00) {
+    if (behindNoise) return needMore();
     trimmed = kSlaveZeroLead;
     w += trimmed;
     size -= trimmed;
@@ -98,7 +111,7 @@ ModbusLocation slaveZeroReading(const std::uint8_t* w, std::size_t size) {
   // The byte count itself may not have arrived yet.
   if (size < 3 || size < static_cast<std::size_t>(w[2]) + 5) return needMore(trimmed);
   if (w[2] == 0x02 && readingCrcMatches(w)) return accepted(ModbusAnswer::SlaveZeroAddress, trimmed, 0, size);
-  return dropped(trimmed);
+  return dropped(trimmed + static_cast<std::size_t>(w[2]) + 5);
 }
 
 // The frame after a slave-00H acknowledgement must itself be one.
@@ -111,24 +124,28 @@ ModbusLocation slaveZeroAcknowledgement(const std::uint8_t* w, std::size_t size,
   return accepted(ModbusAnswer::NewAddress, trimmed, 0, size, true);
 }
 
-}  // namespace
-
-ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress, const Bytes& sentFrame) {
-  ModbusAddresses a;
-  a.currentDecimal = lowByte(modbusDecimal(address));
-  a.currentHex = lowByte(modbusHex(address));
-  a.newDecimal = lowByte(modbusDecimal(newAddress));
-  a.newHex = lowByte(modbusHex(newAddress));
-  if (sentFrame.size() >= 2 && sentFrame[1] == kWriteMultiple) a.requested = sentFrame[0];
-  return a;
+ModbusLocation refusal(const std::uint8_t* w, std::size_t size) {
+  if (size < kExceptionLength) return needMore();
+  if (!crcMatches(w, kExceptionLength - 2)) return dropped(kExceptionLength);
+  return accepted(ModbusAnswer::Exception, 0, 0, size);
 }
 
-ModbusLocation locateModbusAnswer(const std::uint8_t* w, std::size_t size, const ModbusAddresses& a) {
-  if (size < 8) return needMore();
+// The candidate at w, size bytes from it on. Behind noise only whole frames
+// that pass their CRC count; the page's looser shapes (the eight bytes in
+// front of a slave-00H answer, an acknowledgement behind its request) are
+// judged at the start only.
+ModbusLocation judge(const std::uint8_t* w, std::size_t size, const ModbusAddresses& a, bool behindNoise) {
+  if (size < 2) return needMore();
   const std::uint8_t slave = w[0];
   const std::uint8_t function = w[1];
+  if (a.mayRefuse(slave) && isRefusedFunction(function, a)) return refusal(w, size);
+  if (size < 8) return needMore();
   if (a.isCurrent(slave) && (function == kReadHolding || function == kReadInput)) return readingAnswer(w, size);
-  if (slave == 0x00 && function == kReadHolding) return slaveZeroReading(w, size);
+  if (slave == 0x00 && function == kReadHolding) return slaveZeroReading(w, size, behindNoise);
+  if (behindNoise) {
+    if (a.mayAcknowledge(slave) && isAcknowledgement(w, a)) return accepted(ModbusAnswer::NewAddress, 0, 0, size, true);
+    return needMore();
+  }
   if (slave == 0x00 && function == kWriteMultiple) return slaveZeroAcknowledgement(w, size, a);
 
   if (!a.mayAcknowledge(slave) || function != kWriteMultiple) return needMore();
@@ -139,6 +156,61 @@ ModbusLocation locateModbusAnswer(const std::uint8_t* w, std::size_t size, const
   }
   if (!isAcknowledgement(w + start, a)) return needMore();
   return accepted(ModbusAnswer::NewAddress, 0, start, size - start, true);
+}
+
+}  // namespace
+
+std::string modbusExceptionText(std::uint8_t code) {
+  switch (code) {
+    case 0x01: return "非法功能";
+    case 0x02: return "非法数据地址";
+    case 0x03: return "非法数据值";
+    case 0x04: return "从站设备故障";
+    case 0x05: return "已确认，处理中";
+    case 0x06: return "从站设备忙";
+    case 0x08: return "存储奇偶性差错";
+    case 0x0A: return "网关路径不可用";
+    case 0x0B: return "网关目标设备无响应";
+    default: return "异常码" + addressText(&code, 1, ByteOrder::TextOrder);
+  }
+}
+
+ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress, const Bytes& sentFrame) {
+  ModbusAddresses a;
+  a.currentDecimal = lowByte(modbusDecimal(address));
+  a.currentHex = lowByte(modbusHex(address));
+  a.newDecimal = lowByte(modbusDecimal(newAddress));
+  a.newHex = lowByte(modbusHex(newAddress));
+  if (sentFrame.size() >= 2) {
+    a.requestSlave = sentFrame[0];
+    a.requestFunction = sentFrame[1];
+    if (sentFrame[1] == kWriteMultiple) a.requested = sentFrame[0];
+  }
+  return a;
+}
+
+ModbusLocation locateModbusAnswer(const std::uint8_t* w, std::size_t size, const ModbusAddresses& a) {
+  ModbusLocation first = judge(w, size, a, false);
+  if (first.match == AnswerMatch::Kind::Accepted) return first;
+  if (first.match == AnswerMatch::Kind::Drop) {
+    // The failed candidate goes only up to the first byte that may start an
+    // answer inside it: its length came from bytes that failed, and the
+    // real answer may begin within them.
+    for (std::size_t i = 1; i < first.trimmed; ++i) {
+      if (a.mayRefuse(w[i]) || w[i] == 0x00) {
+        first.trimmed = i;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 1; i + kExceptionLength <= size; ++i) {
+    ModbusLocation later = judge(w + i, size - i, a, true);
+    if (later.match != AnswerMatch::Kind::Accepted) continue;
+    later.start += i;
+    later.rejected = first.match == AnswerMatch::Kind::Drop;
+    return later;
+  }
+  return first;
 }
 
 std::int32_t modbusValueOf(const std::uint8_t* frame) {
@@ -163,9 +235,12 @@ AnswerMatch matchOf(const ModbusLocation& at) {
   AnswerMatch m;
   switch (at.match) {
     case AnswerMatch::Kind::Accepted: m = AnswerMatch::accepted(at.trimmed + at.start, at.length, at.keepReceived); break;
-    case AnswerMatch::Kind::Drop: m = AnswerMatch::drop(); break;
+    // The failed candidate's bytes go; what stands behind them may still
+    // complete an answer.
+    case AnswerMatch::Kind::Drop: m.rejecting(); break;
     case AnswerMatch::Kind::NeedMore: break;
   }
+  if (at.rejected) m.rejecting();
   return m.consuming(at.trimmed);
 }
 
@@ -178,9 +253,18 @@ void showAnswer(TFrmMain& f, ModbusControls& c, ModbusAnswer answer, const Answe
     case ModbusAnswer::FloatValue: c.edMODBUSData.setText(modbusFloatText(modbusFloatOf(frame.data))); break;
     case ModbusAnswer::SlaveZeroAddress: modbusControls(f).edMODBUSAddr.setText(std::to_string(frame[3])); break;
     case ModbusAnswer::NewAddress: modbusControls(f).edMODBUSAddr.setText(c.edMODBUSNewAddr.text()); break;
+    case ModbusAnswer::Exception: break;
     case ModbusAnswer::RegisterBlock:
     case ModbusAnswer::None: break;
   }
+}
+
+// The slave's refusal ends the exchange as refused, with what it means.
+void showRefusal(TFrmMain& f, ModbusControls& c, const AnswerFrame& frame) {
+  noteRefusal(f);
+  const bool set = (frame[1] & 0x7F) == kWriteMultiple;
+  c.lblTxztMODBUS.setColors(colors::Black, colors::Red);
+  c.lblTxztMODBUS.setCaption(std::string(set ? "设置失败：" : "读表失败：") + modbusExceptionText(frame[2]));
 }
 
 }  // namespace
@@ -200,6 +284,10 @@ void DecodeModbusAnswer(TFrmMain& f) {
         return matchOf(at);
       },
       [&f, &c, &answer](const AnswerFrame& frame) {
+        if (answer == ModbusAnswer::Exception) {
+          showRefusal(f, c, frame);
+          return;
+        }
         showSuccess(c.lblTxztMODBUS, "通讯成功!");
         showAnswer(f, c, answer, frame);
       });

@@ -23,11 +23,17 @@ struct ModbusAddresses {
   // The slave a set request (function 10H) went to, while one is out: a
   // standard slave acknowledges from there before it takes its new address.
   std::optional<std::uint8_t> requested;
+  // The function of the request out, whose refusal (the function with bit 7
+  // set) the slave may send instead of an answer; none when unknown.
+  std::optional<std::uint8_t> requestFunction;
+  std::optional<std::uint8_t> requestSlave;
 
   bool isCurrent(std::uint8_t b) const { return b == 0x01 || b == currentDecimal || b == currentHex; }
   bool isNew(std::uint8_t b) const { return b == newDecimal || b == newHex; }
   // Who may acknowledge a set: the new address or the slave asked.
   bool mayAcknowledge(std::uint8_t b) const { return isNew(b) || b == requested; }
+  // Who may refuse the request out: any slave that may answer it.
+  bool mayRefuse(std::uint8_t b) const { return isCurrent(b) || mayAcknowledge(b) || b == requestSlave; }
 };
 // sentFrame: the request out (SentFrame), empty when none.
 ModbusAddresses modbusAddressesOf(const std::string& address, const std::string& newAddress,
@@ -41,8 +47,14 @@ enum class ModbusAnswer {
   FloatValue,        // function 04H, eight data bytes: a single-precision float
   SlaveZeroAddress,  // slave 00H, function 03H, two data bytes: the meter's address
   NewAddress,        // the acknowledgement of a set: function 10H, register 0015H, a valid CRC
+  Exception,         // the slave refuses: the function with bit 7 set, an exception code, a valid CRC
 };
 
+// What an exception code means, as the status label shows it.
+std::string modbusExceptionText(std::uint8_t code);
+
+// Drop: a complete candidate failed its checks; its bytes (trimmed) go and
+// the search goes on behind them.
 struct ModbusLocation {
   AnswerMatch::Kind match = AnswerMatch::Kind::NeedMore;
   ModbusAnswer answer = ModbusAnswer::None;
@@ -54,8 +66,14 @@ struct ModbusLocation {
   std::size_t length = 0;
   // The acknowledgements leave RecvBuf as it is.
   bool keepReceived = false;
+  // An answer found behind a candidate that failed its checks.
+  bool rejected = false;
 };
 
+// The candidate at the start of the bytes is judged by the page's rules;
+// when it fails or is not complete, every later place where an answer from
+// a slave that may answer begins is tried, and a frame found there must be
+// whole and pass its CRC: noise in front of an answer does not hide it.
 // Never reads outside [work, work + size).
 ModbusLocation locateModbusAnswer(const std::uint8_t* work, std::size_t size, const ModbusAddresses& addresses);
 inline ModbusLocation locateModbusAnswer(const Bytes& work, const ModbusAddresses& addresses) {

@@ -258,7 +258,12 @@ class QSettingsIniFile : public IniFile {
     }
     const QByteArray text = withKeptLines(copy.readAll());
     QSaveFile file(QString::fromStdString(path_));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    // A new file is the operator's alone (it may name the plant's server);
+    // an existing one keeps the mode it has, as QSaveFile carries it over.
+    const bool created = !QFileInfo::exists(QString::fromStdString(path_));
+    if (!file.open(QIODevice::WriteOnly) ||
+        (created && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        file.write(text) != text.size() || !file.commit()) {
       throw SettingsNotSaved("The settings file " + path_ + " cannot be written (" +
                                  file.errorString().toStdString() + ").",
                              unsaved);

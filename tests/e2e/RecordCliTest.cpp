@@ -54,7 +54,7 @@ TEST_F(CliAgainstSim, AListPassWithASilentMeterIsRecordedAndExported) {
   EXPECT_EQ(last[7], "btnReadMeter");
   EXPECT_EQ(last[8], "manual");
   EXPECT_EQ(last[9], "2");
-  EXPECT_EQ(last[10], "00000002");
+  EXPECT_EQ(last[10], "=00000002");  // ="00000002", read without the quotes here
   EXPECT_EQ(last[12], "timeout");
   EXPECT_EQ(last[14].substr(0, 8), "FE FE FE");
   EXPECT_EQ(last[15], "");
@@ -71,7 +71,7 @@ TEST_F(CliAgainstSim, AListPassWithASilentMeterIsRecordedAndExported) {
   EXPECT_EQ(s.substr(3, s.find("\r\n") - 3), "seq,station_id,time_utc,utc_offset_min,local_time,page,protocol,command,mode,"
                                              "list_entry,address_sent,address_answered,outcome,values,request,answer,"
                                              "duration_ms");
-  EXPECT_NE(s.find(",00000001,00000001,answered,"), std::string::npos) << s;
+  EXPECT_NE(s.find(",\"=\"\"00000001\"\"\",\"=\"\"00000001\"\"\",answered,"), std::string::npos) << s;
 
   const CliResult failed = runner({"export", "--record", file, "--from", today(), "--to", today(), "--outcome",
                                    "failed", "--address", "00000002", "--csv", csv});

@@ -68,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"Cjt188", 2, false, "lblTxzt188", "lblCount188", "00000805000188"},
                       TimeoutCase{"Frm01", 3, false, "lblKLMtxzt", "lblCountklm", "0003"},
                       TimeoutCase{"Modbus", 4, true, nullptr, nullptr, "0004"},
-                      TimeoutCase{"ModePage", 5, true, nullptr, nullptr, "00000007"},
-                      TimeoutCase{"MonitorPage", 6, true, nullptr, nullptr, "00000007"}),
+                      // The pages that talk to no meter leave it to the meter page shown last.
+                      TimeoutCase{"ModePage", 5, true, "lblStatus", "lblCount", "00000007"},
+                      TimeoutCase{"MonitorPage", 6, true, "lblStatus", "lblCount", "00000007"}),
     [](const ::testing::TestParamInfo<TimeoutCase>& i) { return std::string(i.param.name); });
 
 TEST(Timeout, AnAnswerAcceptedBeforeTheTimerFiredWritesNoFailureLine) {

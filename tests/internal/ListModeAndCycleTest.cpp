@@ -297,15 +297,15 @@ TEST_F(AutoCycle, InternalPageCountsTimeOutsAndAnswers) {
   EXPECT_EQ(internalControls(f()).lblStatus.bg(), colors::Red);
 }
 
-TEST_F(AutoCycle, ModePageFiresTheInternalSelfTestAndCountsNoTimeOut) {
+TEST_F(AutoCycle, ModePageFiresTheInternalSelfTestAndCountsItsTimeOuts) {
   f().rgLBTestMode.setItemIndex(1);
   f().selectPageByOperator(5);
   switchOn();
   st.loop.runFor(4100);
   EXPECT_EQ(st.payloads(), (std::vector<Bytes>(2, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x54})));
   EXPECT_EQ(internalControls(f()).lblStatus.caption(), "失败");
-  EXPECT_EQ(internalControls(f()).lblCount.caption(), "0/0");
-  EXPECT_EQ(internalControls(f()).InternalCounts.Total, 0);
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), "2/0");
+  EXPECT_EQ(internalControls(f()).InternalCounts.Total, 2);
 }
 
 TEST_F(AutoCycle, TicksDuringAListPassDoNothing) {

@@ -140,8 +140,9 @@ TEST_F(ModbusCommands, SetIsConfirmedOnlyByTheNewOrTheRequestedSlave) {
   }
 }
 
-// Slave 00H would be every meter on the bus, and a number beyond one byte
-// would reach the slave of its low byte.
+// Slave 00H is the broadcast, which no slave may answer (a read of it made
+// every slave on a bus answer at once), and a number beyond one byte would
+// reach the slave of its low byte.
 TEST_F(ModbusCommands, AddressesNoSlaveHasAreRefusedBeforeSending) {
   const struct {
     const char* command;
@@ -151,7 +152,8 @@ TEST_F(ModbusCommands, AddressesNoSlaveHasAreRefusedBeforeSending) {
       {"btnSetupMODBUS", "0", "0256"},  {"btnSetupMODBUS", "0", "-1"},  {"btnSetupMODBUS", "0", "65537"},
       {"btnSetupMODBUS", "0", "0000"},  {"btnSetupMODBUS", "0", "0300"}, {"btnReadMODBUS", "1", "0256"},
       {"btnReadMODBUS", "1", "-1"},     {"btnReadMODBUS", "1", "65537"},  {"btnReadMODBUS", "0", "0100"},
-      {"btnReadMODBUS", "0", "FFFFFFFF"},
+      {"btnReadMODBUS", "0", "FFFFFFFF"}, {"btnReadMODBUS", "0", "0000"}, {"btnReadMODBUS", "1", "0"},
+      {"btnReadMODBUS", "1", "0000"},
   };
   for (const auto& k : refused) {
     SCOPED_TRACE(std::string(k.command) + " " + k.addressFormat + " " + k.text);
@@ -175,8 +177,7 @@ TEST_F(ModbusCommands, AddressesNoSlaveHasAreRefusedBeforeSending) {
     std::uint8_t slave;
   } sent[] = {
       {"btnSetupMODBUS", "0", "0255", 0xFF}, {"btnSetupMODBUS", "0", "0001", 0x01}, {"btnReadMODBUS", "1", "0255", 0xFF},
-      {"btnReadMODBUS", "0", "00FF", 0xFF},  {"btnReadMODBUS", "0", "0001", 0x01}, {"btnReadMODBUS", "0", "0000", 0x00},
-      {"btnReadMODBUS", "1", "0", 0x00},
+      {"btnReadMODBUS", "0", "00FF", 0xFF},  {"btnReadMODBUS", "0", "0001", 0x01}, {"btnReadMODBUS", "1", "1", 0x01},
   };
   for (const auto& k : sent) {
     SCOPED_TRACE(std::string(k.command) + " " + k.addressFormat + " " + k.text);

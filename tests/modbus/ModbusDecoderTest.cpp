@@ -57,13 +57,13 @@ TEST(ModbusLocator, AnswerShapesAndTheirLengthTests) {
       {"hex reading of 000A", withCrc("0A 03 04 00 00 00 05"), "000A", "0001", K::Accepted, A::RegisterValue, 0, 0},
       {"decimal reading of 0010", withCrc("0A 03 04 00 00 00 05"), "0010", "0001", K::Accepted, A::RegisterValue, 0, 0},
       {"another slave", withCrc("02 03 04 00 00 00 05"), "0005", "0001", K::NeedMore, A::None, 0, 0},
-      {"byte count 02H thrown away", hexBytes("01 03 02 00 05 00 00 00"), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"byte count 02H thrown away", hexBytes("01 03 02 00 05 00 00 00"), "0001", "0001", K::Drop, A::None, 7, 0},
       {"block still arriving", join({hexBytes("01 03 0E"), Bytes(10, 0)}), "0001", "0001", K::NeedMore, A::None, 0, 0},
       {"block of 0EH", crcAdded(join({hexBytes("01 03 0E"), Bytes(14, 0)})), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
       {"block of 54H", crcAdded(join({hexBytes("01 03 54"), Bytes(84, 0)})), "0001", "0001", K::Accepted, A::RegisterBlock, 0, 0},
       {"function 04H, 30H bytes", crcAdded(join({hexBytes("01 04 30"), Bytes(48, 0)})), "0001", "0001", K::Accepted, A::ScaledValue, 0, 0},
       {"function 04H, 08H bytes", crcAdded(join({hexBytes("01 04 08"), Bytes(8, 0)})), "0001", "0001", K::Accepted, A::FloatValue, 0, 0},
-      {"function 04H, 04H bytes", join({hexBytes("01 04 04"), Bytes(6, 0)}), "0001", "0001", K::Drop, A::None, 0, 0},
+      {"function 04H, 04H bytes", join({hexBytes("01 04 04"), Bytes(6, 0)}), "0001", "0001", K::Drop, A::None, 9, 0},
       // Seven bytes of their own, shown once an eighth has come.
       {"slave 00H, address answer", join({withCrc("00 03 02 07 00"), hexBytes("00")}), "0005", "0001", K::Accepted, A::SlaveZeroAddress, 0, 0},
       {"slave 00H, eight in front", join({slaveZeroLead, withCrc("00 03 02 09 00")}),
@@ -73,20 +73,21 @@ TEST(ModbusLocator, AnswerShapesAndTheirLengthTests) {
       {"slave 00H, one byte after the eight", join({slaveZeroLead, hexBytes("00")}), "0005", "0001", K::NeedMore, A::None, 8, 0},
       {"slave 00H, count not yet in", join({slaveZeroLead, hexBytes("00 03")}), "0005", "0001", K::NeedMore, A::None, 8, 0},
       {"slave 00H, other after the eight", join({slaveZeroLead, hexBytes("01 03 02")}), "0005", "0001", K::NeedMore, A::None, 8, 0},
-      {"slave 00H, count 04H thrown away", hexBytes("00 03 04 00 00 00 07 00 00"), "0005", "0001", K::Drop, A::None, 0, 0},
+      {"slave 00H, count 04H thrown away", hexBytes("00 03 04 00 00 00 07 00 00"), "0005", "0001", K::Drop, A::None, 9, 0},
       {"slave 00H is the current meter 0000", withCrc("00 03 04 00 00 00 07"), "0000", "0001", K::Accepted, A::RegisterValue, 0, 0},
 
-      // Every reading answer is CRC-tested, low byte first; one that fails is thrown away.
-      {"value, CRC of other data", hexBytes("01 03 04 00 00 51 04 C7 F0"), "0001", "0001", K::Drop, A::None, 0, 0},
+      // Every reading answer is CRC-tested, low byte first; one that fails is thrown away:
+      // its bytes go (trimmed), and what follows them is looked at anew.
+      {"value, CRC of other data", hexBytes("01 03 04 00 00 51 04 C7 F0"), "0001", "0001", K::Drop, A::None, 9, 0},
       {"value, CRC high byte first", modbusFrame(hexBytes("01 03 04 00 00 50 04"), CrcOrder::HighFirst), "0001", "0001",
-       K::Drop, A::None, 0, 0},
-      {"block of 0EH, bad CRC", crcBroken(join({hexBytes("01 03 0E"), Bytes(14, 0)})), "0001", "0001", K::Drop, A::None, 0, 0},
-      {"function 04H, 30H bytes, bad CRC", crcBroken(join({hexBytes("01 04 30"), Bytes(48, 0)})), "0001", "0001", K::Drop, A::None, 0, 0},
-      {"function 04H, 08H bytes, bad CRC", crcBroken(join({hexBytes("01 04 08"), Bytes(8, 0)})), "0001", "0001", K::Drop, A::None, 0, 0},
+       K::Drop, A::None, 9, 0},
+      {"block of 0EH, bad CRC", crcBroken(join({hexBytes("01 03 0E"), Bytes(14, 0)})), "0001", "0001", K::Drop, A::None, 19, 0},
+      {"function 04H, 30H bytes, bad CRC", crcBroken(join({hexBytes("01 04 30"), Bytes(48, 0)})), "0001", "0001", K::Drop, A::None, 53, 0},
+      {"function 04H, 08H bytes, bad CRC", crcBroken(join({hexBytes("01 04 08"), Bytes(8, 0)})), "0001", "0001", K::Drop, A::None, 13, 0},
       {"slave 00H, address answer, bad CRC", join({crcBroken(hexBytes("00 03 02 07 00")), hexBytes("00")}), "0005", "0001",
-       K::Drop, A::None, 0, 0},
+       K::Drop, A::None, 7, 0},
       {"slave 00H, eight in front, bad CRC", join({slaveZeroLead, crcBroken(hexBytes("00 03 02 09 00"))}), "0005", "0001",
-       K::Drop, A::None, 8, 0},
+       K::Drop, A::None, 15, 0},
 
       {"new address acknowledges", ack5, "0001", "0005", K::Accepted, A::NewAddress, 0, 0},
       {"acknowledgement, other new address", ack5, "0001", "0006", K::NeedMore, A::None, 0, 0},
@@ -119,7 +120,13 @@ TEST(ModbusLocator, AnswerShapesAndTheirLengthTests) {
     const ModbusLocation at = locateModbusAnswer(c.work, modbusAddressesOf(c.address, c.newAddress, hexBytes(c.sent)));
     EXPECT_EQ(at.match, c.match) << c.name;
     EXPECT_EQ(at.answer, c.answer) << c.name;
-    EXPECT_EQ(at.trimmed, c.trimmed) << c.name;
+    if (c.match == K::Drop) {
+      // The failed candidate goes, up to where an answer may start inside it.
+      EXPECT_GE(at.trimmed, 1u) << c.name;
+      EXPECT_LE(at.trimmed, c.trimmed) << c.name;
+    } else {
+      EXPECT_EQ(at.trimmed, c.trimmed) << c.name;
+    }
     if (c.match == K::Accepted) {
       EXPECT_EQ(at.start, c.start) << c.name;
       EXPECT_EQ(at.start + at.length, c.work.size() - c.trimmed) << c.name << ": the rest of the work copy is shown";
@@ -240,19 +247,22 @@ TEST_F(ModbusDecoding, AcknowledgementKeepsRecvBufAndIsAcceptedAgain) {
   EXPECT_EQ(modbusControls(f()).edMODBUSAddr.text(), "0005");
 }
 
-TEST_F(ModbusDecoding, ThrownAwayAnswerEmptiesRecvBufAndTimesOut) {
+TEST_F(ModbusDecoding, ThrownAwayAnswerLeavesRecvBufAndTimesOutAsCorrupt) {
   st.port.answerNext(ScriptedReply(hexBytes("01 03 02 00 05 79 84 00")));
   f().click(st.c().btnReadMODBUS);
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_TRUE(f().state.RecvBuf.empty());
+  // The failed answer went up to its first byte that may start another one.
+  EXPECT_EQ(f().state.RecvBuf, hexBytes("00 05 79 84 00"));
+  EXPECT_EQ(f().state.Exchange.verdict, ExchangeVerdict::Corrupt);
   EXPECT_EQ(modbusControls(f()).lblTxztMODBUS.caption(), "失败");
   EXPECT_EQ(st.c().edMODBUSData.text(), "0");
   // The Modbus page keeps no counters.
   EXPECT_EQ(modbusControls(f()).lblCountMODBUS.caption(), "0/0");
 }
 
-// A reading answer whose CRC fails shows nothing: it goes from RecvBuf and
-// the read ends by its time-out.
+// A reading answer whose CRC fails shows nothing: it goes from RecvBuf (up
+// to a byte where another answer may start) and the read ends by its
+// time-out as corrupt.
 TEST_F(ModbusDecoding, ReadingAnswerWithAWrongCrcIsThrownAwayAndTimesOut) {
   const struct {
     const char* name;
@@ -280,7 +290,8 @@ TEST_F(ModbusDecoding, ReadingAnswerWithAWrongCrcIsThrownAwayAndTimesOut) {
     EXPECT_EQ(modbusControls(f).edMODBUSAddr.text(), "0001");
     EXPECT_EQ(f.edtR.text(), "");
     ASSERT_EQ(heldAfterEvent.size(), 1u);
-    EXPECT_EQ(heldAfterEvent[0], 0u);
+    EXPECT_LT(heldAfterEvent[0], k.reply.size());
+    EXPECT_EQ(f.state.Exchange.verdict, ExchangeVerdict::Corrupt);
   }
 }
 
@@ -294,3 +305,115 @@ TEST_F(ModbusDecoding, FunctionFourFormsShowTheirValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every outcome the exchanges of a station end with.
+struct Outcomes {
+  explicit Outcomes(TFrmMain& f) {
+    f.outcomeListeners.push_back([this](const ExchangeOutcome& o) { seen.push_back(o); });
+  }
+  std::vector<ExchangeOutcome> seen;
+};
+
+}  // namespace
+
+// A slave that refuses the function or the register answers with the
+// function's bit 7 set and an exception code: the meter's refusal, which ends
+// the exchange at once, shows what the code means and is recorded refused.
+TEST(ModbusRefusal, AnExceptionEndsTheExchangeAtOnceAsRefused) {
+  ASSERT_EQ(withCrc("01 83 02"), hexBytes("01 83 02 C0 F1"));
+  const struct {
+    const char* name;
+    const char* command;
+    Bytes reply;
+    const char* status;
+  } cases[] = {
+      {"read, illegal data address", "btnReadMODBUS", hexBytes("01 83 02 C0 F1"), "读表失败：非法数据地址"},
+      {"read, illegal function", "btnReadMODBUS", withCrc("01 83 01"), "读表失败：非法功能"},
+      {"read, slave busy", "btnReadMODBUS", withCrc("01 83 06"), "读表失败：从站设备忙"},
+      {"read, a code of no name", "btnReadMODBUS", withCrc("01 83 7F"), "读表失败：异常码7F"},
+      {"set, illegal value", "btnSetupMODBUS", withCrc("01 90 03"), "设置失败：非法数据值"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ModbusStation st;
+    Outcomes outcomes(st.f());
+    st.f().ckLogErrorMeterRead.setChecked(true);
+    st.set("edMODBUSNewAddr", "0005");
+    st.click(*st.f().find(k.command), k.reply, 30);
+    ASSERT_EQ(outcomes.seen.size(), 1u);
+    EXPECT_EQ(outcomes.seen[0].verdict, ExchangeVerdict::Refused);
+    EXPECT_EQ(outcomes.seen[0].answer, k.reply);
+    // Ended by the refusal, not by the 1000 ms time-out.
+    EXPECT_LT(st.loop.nowMs(), 200);
+    EXPECT_EQ(outcomes.seen[0].durationMs, 30);
+    EXPECT_EQ(st.c().lblTxztMODBUS.caption(), k.status);
+    EXPECT_EQ(st.c().lblTxztMODBUS.color(), colors::Black);
+    EXPECT_EQ(st.c().lblTxztMODBUS.bg(), colors::Red);
+    EXPECT_EQ(st.c().edMODBUSData.text(), "0");
+    EXPECT_EQ(st.c().edMODBUSAddr.text(), "0001");
+    ASSERT_EQ(st.f().Memo3.lines().size(), 1u);
+    EXPECT_NE(st.f().Memo3.lines()[0].find(" 读表失败"), std::string::npos);
+    EXPECT_TRUE(st.f().logMemo.lines().empty());
+  }
+}
+
+// What is not the refusal of this request is no refusal: a broken CRC, the
+// refusal of another function, another slave's.
+TEST(ModbusRefusal, OnlyAWholeRefusalOfTheRequestOutCounts) {
+  const struct {
+    const char* name;
+    Bytes reply;
+    ExchangeVerdict verdict;
+  } cases[] = {
+      {"bad CRC", hexBytes("01 83 02 C0 F0"), ExchangeVerdict::Corrupt},
+      {"refusal of function 04H", withCrc("01 84 02"), ExchangeVerdict::TimedOut},
+      {"another slave", withCrc("07 83 02"), ExchangeVerdict::TimedOut},
+      {"four bytes only", hexBytes("01 83 02 C0"), ExchangeVerdict::TimedOut},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ModbusStation st;
+    Outcomes outcomes(st.f());
+    st.click(st.c().btnReadMODBUS, k.reply, 30);
+    ASSERT_EQ(outcomes.seen.size(), 1u);
+    EXPECT_EQ(outcomes.seen[0].verdict, k.verdict) << verdictName(outcomes.seen[0].verdict);
+    EXPECT_EQ(st.c().lblTxztMODBUS.caption(), "失败");
+  }
+}
+
+// Noise in front of the answer, in the same burst: the answer behind it is
+// found all the same.
+TEST(ModbusResynchronisation, AnAnswerBehindNoiseIsAccepted) {
+  const Bytes value = withCrc("01 03 04 00 00 50 04");
+  Bytes broken = value;
+  broken[5] ^= 0x01;
+  const struct {
+    const char* name;
+    Bytes noise;
+    int pieces;
+  } cases[] = {
+      {"stray bytes", hexBytes("FF 00"), 1},
+      {"a byte like the start", hexBytes("01"), 1},
+      {"the start of an answer", hexBytes("01 03 04 00"), 1},
+      {"a start that claims a long block", hexBytes("01 03 54 00"), 3},
+      {"a corrupted copy of the answer", broken, 1},
+      {"a corrupted copy, in pieces", broken, 5},
+      {"a refusal's head", hexBytes("01 83"), 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ModbusStation st;
+    Outcomes outcomes(st.f());
+    st.set("cbMODBUSDataType", "0");
+    ScriptedReply r(value, 30, k.pieces);
+    r.noiseFirst = k.noise;
+    st.port.answerNext(r);
+    st.f().click(st.c().btnReadMODBUS);
+    ASSERT_EQ(outcomes.seen.size(), 1u);
+    EXPECT_EQ(outcomes.seen[0].verdict, ExchangeVerdict::Answered) << verdictName(outcomes.seen[0].verdict);
+    EXPECT_EQ(st.c().edMODBUSData.text(), "204.84");
+    EXPECT_EQ(st.c().lblTxztMODBUS.caption(), "通讯成功!");
+  }
+}

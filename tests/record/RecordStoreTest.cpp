@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -222,6 +227,74 @@ TEST_F(RecordFile, DayTotalsCountMetersAndTheirFirstPass) {
   EXPECT_DOUBLE_EQ(empty.all.yieldPercent(), 0.0);
 }
 
+// One read on each page of address 0001: two meters, not one.
+TEST_F(RecordFile, AMeterIsItsPageWithItsAddress) {
+  add({recordAt("2026-12-20 08:00:00", "0001", true, "tsKLM"),
+       recordAt("2026-12-20 08:00:01", "0001", false, "tsMODBUS"),
+       recordAt("2026-12-20 08:00:02", "0001", true, "tsKLM")});
+  const RecordTotals t = db().totals(days("2026-12-20", "2026-12-20"));
+  EXPECT_EQ(t.all.tested, 2);
+  EXPECT_EQ(t.all.passed, 1);
+  EXPECT_EQ(t.all.firstPass, 1);
+  ASSERT_EQ(t.perCommand.size(), 1u);
+  EXPECT_EQ(t.perCommand[0].tested, 2);
+  EXPECT_EQ(t.perCommand[0].failed, 1);
+}
+
+// The record page adds each new record to the totals it has: after every
+// record they equal the totals counted from the definition (a meter's
+// first and last record of the day) over everything so far.
+TEST(RecordTotalsBuilder, EachNewRecordGivesTheTotalsOfTheWholeDay) {
+  const char* pages[] = {"tsLB", "ts645", "tsMODBUS"};
+  const char* commands[] = {"btnReadMeter", "btnMeterTest"};
+  std::vector<RecordEntry> records;
+  RecordTotalsBuilder builder;
+  for (int i = 0; i < 300; ++i) {
+    RecordEntry e = recordAt("2026-12-20 08:00:00", "000" + std::to_string(i * 7 % 5), (i * 13) % 3 != 0,
+                             pages[i * 11 % 3], commands[i % 2]);
+    if (i % 17 == 0) e.outcome = "abandoned";
+    records.push_back(e);
+    builder.add(e);
+
+    // The oracle: per group, each meter's first and last counted record.
+    auto tally = [&](auto inGroup) {
+      RecordTally t;
+      std::vector<std::pair<std::string, std::string>> seen;
+      for (std::size_t k = 0; k < records.size(); ++k) {
+        const RecordEntry& r = records[k];
+        if (r.outcome == "abandoned" || !inGroup(r)) continue;
+        ++t.exchanges;
+        const std::pair<std::string, std::string> meter{r.page, r.addressSent};
+        if (std::find(seen.begin(), seen.end(), meter) != seen.end()) continue;
+        seen.push_back(meter);
+        const RecordEntry* last = &r;
+        for (std::size_t j = k; j < records.size(); ++j) {
+          const RecordEntry& later = records[j];
+          if (later.outcome != "abandoned" && inGroup(later) && std::make_pair(later.page, later.addressSent) == meter) last = &later;
+        }
+        ++t.tested;
+        t.firstPass += r.ok();
+        t.passed += last->ok();
+      }
+      t.failed = t.tested - t.passed;
+      return t;
+    };
+    const RecordTotals got = builder.totals();
+    ASSERT_EQ(got.all, tally([](const RecordEntry&) { return true; })) << "after record " << i;
+    for (const RecordTally& p : got.perPage) {
+      RecordTally want = tally([&](const RecordEntry& r) { return r.page == p.key; });
+      want.key = p.key;
+      ASSERT_EQ(p, want) << "after record " << i << ", page " << p.key;
+    }
+    for (const RecordTally& c : got.perCommand) {
+      RecordTally want = tally([&](const RecordEntry& r) { return r.command == c.key; });
+      want.key = c.key;
+      ASSERT_EQ(c, want) << "after record " << i << ", command " << c.key;
+    }
+  }
+  EXPECT_EQ(builder.totals().perPage.size(), 3u);
+}
+
 // The first schema, as the first stations wrote it.
 const char* const kVersion1 =
     "CREATE TABLE records(seq INTEGER PRIMARY KEY AUTOINCREMENT, time_utc TEXT NOT NULL,"
@@ -307,6 +380,19 @@ TEST_F(RecordFile, NotARecordFileIsAnErrorNotACrash) {
   EXPECT_THROW(RecordDatabase{path()}, RecordError);
   EXPECT_THROW(RecordDatabase(folder / "missing.sqlite", RecordDatabase::Mode::ReadOnly), RecordError);
 }
+
+#ifndef _WIN32
+TEST_F(RecordFile, ANewFileAndItsJournalAreTheStationsAlone) {
+  const mode_t saved = ::umask(022);  // the usual one, which leaves files readable by all
+  add({recordAt("2026-12-20 08:00:00", "00000001", true)});
+  ::umask(saved);
+  for (const std::string suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((path() + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "velmora-record.sqlite" << suffix;
+  }
+}
+#endif
 
 TEST(RecordWriter, CommitsEverythingSubmittedInOrder) {
   TempFolder folder;

@@ -136,7 +136,7 @@ TEST(RecordCsv, HasTheDocumentedColumnsAndKeepsChineseText) {
   EXPECT_EQ(first[1], "三号线");
   EXPECT_EQ(first[4], "2026-12-20 09:30:00");
   EXPECT_EQ(first[8], "automatic");
-  EXPECT_EQ(first[10], "00012345");
+  EXPECT_EQ(first[10], "=\"00012345\"");  // Excel keeps the zeros
   EXPECT_EQ(first[14], "FE FE 00 42");
   RecordValues back;
   ASSERT_TRUE(valuesFromJson(first[13], back)) << first[13];
@@ -146,6 +146,60 @@ TEST(RecordCsv, HasTheDocumentedColumnsAndKeepsChineseText) {
   EXPECT_EQ(rows[2][15], "");
 
   EXPECT_THROW(exportRecordCsv(db, {}, folder / "no/such/folder/x.csv"), RecordError);
+}
+
+// What a spreadsheet would run as a formula is exported as text, and an
+// address whose zeros or digits Excel would drop is kept as text.
+TEST(RecordCsv, NoFieldRunsAsAFormulaAndAddressesStayText) {
+  struct Case {
+    const char* what;
+    std::string stationId, command, address;
+    std::string wantStation, wantCommand, wantAddress;
+  };
+  const std::vector<Case> cases{
+      {"plain", "line-3", "btnReadMeter", "12345678", "line-3", "btnReadMeter", "12345678"},
+      {"equals", "=1+2", "=cmd|' /C calc'!A0", "=HYPERLINK(\"x\")", "'=1+2", "'=cmd|' /C calc'!A0",
+       "'=HYPERLINK(\"x\")"},
+      {"plus, minus, at", "+1", "-2+3", "@SUM(A1)", "'+1", "'-2+3", "'@SUM(A1)"},
+      {"tab and CR first", "\t=1", "\r=1", "1", "'\t=1", "'\r=1", "1"},
+      {"inside is harmless", "a=1", "b-2", "1-2", "a=1", "b-2", "1-2"},
+      {"leading zeros", "s", "c", "00012345", "s", "c", "=\"00012345\""},
+      {"12 digits", "s", "c", "123456789012", "s", "c", "=\"123456789012\""},
+      {"a Modbus slave", "s", "c", "1", "s", "c", "1"},
+  };
+  for (const Case& c : cases) {
+    RecordEntry e = recordAt("2026-12-20 09:30:00", c.address, true);
+    e.stationId = c.stationId;
+    e.command = c.command;
+    e.utcOffsetMinutes = -300;
+    const auto fields = recordCsvFields(e);
+    ASSERT_EQ(fields.size(), recordCsvColumns().size());
+    EXPECT_EQ(fields[1], c.wantStation) << c.what;
+    EXPECT_EQ(fields[7], c.wantCommand) << c.what;
+    EXPECT_EQ(fields[10], c.wantAddress) << c.what;
+    EXPECT_EQ(fields[11], c.wantAddress) << c.what;
+    EXPECT_EQ(fields[3], "-300") << c.what;  // the station's own number stays a number
+    for (const std::string& f : fields) {
+      // Nothing but the constant ="digits" (and a negative number) begins a formula.
+      if (f == "-300") continue;
+      if (f.rfind("=\"", 0) == 0) {
+        EXPECT_EQ(f.find_first_not_of("0123456789", 2), f.size() - 1) << c.what << ": " << f;
+      } else {
+        EXPECT_TRUE(f.empty() || std::string("=+-@\t\r").find(f.front()) == std::string::npos) << c.what << ": " << f;
+      }
+    }
+  }
+  // Quoted as a field with quotes is, so a spreadsheet reads ="00012345".
+  TempFolder folder;
+  RecordDatabase db(folder / "r.sqlite");
+  std::vector<RecordEntry> batch{recordAt("2026-12-20 09:30:00", "00012345", true)};
+  batch[0].stationId = "=1+2";
+  db.append(batch);
+  exportRecordCsv(db, {}, folder / "x.csv");
+  const auto rows = readCsv(readText(folder / "x.csv").substr(3));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "'=1+2");
+  EXPECT_EQ(rows[1][10], "=\"00012345\"");
 }
 
 }  // namespace

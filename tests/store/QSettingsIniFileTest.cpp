@@ -49,6 +49,31 @@ class QtIni : public ::testing::Test {
   std::string file = tmp / "velmora.ini";
 };
 
+// A new settings file is the operator's alone; a file that exists keeps its mode.
+TEST_F(QtIni, ANewFileIsTheOwnersAloneAnOldOneKeepsItsMode) {
+  const mode_t saved = ::umask(022);
+  auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  {
+    auto ini = factory.open(file);
+    ini->write("Comm", "PortIndex", "1");
+    ini->flush();
+  }
+  EXPECT_EQ(modeOf(file), 0600u);
+  ::chmod(file.c_str(), 0640);
+  {
+    auto ini = factory.open(file);
+    ini->write("Comm", "PortIndex", "2");
+    ini->flush();
+  }
+  ::umask(saved);
+  EXPECT_EQ(modeOf(file), 0640u);
+  EXPECT_NE(readText(file).find("PortIndex=2"), std::string::npos);
+}
+
 TEST_F(QtIni, WritesAreSavedAtFlushAsPlainIniLines) {
   auto ini = factory.open(file);
   EXPECT_FALSE(ini->read("Comm", "PortIndex"));
