@@ -86,6 +86,7 @@ bool writeRequest(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire)
   if (!f.KorvRS232.connected()) return true;
   try {
     f.KorvRS232.write(wire);
+    noteWrittenFrame(f, wire);
   } catch (const std::exception&) {
     if (routine.writeFailureEndsRoutine) {
       failWithoutWaiting(f, wire);
@@ -169,6 +170,7 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
 void KorvRS232RxChar(TFrmMain& f, int count) {
   RunState& s = f.state;
   Bytes data = f.KorvRS232.read(count);
+  noteArrivedBytes(f, data);
   // Bytes after a request's outcome (a late answer, a second copy, noise)
   // answer no request until the next one is written.
   if (!s.ExchangeOpen) return;

@@ -14,6 +14,7 @@
 
 #include "model/Controls.h"
 #include "model/ExchangeOutcome.h"
+#include "model/FrameLog.h"
 #include "model/ProtocolPage.h"
 #include "model/RunState.h"
 #include "platform/Clock.h"
@@ -286,6 +287,9 @@ class TFrmMain {
 
   // Status-bar panel texts.
   std::array<std::string, 2> statusPanels{"", "版本: 2020.08.12"};
+
+  // Every frame on the line, with its time stamp and its exchange.
+  FrameLog frames;
 
   // Told once of every exchange's outcome, after the page has shown it.
   std::vector<std::function<void(const ExchangeOutcome&)>> outcomeListeners;

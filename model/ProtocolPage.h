@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/FrameFields.h"
 #include "model/RunState.h"
 
 namespace velmora {
@@ -77,6 +78,10 @@ struct ProtocolPage {
   std::function<void()> tickCommand;
   // The receive decoder of the page's protocol.
   std::function<void()> decode;
+  // The page's frames field by field (model/FrameFields.h), for the frame
+  // view, the trace and `velmora-cli annotate`; a page without one shows its
+  // bytes as one "未识别" field.
+  FrameAnnotator annotate;
   // Start-up, before the settings are read (headings, first texts).
   std::function<void()> onStartup;
   // Start-up, once the settings are applied (captions that follow them).

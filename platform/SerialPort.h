@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "platform/Clock.h"
 
 namespace velmora {
 
@@ -52,9 +53,23 @@ class SerialPort {
   // Received-data event with the number of bytes waiting; delivered on the
   // user-interface thread, also while a send routine waits.
   std::function<void(int count)> onRxChar;
+  // When the bytes the last read() returned reached the adapter, and when
+  // the last write() was handed to the system: local time to the
+  // millisecond, taken by the adapter as the bytes move, not when the window
+  // gets round to them. false from an adapter that keeps no time; the
+  // station then stamps them with its clock.
+  bool stampsTraffic() const { return stampsTraffic_; }
+  const LocalDateTime& lastArrival() const { return lastArrival_; }
+  const LocalDateTime& lastWrite() const { return lastWrite_; }
+
   // The port closed itself because its device went away (an adapter pulled
   // out, a pty whose far end closed); delivered on the user-interface thread.
   std::function<void()> onLost;
+
+ protected:
+  bool stampsTraffic_ = false;
+  LocalDateTime lastArrival_;
+  LocalDateTime lastWrite_;
 };
 
 }  // namespace velmora
