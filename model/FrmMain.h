@@ -240,6 +240,9 @@ class TFrmMain {
   // The program selects a tab: pclPageChange does not run.
   void setActivePage(int index);
   Control* page(int index) const;
+  // The tab index of a page control of pclPage (-1: not one of its tabs), so
+  // a page is chosen by its name wherever the page table puts it.
+  int tabOf(const Control& page) const;
 
   void FormShow();
   void FormClose();

@@ -11,6 +11,7 @@
 
 #include "model/FrameFields.h"
 #include "model/RunState.h"
+#include "platform/SerialPort.h"
 
 namespace velmora {
 
@@ -54,6 +55,10 @@ struct ProtocolPage {
   // runs its command and its counters count the time-outs.
   bool talksToMeters = true;
   Control* statusLabel = nullptr;
+  // How the page's protocol frames its characters on the line; the page
+  // change sets the port to it once the page is shown (8N2 unless a page
+  // says otherwise).
+  PortFraming framing;
   // The send routines (by name) whose "进行中" the status label shows; its
   // own routine among them.
   std::vector<std::string> busyDuring;

@@ -12,6 +12,17 @@ namespace velmora {
 
 enum class Parity { None, Even };
 
+// How a protocol frames its characters: data bits, parity, stop bits, and
+// whether received characters are checked against the parity.
+struct PortFraming {
+  int dataBits = 8;
+  Parity parity = Parity::None;
+  int stopBits = 2;
+  bool parityCheck = false;
+
+  bool operator==(const PortFraming&) const = default;
+};
+
 struct LineSettings {
   int baudRate = 2400;
   int dataBits = 8;
@@ -34,11 +45,16 @@ class SerialPort {
 
   // Applied at once when open, kept for later openings otherwise.
   virtual void setBaudRate(int baud) = 0;
+  virtual void setDataBits(int bits) = 0;  // 5 to 8
   virtual void setStopBits(int bits) = 0;
   virtual void setParity(Parity parity) = 0;
   virtual void setParityCheck(bool on) = 0;
   virtual void setParityReplace(bool on) = 0;
   virtual LineSettings settings() const = 0;
+  PortFraming framing() const {
+    const LineSettings s = settings();
+    return {s.dataBits, s.parity, s.stopBits, s.parityCheck};
+  }
 
   // true opens with the current settings (no effect when open; PortError when
   // the name is empty, unknown or busy); false closes (no effect when closed).

@@ -45,6 +45,7 @@ class ScriptedPort : public SerialPort {
   }
   std::string port() const override { return name_; }
   void setBaudRate(int baud) override { settings_.baudRate = baud; }
+  void setDataBits(int bits) override { settings_.dataBits = bits; }
   void setStopBits(int bits) override { settings_.stopBits = bits; }
   void setParity(Parity p) override { settings_.parity = p; }
   void setParityCheck(bool on) override { settings_.parityCheck = on; }

@@ -73,6 +73,11 @@ void QtSerialPortAdapter::setBaudRate(int baud) {
   applyLine();
 }
 
+void QtSerialPortAdapter::setDataBits(int bits) {
+  settings_.dataBits = bits;
+  applyLine();
+}
+
 void QtSerialPortAdapter::setStopBits(int bits) {
   settings_.stopBits = bits;
   applyLine();
@@ -113,6 +118,7 @@ void QtSerialPortAdapter::applyParityChecking() {
 // a pty has no line to frame, so the error is cleared.
 void QtSerialPortAdapter::applyLine() {
   port_.setBaudRate(settings_.baudRate);
+  port_.setDataBits(static_cast<QSerialPort::DataBits>(settings_.dataBits));
   port_.setStopBits(qtStopBits(settings_.stopBits));
   if (!port_.setParity(qtParity(settings_.parity))) port_.clearError();
   port_.clearError();

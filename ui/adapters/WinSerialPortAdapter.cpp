@@ -28,6 +28,11 @@ void WinSerialPortAdapter::setBaudRate(int baud) {
   applyLine();
 }
 
+void WinSerialPortAdapter::setDataBits(int bits) {
+  settings_.dataBits = bits;
+  applyLine();
+}
+
 void WinSerialPortAdapter::setStopBits(int bits) {
   settings_.stopBits = bits;
   applyLine();
