@@ -23,11 +23,13 @@ std::unique_ptr<ProductionRecord> openStationRecord(TFrmMain& f, const std::opti
   options.path = file ? *file : defaultRecordPath(f.platform.appDir);
   options.stationId = settings.stationId;
   options.server = settings.server;
+  // What the operator must know of the file (one set aside, and why).
+  // Also from the outbox's thread: one whole line at a time.
+  options.report = [](const std::string& text) { std::cerr << (text + '\n') << std::flush; };
 #ifdef VELMORA_HAS_PLANT
   options.makeOutbox = makePlantOutbox;
 #endif
-  // From the outbox's thread: one whole line at a time.
-  options.report = [](const std::string& line) { std::cerr << (line + '\n') << std::flush; };
+
   return std::make_unique<ProductionRecord>(f, options);
 }
 
