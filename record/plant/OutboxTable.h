@@ -20,7 +20,8 @@ struct OutboxTable {
   std::string source;  // the local table; also the name of its mark
   std::string server;  // the server's table
   std::vector<OutboxColumn> columns;  // all but file_id and seq
-  // More statements after the table is made (indexes, IF NOT EXISTS).
+  // More statements after the table is made: columns added since, indexes
+  // (each IF NOT EXISTS).
   std::string serverIndexes;
   // The server may hold the table as it was before the file id: rows keyed
   // (station_id, seq). They are kept under file_id 'legacy:<station_id>',

@@ -329,6 +329,7 @@ TEST_F(RecordFile, MigratesAFileOfTheFirstSchema) {
   const auto old = d.newestFirst({}, 0, 10);
   ASSERT_EQ(old.size(), 1u);
   EXPECT_EQ(old[0].stationId, "old");
+  EXPECT_EQ(old[0].meterTest, "");  // an exchange of no meter test
   EXPECT_EQ(old[0].values, (RecordValues{{"lblValue", "1.5"}}));
   // The old records wait in the outbox like new ones, and numbering goes on.
   EXPECT_EQ(d.sentUpTo("postgresql://plant/record"), 0);
