@@ -66,6 +66,8 @@ ProtocolPage modbusPage(TFrmMain& f) {
     if (c.btnReadMODBUS.onClick) c.btnReadMODBUS.onClick(nullptr);
   };
   page.decode = [&f] { DecodeModbusAnswer(f); };
+  // Modbus RTU: a silence of 3.5 characters ends a frame.
+  page.answerGapCharacters = 3.5;
 
   StoredSetting baud{"Comm", "rgpNewBaudMODBUS", StoredSetting::Kind::RadioIndex, &c.rgpNewBaudMODBUS, nullptr, "3"};
   baud.writeWhenMissing = false;
