@@ -194,7 +194,7 @@ struct Line645 {
   Line645() {
     st.show();
     if (!st.port.connected()) st.port.setConnected(true);
-    f().selectPageByOperator(1);
+    choosePage(f(), "ts645");
   }
   TFrmMain& f() { return st.f(); }
   Dlt645Controls& p() { return f().pageControls<Dlt645Controls>(); }
