@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -162,6 +165,19 @@ TEST_F(RecordWindow, AHundredThousandRecordsNewestFirstReadInBlocks) {
   QCoreApplication::processEvents();
   page->table().scrollToTop();
   QCoreApplication::processEvents();
+}
+
+TEST_F(RecordWindow, TheExportStartsInTheDocumentsFolderThenTheLastOne) {
+  chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 22));
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_FALSE(documents.isEmpty());
+  const QString first = page->exportSuggestion();
+  EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(documents).absolutePath()) << first.toStdString();
+  EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("生产记录_20261221_20261222.csv"));
+  EXPECT_NE(QFileInfo(first).absolutePath(), QCoreApplication::applicationDirPath());
+
+  page->rememberExportFolder(QStringLiteral("/srv/line3/exports/day.csv"));
+  EXPECT_EQ(page->exportSuggestion(), QStringLiteral("/srv/line3/exports/生产记录_20261221_20261222.csv"));
 }
 
 TEST_F(RecordWindow, FiltersTotalsAndExport) {
