@@ -80,6 +80,7 @@ ExchangeVerdict failureVerdict(const TFrmMain& f) {
 void endWaitsForStop(TFrmMain& f) {
   endExchange(f, ExchangeVerdict::Abandoned);
   f.DelaySend.setTimerEnabled(false);
+  f.DelayTurnaround.setTimerEnabled(false);
   f.DelayTimer1.setTimerEnabled(false);
 }
 

@@ -87,6 +87,9 @@ struct RunState {
   bool ExchangeAccepted = false;
   // The write of the request failed (a routine that waits on regardless).
   bool ExchangeWriteFailed = false;
+  // When the line was last busy (loop time, ms): the last bytes received or
+  // the end of the last exchange. The faster line's turnaround counts from it.
+  long long LineBusyAtMs = 0;
   // Send routines under way, nested ones included: the automatic tick
   // starts nothing while one waits.
   int SendDepth = 0;
