@@ -51,6 +51,7 @@ void endExchange(TFrmMain& f, ExchangeVerdict verdict) {
   if (verdict == ExchangeVerdict::Answered || verdict == ExchangeVerdict::Refused) {
     x.addressAnswered = monitorAddress(f, x.protocol);
   }
+  f.frames.exchangeEnded(s.ExchangeSerial, verdict);
   tellListeners(f, x);
 }
 
@@ -68,6 +69,20 @@ void noteReceived(TFrmMain& f, const Bytes& data) {
   if (line.size() > kRecvBufCap) {
     line.erase(line.begin(), line.end() - static_cast<std::ptrdiff_t>(kRecvBufCap));
   }
+}
+
+void noteWrittenFrame(TFrmMain& f, const Bytes& wire) {
+  const RunState& s = f.state;
+  const LocalDateTime at = f.KorvRS232.stampsTraffic() ? f.KorvRS232.lastWrite() : f.platform.clock.now();
+  f.frames.written(at, f.platform.loop.nowMs(), s.ExchangeOpen ? s.Exchange.protocol : s.ActiveProtocol,
+                   s.ExchangeOpen ? s.ExchangeSerial : 0, wire);
+}
+
+void noteArrivedBytes(TFrmMain& f, const Bytes& data) {
+  const RunState& s = f.state;
+  const LocalDateTime at = f.KorvRS232.stampsTraffic() ? f.KorvRS232.lastArrival() : f.platform.clock.now();
+  f.frames.received(at, f.platform.loop.nowMs(), s.ExchangeOpen ? s.Exchange.protocol : s.ActiveProtocol,
+                    s.ExchangeOpen ? s.ExchangeSerial : 0, data);
 }
 
 ExchangeVerdict failureVerdict(const TFrmMain& f) {

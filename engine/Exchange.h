@@ -22,6 +22,10 @@ void endExchange(TFrmMain& f, ExchangeVerdict verdict);
 bool endAcceptedExchange(TFrmMain& f);
 // Adds received bytes to the open exchange's record of what the line carried.
 void noteReceived(TFrmMain& f, const Bytes& data);
+// The frame log: the request went out whole / bytes arrived, stamped by the
+// port adapter, in the open exchange or in none.
+void noteWrittenFrame(TFrmMain& f, const Bytes& wire);
+void noteArrivedBytes(TFrmMain& f, const Bytes& data);
 // The verdict of an exchange that no decoder accepted.
 ExchangeVerdict failureVerdict(const TFrmMain& f);
 

@@ -148,10 +148,27 @@ void openPortAtStartup(TFrmMain& f) {
   }
 }
 
-void applyProtocolFraming(TFrmMain& f) {
-  f.KorvRS232.setStopBits(2);
-  f.KorvRS232.setParity(Parity::None);
-  f.KorvRS232.setParityCheck(false);
+void applyFraming(TFrmMain& f, const PortFraming& framing) {
+  f.KorvRS232.setDataBits(framing.dataBits);
+  f.KorvRS232.setStopBits(framing.stopBits);
+  f.KorvRS232.setParity(framing.parity);
+  f.KorvRS232.setParityCheck(framing.parityCheck);
+}
+
+PortFraming activePageFraming(const TFrmMain& f) {
+  const ProtocolPage* page = f.pageForProtocol(f.state.ActiveProtocol);
+  if (!page) page = f.leadPage();
+  return page ? page->framing : PortFraming{};
+}
+
+ExchangeFraming::ExchangeFraming(TFrmMain& f, const PortFraming& framing) : f_(f) { applyFraming(f_, framing); }
+
+ExchangeFraming::~ExchangeFraming() {
+  try {
+    applyFraming(f_, activePageFraming(f_));
+  } catch (const std::exception&) {
+    // The port refused the setting; the next page change applies it again.
+  }
 }
 
 void Timer2Timer(TFrmMain& f) {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/SerialPort.h"
+
 namespace velmora {
 
 class TFrmMain;
@@ -27,8 +29,25 @@ void applyStoredPortIndex(TFrmMain& f, int storedIndex);
 // A failure reads "打开串口X失败" in the lead status label and adds its reason in the
 // status bar and to onPortOpenFailed; so does a failed port choice.
 void openPortAtStartup(TFrmMain& f);
-// Framing of the protocol pages: 8 data bits, 2 stop bits, no parity, no parity check.
-void applyProtocolFraming(TFrmMain& f);
+// Sets the port to a framing; a closed port keeps it for its next opening.
+void applyFraming(TFrmMain& f, const PortFraming& framing);
+// The framing of the page whose protocol is active (the port's defaults
+// while no page is registered).
+PortFraming activePageFraming(const TFrmMain& f);
+
+// One exchange at another framing than its page's (a test-rig node, a
+// meter's service port): the framing holds for the guard's life, and the
+// active page's framing comes back however the exchange ends.
+class ExchangeFraming {
+ public:
+  ExchangeFraming(TFrmMain& f, const PortFraming& framing);
+  ~ExchangeFraming();
+  ExchangeFraming(const ExchangeFraming&) = delete;
+  ExchangeFraming& operator=(const ExchangeFraming&) = delete;
+
+ private:
+  TFrmMain& f_;
+};
 
 // The port-list check of every second: the three driver families with
 // numbers 0 to 10 from KorvRegini1; a changed list selects and opens item 0.

@@ -112,6 +112,7 @@ bool writeRequest(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire)
   if (!f.KorvRS232.connected()) return true;
   try {
     f.KorvRS232.write(wire);
+    noteWrittenFrame(f, wire);
   } catch (const std::exception&) {
     if (routine.writeFailureEndsRoutine) {
       failWithoutWaiting(f, wire);
@@ -211,6 +212,7 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
   RunState& s = f.state;
   Bytes data = f.KorvRS232.read(count);
   if (!data.empty()) s.LineBusyAtMs = f.platform.loop.nowMs();
+  noteArrivedBytes(f, data);
   // Bytes after a request's outcome (a late answer, a second copy, noise)
   // answer no request until the next one is written.
   if (!s.ExchangeOpen) return;

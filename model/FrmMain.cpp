@@ -196,6 +196,13 @@ Control* TFrmMain::page(int index) const {
   return index == meterPages ? const_cast<Control*>(&tsMode) : const_cast<Control*>(&tsTeleMemo);
 }
 
+int TFrmMain::tabOf(const Control& tab) const {
+  for (int i = 0; i < tabCount(); ++i) {
+    if (page(i) == &tab) return i;
+  }
+  return -1;
+}
+
 void TFrmMain::setActivePage(int index) {
   if (index < 0 || index >= tabCount() || index == activePage_) return;
   activePage_ = index;

@@ -14,6 +14,7 @@
 
 #include "model/Controls.h"
 #include "model/ExchangeOutcome.h"
+#include "model/FrameLog.h"
 #include "model/ProtocolPage.h"
 #include "model/RunState.h"
 #include "platform/Clock.h"
@@ -251,6 +252,9 @@ class TFrmMain {
   // The program selects a tab: pclPageChange does not run.
   void setActivePage(int index);
   Control* page(int index) const;
+  // The tab index of a page control of pclPage (-1: not one of its tabs), so
+  // a page is chosen by its name wherever the page table puts it.
+  int tabOf(const Control& page) const;
 
   void FormShow();
   void FormClose();
@@ -298,6 +302,9 @@ class TFrmMain {
 
   // Status-bar panel texts.
   std::array<std::string, 2> statusPanels{"", "版本: 2020.08.12"};
+
+  // Every frame on the line, with its time stamp and its exchange.
+  FrameLog frames;
 
   // Told once of every exchange's outcome, after the page has shown it.
   std::vector<std::function<void(const ExchangeOutcome&)>> outcomeListeners;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "model/FrameFields.h"
 #include "model/RunState.h"
+#include "platform/SerialPort.h"
 
 namespace velmora {
 
@@ -53,6 +55,10 @@ struct ProtocolPage {
   // runs its command and its counters count the time-outs.
   bool talksToMeters = true;
   Control* statusLabel = nullptr;
+  // How the page's protocol frames its characters on the line; the page
+  // change sets the port to it once the page is shown (8N2 unless a page
+  // says otherwise).
+  PortFraming framing;
   // The send routines (by name) whose "进行中" the status label shows; its
   // own routine among them.
   std::vector<std::string> busyDuring;
@@ -77,6 +83,10 @@ struct ProtocolPage {
   std::function<void()> tickCommand;
   // The receive decoder of the page's protocol.
   std::function<void()> decode;
+  // The page's frames field by field (model/FrameFields.h), for the frame
+  // view, the trace and `velmora-cli annotate`; a page without one shows its
+  // bytes as one "未识别" field.
+  FrameAnnotator annotate;
   // Start-up, before the settings are read (headings, first texts).
   std::function<void()> onStartup;
   // Start-up, once the settings are applied (captions that follow them).

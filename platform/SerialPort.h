@@ -6,10 +6,22 @@
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "platform/Clock.h"
 
 namespace velmora {
 
 enum class Parity { None, Even };
+
+// How a protocol frames its characters: data bits, parity, stop bits, and
+// whether received characters are checked against the parity.
+struct PortFraming {
+  int dataBits = 8;
+  Parity parity = Parity::None;
+  int stopBits = 2;
+  bool parityCheck = false;
+
+  bool operator==(const PortFraming&) const = default;
+};
 
 struct LineSettings {
   int baudRate = 2400;
@@ -33,11 +45,16 @@ class SerialPort {
 
   // Applied at once when open, kept for later openings otherwise.
   virtual void setBaudRate(int baud) = 0;
+  virtual void setDataBits(int bits) = 0;  // 5 to 8
   virtual void setStopBits(int bits) = 0;
   virtual void setParity(Parity parity) = 0;
   virtual void setParityCheck(bool on) = 0;
   virtual void setParityReplace(bool on) = 0;
   virtual LineSettings settings() const = 0;
+  PortFraming framing() const {
+    const LineSettings s = settings();
+    return {s.dataBits, s.parity, s.stopBits, s.parityCheck};
+  }
 
   // true opens with the current settings (no effect when open; PortError when
   // the name is empty, unknown or busy); false closes (no effect when closed).
@@ -52,9 +69,23 @@ class SerialPort {
   // Received-data event with the number of bytes waiting; delivered on the
   // user-interface thread, also while a send routine waits.
   std::function<void(int count)> onRxChar;
+  // When the bytes the last read() returned reached the adapter, and when
+  // the last write() was handed to the system: local time to the
+  // millisecond, taken by the adapter as the bytes move, not when the window
+  // gets round to them. false from an adapter that keeps no time; the
+  // station then stamps them with its clock.
+  bool stampsTraffic() const { return stampsTraffic_; }
+  const LocalDateTime& lastArrival() const { return lastArrival_; }
+  const LocalDateTime& lastWrite() const { return lastWrite_; }
+
   // The port closed itself because its device went away (an adapter pulled
   // out, a pty whose far end closed); delivered on the user-interface thread.
   std::function<void()> onLost;
+
+ protected:
+  bool stampsTraffic_ = false;
+  LocalDateTime lastArrival_;
+  LocalDateTime lastWrite_;
 };
 
 }  // namespace velmora

@@ -4,6 +4,9 @@
 
 namespace velmora {
 
+// The local time now, to the millisecond.
+LocalDateTime localTimeNow();
+
 class SystemClock : public Clock {
  public:
   LocalDateTime now() const override;

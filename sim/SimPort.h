@@ -25,6 +25,7 @@ class SimPort : public SerialPort {
   void setPort(const std::string& name) override { name_ = name; }
   std::string port() const override { return name_; }
   void setBaudRate(int baud) override { settings_.baudRate = baud; }
+  void setDataBits(int bits) override { settings_.dataBits = bits; }
   void setStopBits(int bits) override { settings_.stopBits = bits; }
   void setParity(Parity parity) override { settings_.parity = parity; }
   void setParityCheck(bool on) override { settings_.parityCheck = on; }

@@ -88,6 +88,7 @@ void SimulatorPortSwitch::toBoth(Fn fn) {
 }
 
 void SimulatorPortSwitch::setBaudRate(int baud) { toBoth([baud](SerialPort& p) { p.setBaudRate(baud); }); }
+void SimulatorPortSwitch::setDataBits(int bits) { toBoth([bits](SerialPort& p) { p.setDataBits(bits); }); }
 void SimulatorPortSwitch::setStopBits(int bits) { toBoth([bits](SerialPort& p) { p.setStopBits(bits); }); }
 void SimulatorPortSwitch::setParity(Parity parity) { toBoth([parity](SerialPort& p) { p.setParity(parity); }); }
 void SimulatorPortSwitch::setParityCheck(bool on) { toBoth([on](SerialPort& p) { p.setParityCheck(on); }); }

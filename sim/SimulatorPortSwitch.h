@@ -26,6 +26,7 @@ class SimulatorPortSwitch : public SerialPort {
   std::string port() const override;
   // Line settings go to both sides, so switching keeps the line as set.
   void setBaudRate(int baud) override;
+  void setDataBits(int bits) override;
   void setStopBits(int bits) override;
   void setParity(Parity parity) override;
   void setParityCheck(bool on) override;

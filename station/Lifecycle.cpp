@@ -33,7 +33,7 @@ void TFrmMain::pclPageChange() {
   for (Control* option : {&btnSetBaud, &rgpLen, &rgpFa, &rgpJK, &cbxEven}) option->setEnabled(false);
   rgpBaud.setEnabled(true);
   if (page->onShown) page->onShown();
-  applyProtocolFraming(*this);
+  applyFraming(*this, page->framing);
 }
 
 void TFrmMain::FormShow() {
@@ -49,6 +49,11 @@ void TFrmMain::FormShow() {
   // start-up goes on with what was read, so the port still opens.
   dispatch([this] { readSettingsAtStartup(*this); });
   if (beforeFirstOpen) beforeFirstOpen();
+  // The port opens at the framing of the page shown first.
+  try {
+    if (const ProtocolPage* first = pageForTab(0)) applyFraming(*this, first->framing);
+  } catch (const std::exception&) {
+  }
   openPortAtStartup(*this);
   Timer2.setTimerEnabled(ckCheckCommportListEverySecond.checked());
   for (const ProtocolPage& page : pages) {

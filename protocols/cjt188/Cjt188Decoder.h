@@ -28,11 +28,11 @@ inline constexpr std::size_t kCjt188Overhead = 13;
 inline constexpr std::size_t kCjt188MinimumAnswer = 16;
 
 // The answer in a work copy already freed of the request's echo, in the
-// shared 68H frame: it must end exactly where the bytes end, with the right
-// checksum. A candidate at the first 68H that fails or is not complete yet
-// gives way to a later 68H whose frame ends with 16H (locateSumFrame), so
-// noise or a corrupted answer before the answer does not hide it; bytes
-// behind a frame still keep it from being accepted. Reads nothing outside
+// shared 68H frame: L + 13 bytes with the right checksum, ending where the
+// bytes end, or followed by stray bytes when it ends with 16H. A candidate
+// at the first 68H that fails or is not complete yet gives way to a later
+// 68H whose frame ends with 16H (locateSumFrame), so noise or a corrupted
+// answer before the answer does not hide it. Reads nothing outside
 // [work, work + size).
 AnswerMatch locate188Answer(const std::uint8_t* work, std::size_t size);
 inline AnswerMatch locate188Answer(const Bytes& work) { return locate188Answer(work.data(), work.size()); }

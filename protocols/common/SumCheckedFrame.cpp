@@ -39,7 +39,9 @@ Verdict judge(const std::uint8_t* frame, std::size_t available, const SumFrameLa
     if (frame[length - 1] != kEnd) return Verdict::NotAFrame;
     if (layout.secondStartAt != 0 && frame[layout.secondStartAt] != kStart) return Verdict::NotAFrame;
   }
-  if (layout.endsWhereBytesEnd && available != length) return Verdict::Fails;
+  // A byte behind the frame is stray (a converter's last bit, line noise)
+  // when the frame itself is whole: its sum and its 16H.
+  if (layout.endsWhereBytesEnd && available != length && frame[length - 1] != kEnd) return Verdict::Fails;
   return sum8(frame, length - 2) == frame[length - 2] ? Verdict::Passes : Verdict::Fails;
 }
 

@@ -26,7 +26,7 @@ Bytes withSumFramePreamble(const Bytes& complete);
 struct SumFrameLayout {
   std::size_t lengthAt;       // offset of L; L bytes follow it, then the check byte and 16H
   std::size_t minimumBytes;   // fewer bytes from the 68H on are never a frame yet
-  bool endsWhereBytesEnd;     // the frame must take every byte behind its 68H
+  bool endsWhereBytesEnd;     // bytes behind the frame are taken only when it ends with 16H
   std::size_t secondStartAt;  // offset of a second 68H in the header; 0: none
 };
 

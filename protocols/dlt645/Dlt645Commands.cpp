@@ -57,30 +57,20 @@ void reject(TFrmMain& f, Control& edit, const char* message) {
   f.focus(edit, true);
 }
 
-// A node of the test rig talks at one stop bit and even parity with parity
-// checking on. The node flag and the page's own framing (two stop bits, no
-// parity, no check) come back however the exchange ends.
+// A node of the test rig talks 8E1 with parity checking on. The node flag
+// and the page's own framing come back however the exchange ends.
+constexpr PortFraming kNodeFraming{8, Parity::Even, 1, true};
+
 class NodeExchange {
  public:
-  explicit NodeExchange(TFrmMain& f) : f_(f) {
-    f_.state.NodeCommandActive = true;
-    f_.KorvRS232.setStopBits(1);
-    f_.KorvRS232.setParity(Parity::Even);
-    f_.KorvRS232.setParityCheck(true);
-  }
-  ~NodeExchange() {
-    f_.state.NodeCommandActive = false;
-    try {
-      applyProtocolFraming(f_);
-    } catch (const std::exception&) {
-      // The port refused the setting; the next page change applies it again.
-    }
-  }
+  explicit NodeExchange(TFrmMain& f) : f_(f), framing_(f, kNodeFraming) { f_.state.NodeCommandActive = true; }
+  ~NodeExchange() { f_.state.NodeCommandActive = false; }
   NodeExchange(const NodeExchange&) = delete;
   NodeExchange& operator=(const NodeExchange&) = delete;
 
  private:
   TFrmMain& f_;
+  ExchangeFraming framing_;
 };
 
 void sendToNode(TFrmMain& f, std::uint16_t identifier) {

@@ -3,6 +3,7 @@
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
 #include "protocols/common/SharedHandlers.h"
+#include "protocols/dlt645/Dlt645Annotation.h"
 #include "protocols/dlt645/Dlt645Commands.h"
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "protocols/dlt645/Dlt645Decoder.h"
@@ -59,6 +60,7 @@ ProtocolPage dlt645Page(TFrmMain& f) {
     if (p.btnDb.onClick) p.btnDb.onClick(nullptr);
   };
   page.decode = [&f] { Decode645Answer(f); };
+  page.annotate = annotate645Frame;
   // The port's parity-error option serves the 645 frame.
   page.onShown = [&f] { f.cbxEven.setEnabled(true); };
 

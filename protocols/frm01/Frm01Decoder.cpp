@@ -13,12 +13,17 @@ namespace velmora {
 Frm01Location locateFrm01Answer(const std::uint8_t* work, std::size_t size) {
   Frm01Location at;
   const std::uint8_t* end = work + size;
-  const std::uint8_t* start = std::find(work, end, kFrm01Start);
-  if (start == end || static_cast<std::size_t>(end - start) < kFrm01AnswerLength) return at;
-  const std::uint8_t* block = start + 1;
-  if (!std::equal(block, block + kFrm01Block, block + kFrm01Block)) return at;
-  at.accepted = true;
-  at.start = static_cast<std::size_t>(start - work);
+  for (const std::uint8_t* start = std::find(work, end, kFrm01Start);
+       start != end && static_cast<std::size_t>(end - start) >= kFrm01AnswerLength;
+       start = std::find(start + 1, end, kFrm01Start)) {
+    const std::uint8_t* block = start + 1;
+    if (std::equal(block, block + kFrm01Block, block + kFrm01Block)) {
+      at.accepted = true;
+      at.start = static_cast<std::size_t>(start - work);
+      return at;
+    }
+    at.rejected = true;
+  }
   return at;
 }
 
@@ -75,7 +80,11 @@ void DecodeFrm01Answer(TFrmMain& f) {
       f, rules,
       [](const Bytes& work) {
         const Frm01Location at = locateFrm01Answer(work.data(), work.size());
-        if (!at.accepted) return AnswerMatch::needMore();
+        if (!at.accepted) {
+          AnswerMatch waiting = AnswerMatch::needMore();
+          if (at.rejected) waiting.rejecting();
+          return waiting;
+        }
         // edtR shows the whole work copy, noise and trailing bytes included.
         return AnswerMatch::accepted(at.start, kFrm01AnswerLength).showing(0, work.size());
       },

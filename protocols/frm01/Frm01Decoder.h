@@ -15,11 +15,15 @@ inline constexpr std::size_t kFrm01Block = 7;
 inline constexpr std::size_t kFrm01AnswerLength = 1 + 2 * kFrm01Block;
 
 // Where the answer stands in the work copy: accepted, or not (yet) there.
-// The check always starts at the first BBH, so a BBH in noise or two copies
-// that differ keep the answer from ever being accepted in this exchange.
+// The check starts at the first BBH; when the fourteen bytes behind it do
+// not hold two equal copies, it goes on at the next BBH, so a BBH in noise
+// or a damaged answer in front does not hide the answer behind it.
 struct Frm01Location {
   bool accepted = false;
   std::size_t start = 0;  // the BBH byte
+  // A BBH with all fourteen bytes behind it whose copies differ came on the
+  // way: an exchange that then times out saw a corrupt answer.
+  bool rejected = false;
 };
 Frm01Location locateFrm01Answer(const std::uint8_t* work, std::size_t size);
 

@@ -32,6 +32,10 @@ TEST(Cjt188Locator, ExactLengthWithTheRightSumFromTheFirstFitting68) {
   badSum[badSum.size() - 2] ^= 0x01;
   Bytes trailing = kAck;
   trailing.push_back(0x16);
+  // A byte behind a frame that does not end with 16H: no whole frame.
+  Bytes trailingBehindOtherEnd = kAck;
+  trailingBehindOtherEnd.back() = 0x00;
+  trailingBehindOtherEnd.push_back(0x16);
   Bytes longClaim = kAck;
   longClaim[10] = 0x04;
   // Sixteen bytes whose byte 10 and sum fit a frame, but no 68H anywhere.
@@ -62,7 +66,9 @@ TEST(Cjt188Locator, ExactLengthWithTheRightSumFromTheFirstFitting68) {
            Case{"noise first", noisy, AnswerMatch::accepted(3, 16)},
            Case{"long layout", kReadL09, AnswerMatch::accepted(0, 22)},
            Case{"checksum off by one", badSum, rejected},
-           Case{"byte after the end", trailing, rejected},
+           // A stray byte behind a whole frame (its sum and its 16H) is left out.
+           Case{"byte after the end", trailing, AnswerMatch::accepted(0, 16)},
+           Case{"byte after an end that is not 16H", trailingBehindOtherEnd, rejected},
            Case{"L claims more", longClaim, AnswerMatch::needMore()},
            Case{"no 68H", no68, AnswerMatch::needMore()},
            Case{"L below 3", tooShort, AnswerMatch::needMore()},

@@ -60,6 +60,7 @@ ProtocolPage echoPage(TFrmMain& f) {
   ProtocolPage page;
   page.page = &c.tsEcho;
   page.statusLabel = &c.lblEchoStatus;
+  page.framing = kEchoFraming;
   page.busyDuring = {"SendEchoFrame"};
   page.counts = &c.EchoCounts;
   page.countsName = "EchoCounts";

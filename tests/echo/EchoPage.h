@@ -10,6 +10,9 @@ namespace velmora::test {
 
 inline constexpr std::uint8_t kEchoRequest = 0xEC;
 inline constexpr std::uint8_t kEchoAnswer = 0xED;
+// The echo meter's line: framed unlike every page of the station, so a
+// page change or an exchange that left another page's framing shows.
+inline constexpr PortFraming kEchoFraming{7, Parity::Even, 1, false};
 
 class EchoControls : public PageControls {
  public:

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/AutoCycle.h"
+#include "engine/SerialLink.h"
+#include "protocols/dlt645/Dlt645Controls.h"
 #include "station/Station.h"
 #include "tests/echo/EchoPage.h"
 #include "tests/support/StationFixture.h"
@@ -98,6 +100,46 @@ TEST_F(EchoStation, AClickRunsOneExchangeThroughItsRoutineAndDecoder) {
   EXPECT_EQ(outcomes[0].addressSent, "E1");
   ASSERT_FALSE(f().Memo3.lines().empty());
   EXPECT_EQ(f().Memo3.lines().back().substr(20), "E1 读表成功");
+}
+
+TEST_F(EchoStation, ItsLineFramingIsSetWhenShownAndComesBackAfterAnExchangeAtAnother) {
+  showEchoPage();
+  EXPECT_EQ(parts.port.framing(), kEchoFraming);
+  std::vector<PortFraming> atWrite;
+  parts.port.responder = [&](const Bytes&) {
+    atWrite.push_back(parts.port.framing());
+    return std::vector<ScriptedReply>{};
+  };
+  f().click(echo().btnEcho);
+  EXPECT_EQ(atWrite, (std::vector<PortFraming>{kEchoFraming}));
+
+  // Another page's framing replaces it, and the mode page keeps what was set.
+  f().selectPageByOperator(f().pageEntry<Dlt645Controls>().tab);
+  EXPECT_EQ(parts.port.framing(), (PortFraming{8, Parity::None, 2, false}));
+  f().selectPageByOperator(entry().tab);
+  f().selectPageByOperator(f().tabOf(f().tsMode));
+  EXPECT_EQ(parts.port.framing(), kEchoFraming);
+
+  // One exchange at another framing, ended by an error: the page's comes back.
+  const PortFraming service{8, Parity::None, 1, false};
+  try {
+    ExchangeFraming other(f(), service);
+    EXPECT_EQ(parts.port.framing(), service);
+    throw std::runtime_error("port gone");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(parts.port.framing(), kEchoFraming);
+}
+
+TEST(EchoFirst, ThePortOpensAtTheFramingOfThePageShownFirst) {
+  StationParts parts;
+  auto frm = makeStation(parts.platform, [](TFrmMain& w) {
+    w.addPage(echoPage(w));
+    registerProtocolPages(w);
+  });
+  frm->FormShow();
+  ASSERT_TRUE(parts.port.connected());
+  EXPECT_EQ(parts.port.framing(), kEchoFraming);
 }
 
 TEST_F(EchoStation, TheAutomaticTickReadsItAndATimeOutCountsOnIt) {

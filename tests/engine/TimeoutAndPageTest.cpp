@@ -112,8 +112,9 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
-  f.selectPageByOperator(5);  // from the mode page, so every tab is a change
+  f.selectPageByOperator(f.tabOf(f.tsMode));  // from the mode page, so every tab is a change
   f.cbxEven.setChecked(true);
+  f.KorvRS232.setDataBits(7);
   f.KorvRS232.setStopBits(1);
   f.KorvRS232.setParity(Parity::Even);
   f.KorvRS232.setParityCheck(true);
@@ -126,6 +127,7 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
   EXPECT_EQ(f.cbxEven.enabled(), c.evenEnabled);
   EXPECT_TRUE(f.cbxEven.checked());  // the page never changes the check mark
   const LineSettings s = f.KorvRS232.settings();
+  EXPECT_EQ(s.dataBits, 8);
   EXPECT_EQ(s.stopBits, 2);
   EXPECT_EQ(s.parity, Parity::None);
   EXPECT_FALSE(s.parityCheck);

@@ -15,12 +15,13 @@ Frm01Location locate(const Bytes& b) { return locateFrm01Answer(b.data(), b.size
 
 }  // namespace
 
-TEST(Frm01Locator, AcceptsTwoEqualCopiesAfterTheFirstBbh) {
+TEST(Frm01Locator, AcceptsTwoEqualCopiesAfterTheFirstBbhThatHasThem) {
   struct Case {
     const char* name;
     const char* bytes;
     bool accepted;
     std::size_t start;
+    bool rejected = false;  // a BBH with two copies that differ came on the way
   };
   const Case cases[] = {
       {"read data", "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", true, 0},
@@ -30,17 +31,21 @@ TEST(Frm01Locator, AcceptsTwoEqualCopiesAfterTheFirstBbh) {
       {"one byte short", "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05", false, 0},
       {"no BBH", "DD 12 34 00 00 05 67 DD 12 34 00 00 05 67 00", false, 0},
       {"empty", "", false, 0},
-      {"copies differ in the last byte", "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68", false, 0},
-      {"copies differ in the code", "BB DD 12 34 00 00 05 67 DE 12 34 00 00 05 67", false, 0},
-      // The check starts at the first BBH, however good the frame after it.
-      {"BBH in noise", "BB 01 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", false, 0},
-      {"a later good frame does not repair a bad one",
-       "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", false, 0},
+      {"copies differ in the last byte", "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68", false, 0, true},
+      {"copies differ in the code", "BB DD 12 34 00 00 05 67 DE 12 34 00 00 05 67", false, 0, true},
+      // A failed check at one BBH goes on at the next.
+      {"BBH in noise", "BB 01 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", true, 2, true},
+      {"a good frame behind a bad one",
+       "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", true, 15, true},
+      {"a bad frame with the good one not all in",
+       "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68 BB DD 12 34 00 00 05 67 DD 12 34", false, 0, true},
+      {"BBH in noise, the answer not all in", "BB 01 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05", false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Frm01Location at = locate(hexBytes(c.bytes));
     EXPECT_EQ(at.accepted, c.accepted);
+    EXPECT_EQ(at.rejected, c.rejected);
     if (c.accepted) {
       EXPECT_EQ(at.start, c.start);
     }

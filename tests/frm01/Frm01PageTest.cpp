@@ -218,24 +218,39 @@ TEST_F(Frm01Page, NoiseEchoAndTrailingBytesDoNotPreventAcceptanceAndShowInTheAns
   EXPECT_EQ(shown.find("AA 00 00 00 00 00 00 AA"), std::string::npos) << shown;
 }
 
-TEST_F(Frm01Page, DifferingCopiesOrABbhInNoiseEndByTheTimeOut) {
-  const char* const replies[] = {
-      "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68",
-      "BB 01 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67",
-      // A good answer after a bad one is never looked at.
-      "BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67",
+// Two copies that differ are a damaged answer: the time-out ends the
+// exchange as corrupt. A BBH in noise, or a damaged answer in front, does
+// not hide a good answer behind it.
+TEST_F(Frm01Page, DifferingCopiesEndAsCorruptAndAGoodAnswerBehindABadBbhIsFound) {
+  const struct {
+    const char* bytes;
+    ExchangeVerdict verdict;
+  } cases[] = {
+      {"BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68", ExchangeVerdict::Corrupt},
+      {"BB DD 12 34 00 00 05 67 DE 12 34 00 00 05 67 00 00", ExchangeVerdict::Corrupt},
+      {"BB 01 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67", ExchangeVerdict::Answered},
+      {"BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 68 BB DD 12 34 00 00 05 67 DD 12 34 00 00 05 67",
+       ExchangeVerdict::Answered},
   };
-  for (const char* bytes : replies) {
-    SCOPED_TRACE(bytes);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.bytes);
     Frm01Station s;
-    s.port.answerNext(replyAfter(hexBytes(bytes)));
+    std::vector<ExchangeOutcome> outcomes;
+    s.f().outcomeListeners.push_back([&outcomes](const ExchangeOutcome& o) { outcomes.push_back(o); });
+    s.port.answerNext(replyAfter(hexBytes(k.bytes)));
     frm01Controls(s.f()).edtKLMbdz.setText("1234");
     s.f().click(s.page().btnKLMdsj);
-    EXPECT_FALSE(s.f().state.AnswerOk);
-    EXPECT_EQ(frm01Controls(s.f()).lblKLMtxzt.caption(), "失败");
-    EXPECT_EQ(frm01Controls(s.f()).lblCountklm.caption(), "1/0");
-    EXPECT_EQ(s.page().lblKLMds.caption(), "");
-    EXPECT_EQ(s.f().edtR.text(), "");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].verdict, k.verdict) << verdictName(outcomes[0].verdict);
+    const bool answered = k.verdict == ExchangeVerdict::Answered;
+    EXPECT_EQ(s.f().state.AnswerOk, answered);
+    EXPECT_EQ(frm01Controls(s.f()).lblKLMtxzt.caption(), answered ? "读表数据成功" : "失败");
+    EXPECT_EQ(frm01Controls(s.f()).lblCountklm.caption(), answered ? "1/1" : "1/0");
+    EXPECT_EQ(s.page().lblKLMds.caption(), answered ? "0567" : "");
+    if (!answered) {
+      EXPECT_EQ(s.f().edtR.text(), "");
+      EXPECT_EQ(outcomes[0].answer, hexBytes(k.bytes));
+    }
   }
 }
 

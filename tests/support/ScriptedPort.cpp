@@ -27,6 +27,7 @@ void ScriptedPort::setConnected(bool open) {
 void ScriptedPort::write(const Bytes& frame) {
   if (failWrite) throw PortError("write failed");
   log.push_back({loop_.nowMs(), "write", frame});
+  lastWrite_ = stampAt(loop_.nowMs());
   std::vector<ScriptedReply> now;
   if (!replies_.empty()) {
     now.push_back(std::move(replies_.front()));
@@ -67,6 +68,7 @@ void ScriptedPort::deliver(long long at, Bytes bytes, int pieces, int gapMs) {
       // A closed port hears nothing.
       if (!open_) return;
       rx_.insert(rx_.end(), piece.begin(), piece.end());
+      lastArrival_ = stampAt(loop_.nowMs());
       if (onRxChar) onRxChar(static_cast<int>(rx_.size()));
     });
     if (bytes.empty()) break;

@@ -28,7 +28,15 @@ struct ScriptedReply {
 
 class ScriptedPort : public SerialPort {
  public:
-  explicit ScriptedPort(VirtualLoop& loop) : loop_(loop) {}
+  explicit ScriptedPort(VirtualLoop& loop) : loop_(loop) { stampsTraffic_ = true; }
+  // The port's time stamp at virtual time ms: 2027-01-04 00:00:00.000 plus
+  // ms, apart from the window's fixed clock, so a test sees whose stamp a
+  // frame carries.
+  static LocalDateTime stampAt(long long ms) {
+    const long long s = ms / 1000;
+    return {2027, 1, 4, static_cast<int>(s / 3600 % 24), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60),
+            static_cast<int>(ms % 1000)};
+  }
 
   std::vector<std::string> listPorts() override;
   void setPort(const std::string& name) override {
@@ -37,6 +45,7 @@ class ScriptedPort : public SerialPort {
   }
   std::string port() const override { return name_; }
   void setBaudRate(int baud) override { settings_.baudRate = baud; }
+  void setDataBits(int bits) override { settings_.dataBits = bits; }
   void setStopBits(int bits) override { settings_.stopBits = bits; }
   void setParity(Parity p) override { settings_.parity = p; }
   void setParityCheck(bool on) override { settings_.parityCheck = on; }

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/StationError.h"
+#include "platform/SystemClock.h"
 #include "ui/adapters/SerialPortErrorText.h"
 #ifdef Q_OS_UNIX
 #include "ui/adapters/TermiosParity.h"
@@ -37,7 +38,10 @@ QtSerialPortAdapter::QtSerialPortAdapter(QObject* parent) : QObject(parent) {
   port_.setDataBits(QSerialPort::Data8);
   port_.setFlowControl(QSerialPort::NoFlowControl);
   applyLine();
+  stampsTraffic_ = true;
   connect(&port_, &QSerialPort::readyRead, this, [this] {
+    // The bytes' time is when Qt saw them come, before the station runs.
+    lastArrival_ = localTimeNow();
     const auto waiting = port_.bytesAvailable();
     if (waiting > 0 && onRxChar) onRxChar(static_cast<int>(std::min<qint64>(waiting, 1 << 20)));
   });
@@ -66,6 +70,11 @@ void QtSerialPortAdapter::setPort(const std::string& name) {
 
 void QtSerialPortAdapter::setBaudRate(int baud) {
   settings_.baudRate = baud;
+  applyLine();
+}
+
+void QtSerialPortAdapter::setDataBits(int bits) {
+  settings_.dataBits = bits;
   applyLine();
 }
 
@@ -109,6 +118,7 @@ void QtSerialPortAdapter::applyParityChecking() {
 // a pty has no line to frame, so the error is cleared.
 void QtSerialPortAdapter::applyLine() {
   port_.setBaudRate(settings_.baudRate);
+  port_.setDataBits(static_cast<QSerialPort::DataBits>(settings_.dataBits));
   port_.setStopBits(qtStopBits(settings_.stopBits));
   if (!port_.setParity(qtParity(settings_.parity))) port_.clearError();
   port_.clearError();
@@ -152,6 +162,7 @@ void QtSerialPortAdapter::write(const Bytes& frame) {
   if (n != static_cast<qint64>(frame.size())) throw failure("Cannot write to serial port " + name_);
   // The frame leaves now, not when the event loop next runs.
   port_.flush();
+  lastWrite_ = localTimeNow();
 }
 
 // The port's error as the station's error: the operator's reason and Qt's

@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "platform/StationError.h"
+#include "platform/SystemClock.h"
 #include "ui/adapters/QtEventLoop.h"
 
 namespace velmora {
 
 WinSerialPortAdapter::WinSerialPortAdapter(QObject* parent)
     : QObject(parent), poll_(std::make_unique<QTimer>()) {
+  stampsTraffic_ = true;
   poll_->setTimerType(Qt::PreciseTimer);
   poll_->setInterval(kPollMs);
   connect(poll_.get(), &QTimer::timeout, this, [this] { poll(); });
@@ -23,6 +25,11 @@ WinSerialPortAdapter::~WinSerialPortAdapter() {
 
 void WinSerialPortAdapter::setBaudRate(int baud) {
   settings_.baudRate = baud;
+  applyLine();
+}
+
+void WinSerialPortAdapter::setDataBits(int bits) {
+  settings_.dataBits = bits;
   applyLine();
 }
 
@@ -68,13 +75,18 @@ void WinSerialPortAdapter::poll() {
     lose();
     return;
   }
+  // The poll that found the bytes stamps them: within its few milliseconds.
+  if (received_.size() > had) lastArrival_ = localTimeNow();
   if (received_.size() > had && onRxChar) {
     onRxChar(static_cast<int>(received_.size()));
     QtEventLoop::endWait();
   }
 }
 
-void WinSerialPortAdapter::write(const Bytes& frame) { port_.write(frame); }
+void WinSerialPortAdapter::write(const Bytes& frame) {
+  port_.write(frame);
+  lastWrite_ = localTimeNow();
+}
 
 Bytes WinSerialPortAdapter::read(int count) {
   if (count <= 0 || !port_.isOpen()) return {};

@@ -26,6 +26,7 @@ class WinSerialPortAdapter : public QObject, public SerialPort {
   std::string port() const override { return name_; }
 
   void setBaudRate(int baud) override;
+  void setDataBits(int bits) override;
   void setStopBits(int bits) override;
   void setParity(Parity parity) override;
   void setParityCheck(bool on) override;
