@@ -110,9 +110,7 @@ TEST_P(FastLine, EndsAtTheAnswerAndTheNextRequestWaitsOnlyTheTurnaround) {
   EXPECT_EQ(settled, std::string(p.page) == "tsLB" ? 50 + o.durationMs : std::max<long long>(50, o.durationMs));
 }
 
-class FastLineCorrupt : public ::testing::TestWithParam<FastPage> {};
-
-TEST_P(FastLineCorrupt, AnAnswerThatFailsItsChecksEndsOnceTheLineIsQuietAfterIt) {
+TEST_P(FastLine, AnAnswerThatFailsItsChecksEndsOnceTheLineIsQuietAfterIt) {
   const FastPage& p = GetParam();
   LineStation line(std::string(p.meter) + ",corrupt");
   TFrmMain& f = line.f();
@@ -148,12 +146,6 @@ TEST_P(FastLine, ASilentMeterStillTimesOutFromTheWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPage, FastLine, ::testing::ValuesIn(kPages),
-                         [](const ::testing::TestParamInfo<FastPage>& i) { return std::string(i.param.page); });
-// The pages whose decoder tells an answer that failed its checks. FRM01's
-// joins when it tells two copies that differ (the simulator's corrupt
-// answer spoils the second copy); until then that answer times out.
-INSTANTIATE_TEST_SUITE_P(EveryPage, FastLineCorrupt,
-                         ::testing::Values(kPages[0], kPages[1], kPages[2], kPages[4]),
                          [](const ::testing::TestParamInfo<FastPage>& i) { return std::string(i.param.page); });
 
 TEST(FastLineTurnaround, CountsFromTheLastByteOfAnAnswerSentTwice) {
