@@ -12,6 +12,13 @@
 //   automatic mode CPU time of the window process, widget paints and
 //                  controls the binder redrew, per exchange, while the
 //                  automatic cycle reads the simulated meter every second
+//   idle           wake-ups a second of velmora (the window, on the
+//                  simulated line) and of velmora-cli in a wait step, all
+//                  threads, from /proc/PID/task/*/status (voluntary and
+//                  involuntary context switches), over 10 s after 4 s
+//
+// The window is built as velmora builds it: with its production record
+// (the file, the writer thread and the record page), in the home folder.
 //
 //   bench_window [--cli PATH] [--runs N] [--exchanges N]
 //
@@ -38,7 +45,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +57,8 @@
 #include "model/FrmMain.h"
 #include "model/OperatorActions.h"
 #include "programs/cli/EntryOptions.h"
+#include "programs/cli/StationRecord.h"
+#include "record/ProductionRecord.h"
 #include "station/Station.h"
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
@@ -178,7 +191,10 @@ int childMinimalWindow(int argc, char** argv) {
 // The window program's own start-up order, on the simulated line.
 struct StationWindow {
   StationWindow(const std::string& home)
-      : parts(dialogs, {besideMe("velmora"), home, true}), station(makeStation(parts.platform())), window(*station) {
+      : parts(dialogs, {besideMe("velmora"), home, true}),
+        station(makeStation(parts.platform())),
+        record(cli::openStationRecord(*station, std::nullopt)),
+        window(*station, record.get()) {
     dialogs.setParent(&window);
     cli::choosePortBeforeFirstOpen(*station, std::string("sim"));
   }
@@ -190,6 +206,7 @@ struct StationWindow {
   QtDialogs dialogs;
   RealPlatform parts;
   std::unique_ptr<TFrmMain> station;
+  std::unique_ptr<ProductionRecord> record;
   MainWindow window;
 };
 
@@ -258,6 +275,51 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
   const int status = app.exec();
   f.FormClose();
   return status;
+}
+
+// Context switches of every thread of pid so far: each is the thread
+// going to sleep or being put aside, so their rate is the wake-up rate.
+long contextSwitches(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  long total = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.find("voluntary_ctxt_switches:") == std::string::npos) continue;
+      total += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+  }
+  closedir(dir);
+  return total;
+}
+
+// Wake-ups a second of the program while it does nothing: spawned, left
+// settleS seconds (the record's writer goes to sleep 2 s after the last
+// record), then counted over measureS seconds, then stopped by SIGTERM.
+double idleWakeUps(const std::string& program, const std::vector<std::string>& args, int settleS, int measureS) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  sleep(static_cast<unsigned>(settleS));
+  const long before = contextSwitches(pid);
+  sleep(static_cast<unsigned>(measureS));
+  const long after = contextSwitches(pid);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return before < 0 || after < 0 ? -1 : static_cast<double>(after - before) / measureS;
 }
 
 }  // namespace
@@ -334,5 +396,10 @@ int main(int argc, char** argv) {
   std::printf("automatic mode, per exchange: %.2f ms CPU, %.1f widget paints, %.1f controls redrawn "
               "(%d exchanges in %.0f ms)\n",
               perExchange, paintsPerExchange, drawnPerExchange, done, wall);
+
+  const double windowIdle = idleWakeUps(besideMe("velmora"), {"--home", home, "--port", "sim"}, 4, 10);
+  const double runnerIdle = idleWakeUps(cli, {"--home", home, "--port", "sim", "wait:60000"}, 4, 10);
+  std::printf("idle, wake-ups a second (all threads, 10 s): velmora %.1f, velmora-cli in wait:60000 %.1f\n",
+              windowIdle, runnerIdle);
   return 0;
 }

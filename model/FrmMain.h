@@ -15,6 +15,7 @@
 #include "model/Controls.h"
 #include "model/ExchangeOutcome.h"
 #include "model/FrameLog.h"
+#include "model/MeterTest.h"
 #include "model/ProtocolPage.h"
 #include "model/RunState.h"
 #include "platform/Clock.h"
@@ -308,6 +309,8 @@ class TFrmMain {
 
   // Told once of every exchange's outcome, after the page has shown it.
   std::vector<std::function<void(const ExchangeOutcome&)>> outcomeListeners;
+  // Told once of every meter's test under a plan, when it ends.
+  std::vector<std::function<void(const MeterTest&)>> meterTestListeners;
 
   // Runs in the start-up after the settings are applied and right before the
   // port is first opened: a front end that names the port to use selects it here.

@@ -98,6 +98,9 @@ struct RunState {
   std::string CurrentCommand;
   bool CurrentCommandAutomatic = false;
   int ListEntryNumber = 0;
+  // The meter test under way (MeterTest::id; empty: none): each exchange
+  // of the test is recorded with it.
+  std::string CurrentMeterTest;
 
   // Set by the shut-down: no further exchange starts and nothing reopens the port.
   bool Closing = false;

@@ -12,6 +12,8 @@
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
+#include "programs/cli/PlanCommand.h"
+#include "station/PlanRunner.h"
 #include "station/Station.h"
 #include "store/SystemRegistry.h"
 #include "store/qt/QSettingsIniFile.h"
@@ -78,6 +80,36 @@ int main(int argc, char** argv) {
     return cli::runExport(args, parts.platform().appDir, std::cout, std::cerr);
   }
 #endif
+  // "plan": a test plan on one meter or on the rig.
+  if (!args.empty() && args.front() == "plan") {
+    args.erase(args.begin());
+    cli::PlanCommandLine plan;
+    try {
+      plan = cli::parsePlanCommandLine(args);
+    } catch (const cli::UsageError& e) {
+      std::cerr << "velmora-cli: " << e.what() << '\n' << cli::usageText();
+      return cli::kExitUsage;
+    }
+    cli::PrintingDialogs dialogs(std::cout, plan.common.yes);
+    RealPlatform parts(dialogs,
+                       {QCoreApplication::applicationFilePath().toStdString(), plan.common.home, plan.common.sim});
+    cli::reportSettingsLocation(std::cerr, "velmora-cli", parts.location());
+    auto station = makeStation(parts.platform());
+    TFrmMain& f = *station;
+    cli::choosePortBeforeFirstOpen(f, plan.common.port);
+#ifdef VELMORA_HAS_RECORD
+    auto record = cli::openStationRecord(f, plan.common.record);
+#endif
+    PlanRunner* running = nullptr;
+    StopSignals stop([&f, &running](int) {
+      if (running) running->stop();
+      endWaitsForStop(f);
+      f.FormClose();
+      if (g_waiting) g_waiting->quit();
+    });
+    return cli::runPlanCommand(f, plan, std::cout, std::cerr, [] { return StopSignals::received(); },
+                               [&running](PlanRunner* r) { running = r; });
+  }
   try {
     options = cli::parseCommandLine(args);
   } catch (const cli::UsageError& e) {

@@ -1,6 +1,9 @@
 #include "record/ProductionRecord.h"
 
+#include <cstdio>
+#include <ctime>
 #include <exception>
+#include <filesystem>
 
 #include "model/ExchangeOutcome.h"
 #include "model/FrmMain.h"
@@ -32,12 +35,26 @@ RecordSettings readRecordSettings(TFrmMain& f) {
 
 ProductionRecord::ProductionRecord(TFrmMain& f, Options options) : f_(f), options_(std::move(options)) {
   if (options_.stationId.empty()) options_.stationId = hostName();
+  std::unique_ptr<RecordDatabase> db;
   try {
-    writer_ = std::make_unique<RecordWriter>(std::make_unique<RecordDatabase>(options_.path));
+    db = openFile("");
   } catch (const std::exception& e) {
+    // Tried again with the first record, and with each one after while it fails.
     openError_ = e.what();
   }
-  if (writer_ && !options_.server.empty() && options_.makeOutbox) {
+  RecordWriter::Options w;
+  w.reopen = [this](const std::string& why) { return openFile(why); };
+  writer_ = std::make_unique<RecordWriter>(std::move(db), std::move(w));
+  // A file set aside at start-up is told at once (the runner's standard
+  // error) and again when the testing begins (the status bar).
+  if (options_.report) {
+    std::lock_guard lock(noticeMutex_);
+    for (Notice& n : notices_) {
+      options_.report(n.text);
+      n.reported = true;
+    }
+  }
+  if (writer_->isOpen() && !options_.server.empty() && options_.makeOutbox) {
     outbox_ = options_.makeOutbox(options_.path, options_.server, options_.stationId);
   }
   listener_ = f_.outcomeListeners.size();
@@ -49,6 +66,85 @@ ProductionRecord::~ProductionRecord() {
   if (listener_ < f_.outcomeListeners.size()) f_.outcomeListeners[listener_] = [](const ExchangeOutcome&) {};
   outbox_.reset();
   writer_.reset();
+}
+
+namespace {
+
+std::filesystem::path fsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+LocalDateTime computerLocalTime() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+bool ProductionRecord::open() const { return writer_ && writer_->isOpen(); }
+
+std::string ProductionRecord::asideName(const std::string& word) const {
+  const LocalDateTime t = options_.now ? options_.now() : computerLocalTime();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  const std::string base = options_.path + "." + word + "-" + stamp;
+  std::string name = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(fsPath(name), ec); ++n) name = base + "-" + std::to_string(n);
+  return name;
+}
+
+std::unique_ptr<RecordDatabase> ProductionRecord::openFile(const std::string& unusableWhy) {
+  std::string why = unusableWhy, word = "damaged";
+  if (why.empty()) {
+    try {
+      return std::make_unique<RecordDatabase>(options_.path);
+    } catch (const RecordError& e) {
+      if (!e.unusable()) throw;
+      why = e.what();
+      word = e.unusableWord();
+    }
+  }
+  // Kept under a name that says why, with its journal: a record file is
+  // never deleted, and the new file must not take the old journal.
+  const std::string aside = asideName(word);
+  std::error_code ec;
+  std::filesystem::rename(fsPath(options_.path), fsPath(aside), ec);
+  if (ec) throw RecordError("record: " + why + "; it cannot be set aside: " + ec.message());
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::error_code ignored;
+    if (std::filesystem::exists(fsPath(options_.path + suffix), ignored)) {
+      std::filesystem::rename(fsPath(options_.path + suffix), fsPath(aside + suffix), ignored);
+    }
+  }
+  auto db = std::make_unique<RecordDatabase>(options_.path);
+  {
+    std::lock_guard lock(noticeMutex_);
+    notices_.push_back(Notice{std::string(kRecordSetAside) + "（" + why + "），已另存为" +
+                       aside.substr(aside.find_last_of("/\\") + 1) + "，新记录写入新文件"});
+  }
+  noticePending_ = true;
+  return db;
+}
+
+void ProductionRecord::tellPending() {
+  std::vector<Notice> told;
+  {
+    std::lock_guard lock(noticeMutex_);
+    told.swap(notices_);
+    noticePending_ = false;
+  }
+  for (const Notice& n : told) {
+    f_.statusPanels[0] = n.text;
+    if (options_.report && !n.reported) options_.report(n.text);
+  }
+  if (!told.empty()) touchModel();
 }
 
 void ProductionRecord::flush() {
@@ -103,13 +199,12 @@ void ProductionRecord::sayOnce(bool& said, const char* text) {
 }
 
 void ProductionRecord::onOutcome(const ExchangeOutcome& o) {
-  if (!writer_) {
-    sayOnce(saidCannotWrite_, kRecordCannotWrite);
-    return;
-  }
+  const bool couldNotOpen = !writer_->isOpen();
   writer_->submit(entryOf(o));
   // The writer tells of a failed batch afterwards: the next outcome says it.
-  if (writer_->failed()) sayOnce(saidCannotWrite_, kRecordCannotWrite);
+  if (couldNotOpen || writer_->failed()) sayOnce(saidCannotWrite_, kRecordCannotWrite);
+  // A file set aside (at start-up, or found damaged since) says why.
+  if (noticePending_.load(std::memory_order_relaxed)) tellPending();
   if (outbox_ && outbox_->unreachable()) sayOnce(saidUnreachable_, kRecordServerUnreachable);
 }
 

@@ -4,9 +4,12 @@
 // plant's server when the settings name one ([Record] Server). A record
 // that cannot be written never stops the testing; the status bar says so
 // once.
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "record/RecordEntry.h"
 #include "record/RecordTime.h"
@@ -28,6 +31,8 @@ struct RecordSettings {
 RecordSettings readRecordSettings(TFrmMain& f);
 
 inline constexpr const char* kRecordCannotWrite = "生产记录无法写入";
+// An unusable record file set aside: the reason and the name it now has follow.
+inline constexpr const char* kRecordSetAside = "生产记录文件无法使用";
 inline constexpr const char* kRecordServerUnreachable = "记录服务器无法连接";
 
 class ProductionRecord {
@@ -40,6 +45,12 @@ class ProductionRecord {
     std::string server;     // empty: no outbox
     OutboxFactory makeOutbox;
     UtcOffsetSource utcOffset = systemUtcOffsetMinutes;
+    // Told (on the window's thread) what the operator must know of the
+    // file, such as an unusable file set aside; the runner prints it on
+    // its standard error. The status bar says it too.
+    std::function<void(const std::string&)> report;
+    // The local time in the name of a file set aside.
+    std::function<LocalDateTime()> now;
   };
 
   // Opens the file and listens to every exchange outcome of f. A file that
@@ -55,9 +66,11 @@ class ProductionRecord {
 
   const std::string& path() const { return options_.path; }
   const std::string& stationId() const { return options_.stationId; }
-  bool open() const { return writer_ != nullptr; }
+  // There is a file to write now. One that could not be opened (a
+  // read-only folder) is tried again with each later record.
+  bool open() const;
   const std::string& openError() const { return openError_; }
-  // Null when the file could not be opened.
+  // Null only without a path.
   RecordWriter* writer() { return writer_.get(); }
   RecordOutbox* outbox() { return outbox_.get(); }
   // Everything submitted so far is committed (or lost).
@@ -68,6 +81,13 @@ class ProductionRecord {
 
  private:
   void sayOnce(bool& said, const char* text);
+  // Opens the file; one that is unusable (garbage, truncated, or found
+  // damaged in use: why) is renamed to say so, kept, and a new one made.
+  // Runs on the window's thread at start-up, then on the writer's.
+  std::unique_ptr<RecordDatabase> openFile(const std::string& unusableWhy);
+  // The name a file set aside gets: path.<word>-<local time>, never one that exists.
+  std::string asideName(const std::string& word) const;
+  void tellPending();
 
   TFrmMain& f_;
   Options options_;
@@ -76,6 +96,14 @@ class ProductionRecord {
   std::string openError_;
   std::size_t listener_ = 0;
   bool saidCannotWrite_ = false;
+  // A notice made on the writer's thread, told at the next outcome.
+  std::atomic<bool> noticePending_{false};
+  std::mutex noticeMutex_;
+  struct Notice {
+    std::string text;
+    bool reported = false;  // already given to Options::report
+  };
+  std::vector<Notice> notices_;
   bool saidUnreachable_ = false;
 };
 

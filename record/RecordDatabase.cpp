@@ -54,7 +54,7 @@ class Statement {
  public:
   Statement(sqlite3* db, const std::string& sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) {
-      throw RecordError(std::string("record: ") + sqlite3_errmsg(db));
+      throw RecordError(std::string("record: ") + sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff);
     }
   }
   ~Statement() { sqlite3_finalize(s_); }
@@ -67,7 +67,7 @@ class Statement {
     const int rc = sqlite3_step(s_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+    throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), rc & 0xff);
   }
   std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
   std::string text(int col) {
@@ -82,7 +82,7 @@ class Statement {
 
  private:
   void check(int rc) {
-    if (rc != SQLITE_OK) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), rc & 0xff);
   }
   sqlite3* db_;
   sqlite3_stmt* s_ = nullptr;
@@ -140,6 +140,10 @@ Where whereOf(const RecordFilter& f) {
     parts.push_back("protocol = ?");
     w.numbers.push_back(f.protocol);
   }
+  if (f.uptoSeq >= 0) {
+    parts.push_back("seq <= ?");
+    w.numbers.push_back(f.uptoSeq);
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) w.sql += (i ? " AND " : " WHERE ") + parts[i];
   return w;
 }
@@ -152,6 +156,12 @@ int bindWhere(Statement& s, const Where& w) {
 }
 
 }  // namespace
+
+bool RecordError::unusable() const { return code_ == SQLITE_NOTADB || code_ == SQLITE_CORRUPT; }
+
+std::string RecordError::unusableWord() const {
+  return code_ == SQLITE_NOTADB ? "not-a-database" : code_ == SQLITE_CORRUPT ? "damaged" : "unusable";
+}
 
 namespace {
 
@@ -171,11 +181,11 @@ RecordDatabase::RecordDatabase(const std::string& path, Mode mode) {
   if (mode == Mode::ReadWrite) createPrivate(path);
 #endif
   const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  if (const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
-    throw RecordError("record: cannot open " + path + ": " + why);
+    throw RecordError("record: cannot open " + path + ": " + why, rc & 0xff);
   }
   try {
     sqlite3_busy_timeout(db_, 2000);
@@ -188,7 +198,7 @@ RecordDatabase::RecordDatabase(const std::string& path, Mode mode) {
       const std::string sql = std::string("INSERT INTO records(") + (kColumns + 5) +
                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
       if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
-        throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+        throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), sqlite3_errcode(db_) & 0xff);
       }
     } else if (schemaVersion() > kSchemaVersion || schemaVersion() < 1) {
       throw RecordError("record: " + path + " is not a record this station can read");
@@ -207,10 +217,10 @@ RecordDatabase::~RecordDatabase() {
 
 void RecordDatabase::exec(const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
     const std::string why = error ? error : sqlite3_errmsg(db_);
     sqlite3_free(error);
-    throw RecordError("record: " + why);
+    throw RecordError("record: " + why, rc & 0xff);
   }
 }
 
@@ -244,7 +254,7 @@ void RecordDatabase::append(std::vector<RecordEntry>& batch) {
       const std::string values = valuesToJson(e.values);
       int i = 1;
       auto check = [&](int rc) {
-        if (rc != SQLITE_OK) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), rc & 0xff);
       };
       auto text = [&](const std::string& v) {
         check(sqlite3_bind_text(insert_, i++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
@@ -271,7 +281,9 @@ void RecordDatabase::append(std::vector<RecordEntry>& batch) {
       blob(e.request);
       blob(e.answer);
       number(e.durationMs);
-      if (sqlite3_step(insert_) != SQLITE_DONE) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_));
+      if (const int rc = sqlite3_step(insert_); rc != SQLITE_DONE) {
+        throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), rc & 0xff);
+      }
       e.seq = sqlite3_last_insert_rowid(db_);
     }
     sqlite3_reset(insert_);
@@ -304,6 +316,11 @@ std::vector<RecordEntry> RecordDatabase::newestFirst(const RecordFilter& filter,
   return out;
 }
 
+std::int64_t RecordDatabase::lastSeq() {
+  Statement s(db_, "SELECT COALESCE(MAX(seq), 0) FROM records");
+  return s.step() ? s.integer(0) : 0;
+}
+
 std::optional<RecordEntry> RecordDatabase::last() {
   Statement s(db_, std::string("SELECT ") + kColumns + " FROM records ORDER BY seq DESC LIMIT 1");
   if (!s.step()) return std::nullopt;
@@ -328,18 +345,16 @@ std::vector<RecordEntry> RecordDatabase::after(std::int64_t seq, int limit) {
 
 RecordTotals RecordDatabase::totals(const RecordFilter& filter) {
   RecordTotalsBuilder builder;
-  eachForTotals(filter, 0, [&](const RecordEntry& e) { builder.add(e); });
+  eachForTotals(filter, [&](const RecordEntry& e) { builder.add(e); });
   return builder.totals();
 }
 
-std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter, std::int64_t uptoSeq,
+std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter,
                                            const std::function<void(const RecordEntry&)>& visit) {
   const Where w = whereOf(filter);
-  std::string sql = "SELECT seq, page, command, address_sent, address_answered, outcome FROM records" + w.sql;
-  if (uptoSeq > 0) sql += (w.sql.empty() ? " WHERE" : " AND") + std::string(" seq <= ?");
-  Statement s(db_, sql + " ORDER BY seq");
-  const int i = bindWhere(s, w);
-  if (uptoSeq > 0) s.bind(i, uptoSeq);
+  Statement s(db_, "SELECT seq, page, command, address_sent, address_answered, outcome FROM records" + w.sql +
+                       " ORDER BY seq");
+  bindWhere(s, w);
   // Only the columns the totals look at: a day of 100,000 records is read
   // in a fraction of what whole rows would cost.
   RecordEntry e;

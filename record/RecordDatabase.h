@@ -21,7 +21,17 @@ namespace velmora {
 
 class RecordError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // sqliteCode: SQLite's primary result code of the failure, 0 for none.
+  explicit RecordError(const std::string& what, int sqliteCode = 0) : std::runtime_error(what), code_(sqliteCode) {}
+  int sqliteCode() const { return code_; }
+  // The file itself is unusable (not a database, damaged): no later try
+  // will write it. A full disk or a read-only folder may pass.
+  bool unusable() const;
+  // A short word for why, for the name of a file set aside.
+  std::string unusableWord() const;
+
+ private:
+  int code_;
 };
 
 class RecordDatabase {
@@ -49,17 +59,18 @@ class RecordDatabase {
   // in the record costs little more than the first.
   std::vector<RecordEntry> newestFirst(const RecordFilter& filter, std::int64_t offset, int limit);
   std::optional<RecordEntry> last();
+  // The seq of the newest record, 0 for none.
+  std::int64_t lastSeq();
   // Oldest first, every filtered record (the export).
   void each(const RecordFilter& filter, const std::function<void(const RecordEntry&)>& visit);
   // Oldest first, the records after seq (the outbox's next batch).
   std::vector<RecordEntry> after(std::int64_t seq, int limit);
   // Totals of the records the filter selects (normally one day).
   RecordTotals totals(const RecordFilter& filter);
-  // Oldest first, the filtered records up to uptoSeq (0: all) with only
-  // what the totals need (seq, page, command, addresses, outcome); returns
-  // the last seq visited, 0 for none.
-  std::int64_t eachForTotals(const RecordFilter& filter, std::int64_t uptoSeq,
-                             const std::function<void(const RecordEntry&)>& visit);
+  // Oldest first, the filtered records with only what the totals need
+  // (seq, page, command, addresses, outcome); returns the last seq
+  // visited, 0 for none.
+  std::int64_t eachForTotals(const RecordFilter& filter, const std::function<void(const RecordEntry&)>& visit);
 
   // The outbox's mark: every record up to it has reached the server.
   std::int64_t sentUpTo(const std::string& server);

@@ -1,16 +1,20 @@
 #pragma once
 // Writes the record off the window's thread. The exchange loop only pushes
-// the record onto a lock-free list, without waking anyone, and the writer
-// thread, which looks every few milliseconds, commits whatever has been
-// pushed in one transaction. The two threads share no lock, not
-// even the allocator's: the writer hands written records back on a second
-// list, and the window's thread frees them at its next push, so it never
-// waits for a writer that the system has paused in the middle of a free. An exchange takes at least the 50 ms
-// settle time, so the list holds at most the record in flight when the
-// writer keeps up; a kill loses no more than that.
+// the record onto a lock-free list, and the writer thread commits whatever
+// has been pushed in one transaction. While records come, the writer looks
+// every few tens of milliseconds and nobody wakes it: an exchange takes no
+// lock and no system call. After a quiet spell it sleeps until the next record, and
+// only that first record wakes it. The two threads share no lock, not even
+// the allocator's: the writer hands written records back on a second list,
+// and the window's thread frees them at its next push, so it never waits
+// for a writer that the system has paused in the middle of a free. An
+// exchange takes at least the 50 ms settle time, so the list holds at most
+// the record in flight when the writer keeps up; a kill loses no more than
+// that.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,8 +28,23 @@ class RecordDatabase;
 
 class RecordWriter {
  public:
-  // Takes the writing connection; the thread starts at once.
+  // Opens the file again, on the writer's thread: after an opening failed
+  // (a read-only folder), or, with a reason, after the file proved unusable
+  // (garbage, truncated), when it sets that one aside first. Throws
+  // RecordError when there is still no file to write.
+  using Reopen = std::function<std::unique_ptr<RecordDatabase>(const std::string& unusableWhy)>;
+  struct Options {
+    // After this long without a record the writer sleeps until the next.
+    // Longer than the automatic mode's shortest tick (1 s), so a pass never
+    // wakes it.
+    int quietSpellMs = 2000;
+    Reopen reopen;
+  };
+
+  // Takes the writing connection (null: none yet, reopen is asked at the
+  // first batch); the thread starts at once.
   explicit RecordWriter(std::unique_ptr<RecordDatabase> db);
+  RecordWriter(std::unique_ptr<RecordDatabase> db, Options options);
   // Writes what is pushed, then stops.
   ~RecordWriter();
   RecordWriter(const RecordWriter&) = delete;
@@ -45,6 +64,13 @@ class RecordWriter {
   std::string lastError() const;
   // The seq of the newest committed record, 0 before the first.
   std::int64_t lastSeq() const { return lastSeq_.load(); }
+  // There is a file to write (there may not be yet after a failed opening).
+  bool isOpen() const { return open_.load(); }
+  // Asleep until the next record (after a quiet spell).
+  bool asleep() const { return asleep_.load(); }
+  // Called on the writer's thread after each batch committed; replaces the
+  // one before, an empty function ends the calls.
+  void onCommitted(std::function<void()> committed);
 
  private:
   struct Node {
@@ -52,29 +78,45 @@ class RecordWriter {
     Node* next = nullptr;
   };
   void run();
-  static void push(std::atomic<Node*>& list, Node* first, Node* last, bool wake);
-  // How often the writer looks for new records: far below the time of one
-  // exchange, so a record waits at most this long for its commit.
-  static constexpr int kLookEveryMs = 5;
+  void sleepUntilPushed();
+  void write(std::vector<RecordEntry>& batch);
+  // Pushes first..last; true when the list was empty before.
+  static bool push(std::atomic<Node*>& list, Node* first, Node* last);
+  void wakeIfAsleep();
+  // How long the writer waits before it looks again while records come:
+  // 5 ms after a record, doubling to 20 ms. A record then waits at most
+  // 20 ms, which leaves its commit 30 ms of the shortest exchange (the
+  // 50 ms settle time), so the list still holds at most the record in
+  // flight; an automatic pass wakes the writer about 50 times a second
+  // instead of 200.
+  static constexpr int kFirstLookMs = 5;
+  static constexpr int kLastLookMs = 20;
   // The written records handed back, freed on the window's thread.
   void freeWritten();
 
   std::unique_ptr<RecordDatabase> db_;
+  Options options_;
   std::atomic<Node*> written_list_{nullptr};
   // Newest first; the writer takes the whole list at once.
   std::atomic<Node*> pushed_{nullptr};
   // Pushed by the destructor: the writer writes what came before and ends.
   Node stopMark_;
   std::atomic<std::uint64_t> submitted_{0}, finished_{0};
-  // flush() waits on these, never the exchange loop: the atomic's own wait
-  // loses wake-ups with the Windows toolchain's library, and a flush then
-  // never returned.
+  // flush() and the writer's sleep wait on these, never the exchange loop:
+  // the atomic's own wait loses wake-ups with the Windows toolchain's
+  // library, and a flush then never returned.
   std::mutex finishedMutex_;
   std::condition_variable finishedChanged_;
+  std::mutex sleepMutex_;
+  std::condition_variable pushedWhileAsleep_;
+  std::atomic<bool> asleep_{false};
   mutable std::mutex errorMutex_;
   std::string lastError_;
+  std::mutex committedMutex_;
+  std::function<void()> committed_;
   std::atomic<std::uint64_t> failures_{0}, lost_{0}, written_{0};
   std::atomic<std::int64_t> lastSeq_{0};
+  std::atomic<bool> open_{false};
   std::thread thread_;
 };
 

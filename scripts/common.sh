@@ -24,9 +24,10 @@ ensure_packages() {
   fi
 }
 
-# libsqlite3-dev: the production record; libpq-dev: its outbox to a plant's server.
+# libsqlite3-dev: the production record; libpq-dev: its outbox to a plant's server;
+# libtomlplusplus-dev: the test plans (header-only, also for the Windows build).
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei
-  libsqlite3-dev libpq-dev)
+  libsqlite3-dev libpq-dev libtomlplusplus-dev)
 # dpkg-dev, help2man, lintian and desktop-file-utils make and check the
 # Debian package and its manual pages; postgresql serves the record's plant test.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev dpkg-dev

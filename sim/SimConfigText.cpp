@@ -63,6 +63,14 @@ KeyUse meterKey(const DescriptionKey& k, InternalMeterConfig& m, std::vector<std
     levelsGiven = true;
   } else if (key == "nobroadcast") {
     m.answersBroadcast = false;
+  } else if (key == "stuckvalve") {
+    m.stuckValve = true;
+  } else if (key == "stuckwheel") {
+    int digit = 0;
+    if (!number(value, digit) || digit < 0 || digit > 9) return refused(error, "stuckwheel wants a digit 0..9: " + value);
+    m.stuckWheel = digit;
+  } else if (key == "refuseset") {
+    m.refusesSet = true;
   } else if (key == "versionlen") {
     if (!number(value, m.versionLength) || (m.versionLength != 169 && m.versionLength != 141 && m.versionLength != 45)) {
       return refused(error, "versionlen wants 169, 141 or 45: " + value);

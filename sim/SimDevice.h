@@ -6,6 +6,7 @@
 // timing and the ports never know a protocol.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,12 +38,22 @@ struct SimTally {
   int requests = 0;     // requests addressed to it (own address, broadcast or wildcard) that it took in
   int answers = 0;      // answers it put on the line; a duplicated answer counts once
   int goodAnswers = 0;  // answers neither late nor corrupted: the ones a station should count as answered
+  // What it was asked, by the model's name of the command ("read", "set
+  // address", ...): a test or a line engineer sees which steps reached it.
+  std::map<std::string, int> asked;
 
   SimTally& operator+=(const SimTally& other) {
     requests += other.requests;
     answers += other.answers;
     goodAnswers += other.goodAnswers;
+    for (const auto& [what, n] : other.asked) asked[what] += n;
     return *this;
+  }
+  // "read 2, set address 1"; empty when nothing was asked.
+  std::string askedText() const {
+    std::string out;
+    for (const auto& [what, n] : asked) out += (out.empty() ? "" : ", ") + what + " " + std::to_string(n);
+    return out;
   }
 };
 
@@ -85,6 +96,8 @@ class SimDevice {
   // timing; nullopt when nothing is to be sent.
   std::optional<SimReply> answerRequest(const SimFaults& faults, std::optional<Bytes> answer, std::size_t checkAt,
                                         const Bytes& request, bool toBroadcast);
+  // Counts a request addressed to the device under the command's name.
+  void noteAsked(const std::string& what) { ++tally_.asked[what]; }
 
  private:
   SimTally tally_;

@@ -273,7 +273,8 @@ class Server {
     for (std::size_t i = 0; i < bus_.size(); ++i) {
       const SimTally& t = bus_.device(i).tally();
       log("tally " + bus_.device(i).name() + ": requests " + std::to_string(t.requests) + ", answers " +
-          std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers));
+          std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers) +
+          (t.asked.empty() ? "" : "; asked " + t.askedText()));
     }
   }
 

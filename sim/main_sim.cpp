@@ -28,11 +28,13 @@ const char* const kUsage =
     "  type=HH reading=N status=HH password=HHHHHHHH valve valve=open|closed novalve\n"
     "  wheels=4|5|6 positions=P/P/.. codes=HH/HH/.. levels=N/N/.. nobroadcast\n"
     "  versionlen=169|141|45 version=T version1=T version2=T copyright=T copyright_cn=T\n"
-    "  and the fault keys below\n"
+    "  and the faults a production test catches: stuckvalve (acknowledges, does not move),\n"
+    "  stuckwheel=D (the units wheel stays on digit D), refuseset (takes no new address,\n"
+    "  password or reading, and does not answer), and the fault keys below\n"
     "A node DEVICE takes open, nobroadcast and the fault keys. A FILE holds one\n"
     "\"meter DEVICE\" or \"node DEVICE\" per line and line settings such as baud=9600.\n"
     "On stop, each device's tally: requests it heard, answers it sent, good answers\n"
-    "(neither late nor corrupted).\n";
+    "(neither late nor corrupted), and what it was asked (read 2, set address 1, ...).\n";
 
 bool readFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,7 @@
 #include "ui/RecordPage.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -10,8 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "model/FrmMain.h"
 #include "model/RunState.h"
@@ -105,13 +106,19 @@ RecordPage::RecordPage(ProductionRecord& record, const TFrmMain& f, QWidget* par
 
   connect(query_, &QPushButton::clicked, this, &RecordPage::reload);
   connect(export_, &QPushButton::clicked, this, &RecordPage::exportClicked);
-  poll_ = new QTimer(this);
-  poll_->setInterval(1000);
-  connect(poll_, &QTimer::timeout, this, &RecordPage::poll);
-  poll_->start();
+  // No timer: the writer tells the reader of each commit, and the reader
+  // posts its news to the window's thread.
+  follower_ = std::make_unique<RecordFollower>(record_.path(), [this](RecordFollower::Update u) {
+    auto news = std::make_shared<RecordFollower::Update>(std::move(u));
+    QMetaObject::invokeMethod(this, [this, news] { apply(std::move(*news)); }, Qt::QueuedConnection);
+  });
+  if (RecordWriter* w = record_.writer()) w->onCommitted([f = follower_.get()] { f->committed(); });
 }
 
-RecordPage::~RecordPage() = default;
+RecordPage::~RecordPage() {
+  if (RecordWriter* w = record_.writer()) w->onCommitted({});
+  follower_.reset();
+}
 
 RecordFilter RecordPage::filter() const {
   RecordFilter f;
@@ -126,7 +133,6 @@ RecordFilter RecordPage::filter() const {
 }
 
 void RecordPage::reload() {
-  record_.flush();
   if (!reader_) {
     try {
       reader_ = record_.openReader();
@@ -134,25 +140,68 @@ void RecordPage::reload() {
       reader_.reset();
     }
   }
-  shownSeq_ = record_.writer() ? record_.writer()->lastSeq() : 0;
-  model_->reload(reader_.get(), filter());
-  showTotals();
-}
-
-void RecordPage::showTotals() {
+  shown_ = filter();
+  shown_.uptoSeq = 0;
+  if (reader_) {
+    try {
+      shown_.uptoSeq = reader_->lastSeq();
+    } catch (const RecordError&) {
+      reader_.reset();
+    }
+  }
+  model_->reload(reader_.get(), shown_);
+  ++generation_;
+  // The outcome filter would leave nothing to compare: totals count both.
+  RecordFilter counted = shown_;
+  counted.outcome = RecordFilter::Outcome::Any;
+  follower_->follow(counted, shown_.uptoSeq, generation_);
   if (!reader_) {
     totals_->setText(QString::fromUtf8(record_.open() ? "无记录" : kRecordCannotWrite));
+  } else {
+    totals_->setText(QStringLiteral("统计中…"));
+  }
+}
+
+void RecordPage::settle() {
+  waitForReader();
+  takeNews();
+}
+
+void RecordPage::waitForReader() {
+  record_.flush();
+  follower_->settle();
+}
+
+void RecordPage::takeNews() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
+
+void RecordPage::apply(RecordFollower::Update u) {
+  if (u.generation != generation_) return;
+  if (!reader_) {
+    // The file came since (made by the first record).
+    reload();
     return;
   }
-  // The outcome filter would leave nothing to compare: totals count both.
-  RecordFilter f = filter();
-  f.outcome = RecordFilter::Outcome::Any;
-  RecordTotals t;
-  try {
-    t = reader_->totals(f);
-  } catch (const RecordError&) {
-    return;
+  if (!u.counted) {
+    std::vector<RecordEntry> rows;
+    RecordFilter table = shown_;
+    table.uptoSeq = -1;
+    for (RecordEntry& e : u.added) {
+      if (recordMatches(table, e)) rows.push_back(std::move(e));
+    }
+    // A record that sorts below the top (the clock was set back) needs
+    // the table read again.
+    if (!model_->addNewest(rows, u.uptoSeq)) {
+      reload();
+      return;
+    }
+    shown_.uptoSeq = model_->uptoSeq();
   }
+  if (u.failed) return;
+  showTotals(u.totals);
+}
+
+void RecordPage::showTotals(const RecordTotals& t) {
+  const RecordFilter& f = shown_;
   QString text = (f.fromDay == f.toDay ? qs(f.fromDay) : qs(f.fromDay) + QStringLiteral("至") + qs(f.toDay)) +
                  QStringLiteral("  ") + tallyText(t.all) + QStringLiteral("  交互%1次").arg(t.all.exchanges);
   QStringList pages, commands;
@@ -163,9 +212,11 @@ void RecordPage::showTotals() {
   totals_->setText(text);
 }
 
-void RecordPage::poll() {
-  if (!isVisible() || !record_.writer()) return;
-  if (record_.writer()->lastSeq() != shownSeq_) reload();
+void RecordPage::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Hidden, it reads nothing; shown again, it reads again.
+  follower_->pause();
+  ++generation_;
 }
 
 void RecordPage::showEvent(QShowEvent* event) {
@@ -174,6 +225,8 @@ void RecordPage::showEvent(QShowEvent* event) {
 }
 
 long long RecordPage::exportTo(const QString& path) {
+  // Everything submitted so far is in the file.
+  record_.flush();
   reload();
   if (!reader_) return -1;
   try {

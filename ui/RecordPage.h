@@ -1,11 +1,14 @@
 #pragma once
 // The record page after "通讯监视": the production record newest first,
 // filtered by dates, address, outcome and page, the totals of the chosen
-// days, and "导出CSV" of what the filter shows.
+// days, and "导出CSV" of what the filter shows. The totals are counted off
+// the window's thread; while the page is shown, a new record adds a row
+// and moves the totals on, and nothing is read again.
 #include <QWidget>
 #include <memory>
 
 #include "record/RecordFilter.h"
+#include "record/RecordFollower.h"
 
 class QComboBox;
 class QDateEdit;
@@ -13,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class QTimer;
 
 namespace velmora {
 
@@ -32,8 +34,16 @@ class RecordPage : public QWidget {
 
   // The filter the controls make.
   RecordFilter filter() const;
-  // Reads the record again (the table and the totals).
+  // Reads the record again: the table here, the totals off the window's
+  // thread (shown when counted).
   void reload();
+  // Waits until the record has written what was submitted and the page's
+  // reader has read it, then takes the reader's news (tests, benchmarks).
+  void settle();
+  // settle() in its two halves: the waiting (the writer's and the reader's
+  // threads work), and the news taken on the window's thread.
+  void waitForReader();
+  void takeNews();
   // Writes the filtered records; the number written, -1 on an error.
   long long exportTo(const QString& path);
 
@@ -48,12 +58,13 @@ class RecordPage : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void exportClicked();
-  void showTotals();
-  // New records since the last reading.
-  void poll();
+  void showTotals(const RecordTotals& t);
+  // The reader's news, on the window's thread.
+  void apply(RecordFollower::Update update);
 
   ProductionRecord& record_;
   const TFrmMain& station_;
@@ -68,8 +79,11 @@ class RecordPage : public QWidget {
   QPushButton* export_;
   QTableView* table_;
   QLabel* totals_;
-  QTimer* poll_;
-  long long shownSeq_ = -1;
+  // The filter of the rows shown (with the newest record they reach).
+  RecordFilter shown_;
+  std::unique_ptr<RecordFollower> follower_;
+  // Of the last reload: news of an earlier one are dropped.
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "ui/RecordTableModel.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QString>
 
 #include "model/FrmMain.h"
@@ -54,14 +55,48 @@ void RecordTableModel::reload(RecordDatabase* reader, const RecordFilter& filter
   filter_ = filter;
   blocks_.clear();
   rows_ = 0;
+  newestTime_.clear();
   if (reader_) {
     try {
       rows_ = static_cast<int>(reader_->count(filter_));
+      if (rows_ > 0) {
+        const auto top = reader_->newestFirst(filter_, 0, 1);
+        if (!top.empty()) newestTime_ = top.front().localTime;
+      }
     } catch (const RecordError&) {
       rows_ = 0;
     }
   }
   endResetModel();
+}
+
+bool RecordTableModel::addNewest(const std::vector<RecordEntry>& records, std::int64_t uptoSeq) {
+  std::string newest = newestTime_;
+  for (const RecordEntry& e : records) {
+    if (e.localTime < newest) return false;
+    newest = e.localTime;
+  }
+  filter_.uptoSeq = std::max(filter_.uptoSeq, uptoSeq);
+  if (records.empty()) return true;
+  const int n = static_cast<int>(records.size());
+  beginInsertRows({}, 0, n - 1);
+  for (const RecordEntry& e : records) {
+    // Its place counted from the oldest: into the block that holds it when
+    // that block is here and reaches it, else it is read when shown.
+    const int b = rows_++;
+    const int k = b / kBlockRows;
+    auto it = blocks_.find(k);
+    if (it != blocks_.end() && static_cast<int>(it->second.size()) == b % kBlockRows) {
+      it->second.push_back(e);
+    } else if (it != blocks_.end()) {
+      blocks_.erase(it);
+    } else if (b % kBlockRows == 0) {
+      blocks_.emplace(k, std::vector<RecordEntry>{e});
+    }
+  }
+  newestTime_ = newest;
+  endInsertRows();
+  return true;
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -70,7 +105,8 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const { return pare
 
 const RecordEntry* RecordTableModel::row(int r) const {
   if (!reader_ || r < 0 || r >= rows_) return nullptr;
-  const int block = r / kBlockRows;
+  const int b = rows_ - 1 - r;  // from the oldest
+  const int block = b / kBlockRows;
   auto it = blocks_.find(block);
   if (it == blocks_.end()) {
     if (blocks_.size() >= 8) {
@@ -79,14 +115,18 @@ const RecordEntry* RecordTableModel::row(int r) const {
       if (std::abs(blocks_.rbegin()->first - block) > std::abs(far->first - block)) far = std::prev(blocks_.end());
       blocks_.erase(far);
     }
+    // Newest first from the top: the block's newest row is this many rows down.
+    const int first = block * kBlockRows;
+    const int last = std::min(first + kBlockRows, rows_);
     std::vector<RecordEntry> rows;
     try {
-      rows = reader_->newestFirst(filter_, static_cast<std::int64_t>(block) * kBlockRows, kBlockRows);
+      rows = reader_->newestFirst(filter_, rows_ - last, last - first);
     } catch (const RecordError&) {
     }
+    std::reverse(rows.begin(), rows.end());
     it = blocks_.emplace(block, std::move(rows)).first;
   }
-  const auto i = static_cast<std::size_t>(r % kBlockRows);
+  const auto i = static_cast<std::size_t>(b % kBlockRows);
   return i < it->second.size() ? &it->second[i] : nullptr;
 }
 

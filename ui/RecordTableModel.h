@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "record/RecordEntry.h"
@@ -26,8 +27,14 @@ class RecordTableModel : public QAbstractTableModel {
   explicit RecordTableModel(const TFrmMain* station = nullptr, QObject* parent = nullptr);
 
   // Reads again with this reader and filter (the reader may be null: an
-  // empty table).
+  // empty table): the records up to the filter's uptoSeq, or all.
   void reload(RecordDatabase* reader, const RecordFilter& filter);
+  // New records of the filter, oldest first, all after the ones shown, on
+  // top: rows inserted, nothing read again. False (and nothing changed)
+  // when one would not sort on top (a clock set back): read again then.
+  bool addNewest(const std::vector<RecordEntry>& records, std::int64_t uptoSeq);
+  // The newest record the table knows of.
+  std::int64_t uptoSeq() const { return filter_.uptoSeq; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,8 +51,12 @@ class RecordTableModel : public QAbstractTableModel {
   RecordDatabase* reader_ = nullptr;
   RecordFilter filter_;
   int rows_ = 0;
-  // A few blocks around where the view is; older ones are dropped.
+  // A few blocks around where the view is; older ones are dropped. Blocks
+  // count from the oldest record, oldest first within a block, so a new
+  // record on top moves none of them: block k holds rows_ - 1 - r for r
+  // in k * kBlockRows .. k * kBlockRows + kBlockRows - 1, from the oldest.
   mutable std::map<int, std::vector<RecordEntry>> blocks_;
+  std::string newestTime_;  // local time of the top row
 };
 
 }  // namespace velmora

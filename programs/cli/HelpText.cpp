@@ -63,7 +63,12 @@ std::string helpText(const TFrmMain& f) {
   names(out, runStateNames(f));
   out << "\nMessage boxes print as \"box: TITLE: TEXT\"; a control the operator could not use prints \"refused: NAME\".\n"
       << "\nexit status: 0 done; 2 an option or step not understood; 3 the port could not be opened (the\n"
-      << "reason is on the error stream); 128 + N stopped by signal N.\n";
+      << "reason is on the error stream); 128 + N stopped by signal N.\n"
+      << "\nplan FILE [--meter NUMBER] runs a test plan once: on the meter NUMBER (the plan's scan pattern\n"
+      << "applies; without it, the page's address box), or on each checked position of the list when the\n"
+      << "list mode is on. One line per meter: PASS or FAIL, position, number and, for a FAIL, the failing\n"
+      << "step and what it measured. Exit status 0 every meter passed, 1 one failed, 2 a plan file it\n"
+      << "cannot use (FILE:LINE: what is wrong).\n";
   return out.str();
 }
 

@@ -1,5 +1,6 @@
 #include "programs/cli/StationRecord.h"
 
+#include <iostream>
 #include <ostream>
 
 #include "model/FrmMain.h"
@@ -22,6 +23,8 @@ std::unique_ptr<ProductionRecord> openStationRecord(TFrmMain& f, const std::opti
   options.path = file ? *file : defaultRecordPath(f.platform.appDir);
   options.stationId = settings.stationId;
   options.server = settings.server;
+  // What the operator must know of the file (one set aside, and why).
+  options.report = [](const std::string& text) { std::cerr << text << '\n'; };
 #ifdef VELMORA_HAS_PLANT
   options.makeOutbox = makePlantOutbox;
 #endif

@@ -32,6 +32,21 @@ int wheelsForMode(std::uint8_t mode) {
   }
 }
 
+std::string commandName(std::uint8_t command) {
+  switch (command) {
+    case cmd::Read: return "read";
+    case cmd::SelfTest: return "self-test";
+    case cmd::ValveOpen: return "open valve";
+    case cmd::ValveClose: return "close valve";
+    case cmd::SetAddress: return "set address";
+    case cmd::SetPassword: return "set password";
+    case cmd::SetReading: return "set reading";
+    case cmd::WheelMode: return "wheel mode";
+    case cmd::FactorySetup: return "factory set-up";
+    default: return "text";
+  }
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 4> bcdCount(std::uint32_t count) {
@@ -67,13 +82,14 @@ InternalMeter::InternalMeter(InternalMeterConfig config) : config_(std::move(con
 
 WheelLevels InternalMeter::currentWheelLevels() const {
   if (config_.wheelLevels) return *config_.wheelLevels;
-  if (!config_.wheelPositions.empty()) return wheelLevelsForPositions(config_.wheelPositions);
+  if (!config_.wheelPositions.empty() && !config_.stuckWheel) return wheelLevelsForPositions(config_.wheelPositions);
   // The wheels stand on the digits of the count, units wheel first.
   std::vector<double> digits;
   for (int i = 0; i < kMaxWheels; ++i) {
     const std::uint8_t pair = countBcd_[static_cast<std::size_t>(i / 2)];
     digits.push_back(((i % 2) ? pair >> 4 : pair & 0x0F) % 10);
   }
+  if (config_.stuckWheel) digits[0] = *config_.stuckWheel;
   return wheelLevelsForPositions(digits);
 }
 
@@ -98,6 +114,10 @@ Bytes InternalMeter::selfTestFields() const {
 
 std::optional<Bytes> InternalMeter::execute(const InternalRequest& request) {
   const Bytes& data = request.data;
+  noteAsked(commandName(request.command));
+  const bool isSet =
+      request.command == cmd::SetAddress || request.command == cmd::SetPassword || request.command == cmd::SetReading;
+  if (isSet && config_.refusesSet) return std::nullopt;
   switch (request.command) {
     case cmd::Read:
       return readingFields();
@@ -106,6 +126,7 @@ std::optional<Bytes> InternalMeter::execute(const InternalRequest& request) {
     case cmd::ValveOpen:
     case cmd::ValveClose:
       if (!config_.hasValve) return std::nullopt;
+      if (config_.stuckValve) return Bytes{};
       valveClosed_ = request.command == cmd::ValveClose;
       status_ = static_cast<std::uint8_t>(valveClosed_ ? status_ | kValveClosedBit : status_ & ~kValveClosedBit);
       return Bytes{};

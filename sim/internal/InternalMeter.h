@@ -31,6 +31,12 @@ struct InternalMeterConfig {
   std::vector<double> wheelPositions;
   std::optional<WheelLevels> wheelLevels;
   bool answersBroadcast = true;       // executes broadcast requests either way
+  // Faults a production test must catch: the valve acknowledges but does
+  // not move; the units wheel stands on this digit whatever the count; a
+  // new address, password or reading is neither taken nor acknowledged.
+  bool stuckValve = false;
+  std::optional<int> stuckWheel;
+  bool refusesSet = false;
   int versionLength = 169;            // length of the "F" answer: 169, 141 or 45
   std::string versionText = "Velmora VM-W20 water meter firmware V2.31 (2023-05-18), internal protocol, "
                             "digit-wheel self-test with 4, 5 or 6 wheels";

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <filesystem>
 
@@ -25,6 +27,9 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
+
+// Moves the WAL into the file itself, as a closed station's file is.
+void sqlite3Checkpoint(RecordDatabase& db) { sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
 
 ExchangeOutcome outcome(ExchangeVerdict verdict, const std::string& address = "00012345") {
   ExchangeOutcome o;
@@ -146,8 +151,90 @@ TEST_F(RecordOnStation, AFileThatCannotBeWrittenIsSaidOnceAndTheStationTestsOn) 
   f.statusPanels[0] = "串口COM1丢失";
   tell(f, outcome(ExchangeVerdict::TimedOut));
   EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");  // once only
+  record.flush();
+  ASSERT_NE(record.writer(), nullptr);  // a writer that tries again
+  EXPECT_EQ(record.writer()->lost(), 2u);
+
+  // The folder made writable again: the next record makes the file.
+  ::chmod(closed.c_str(), 0755);
+  tell(f, outcome(ExchangeVerdict::Answered, "00000003"));
+  record.flush();
+  EXPECT_TRUE(record.open());
+  RecordDatabase db(record.path(), RecordDatabase::Mode::ReadOnly);
+  const auto rows = db.after(0, 10);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].addressSent, "00000003");
+  EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");
 }
 #endif
+
+// A file that is no record (garbage, truncated) is kept under a name that
+// says why, a new one takes the records, and the operator is told why.
+TEST_F(RecordOnStation, AnUnusableFileIsSetAsideAndANewOneTakesTheRecords) {
+  // A whole record of 3,000 rows, as the truncated cases' source.
+  const std::string whole = folder / "whole.sqlite";
+  {
+    RecordDatabase db(whole);
+    std::vector<RecordEntry> batch;
+    for (int i = 0; i < 3000; ++i) {
+      RecordEntry e;
+      e.localTime = "2026-12-19 08:00:00";
+      e.addressSent = std::to_string(10000000 + i % 50);
+      e.outcome = "answered";
+      e.values = {{"lblValue", std::string(100, 'x')}};
+      batch.push_back(e);
+    }
+    db.append(batch);
+    sqlite3Checkpoint(db);
+  }
+  const std::string source = readText(whole);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* word;  // in the name of the file set aside
+  };
+  const std::vector<Case> cases{
+      {"garbage", "this is the history, not a database\r\n" + std::string(5000, 'g'), "not-a-database"},
+      {"truncated to half", source.substr(0, source.size() / 2), "damaged"},
+      {"truncated to a tenth", source.substr(0, source.size() / 10), "damaged"},
+  };
+  for (const Case& c : cases) {
+    TempFolder home;
+    const std::string path = home / "velmora-record.sqlite";
+    writeText(path, c.bytes);
+    TFrmMain& f = station.f();
+    f.statusPanels[0] = "打开串口COM1成功";
+    std::vector<std::string> reported;
+    ProductionRecord::Options o = options(path);
+    o.report = [&](const std::string& text) { reported.push_back(text); };
+    o.now = [] { return LocalDateTime{2027, 1, 4, 0, 15, 0}; };
+    {
+      ProductionRecord record(f, o);
+      tell(f, outcome(ExchangeVerdict::Answered, "00000001"));
+      record.flush();
+      tell(f, outcome(ExchangeVerdict::Answered, "00000002"));
+      record.flush();
+      EXPECT_TRUE(record.open()) << c.what;
+      EXPECT_EQ(record.writer()->lost(), 0u) << c.what;
+    }
+    const std::string aside = path + "." + c.word + "-20270104-001500";
+    ASSERT_TRUE(std::filesystem::exists(aside)) << c.what;
+    EXPECT_EQ(readText(aside), c.bytes) << c.what << ": kept as it was";
+    RecordDatabase db(path, RecordDatabase::Mode::ReadOnly);
+    const auto rows = db.after(0, 10);
+    ASSERT_EQ(rows.size(), 2u) << c.what;
+    EXPECT_EQ(rows[0].seq, 1) << c.what;
+    EXPECT_EQ(rows[0].addressSent, "00000001") << c.what;
+    // Told once, with the reason and the name it now has; the status bar too.
+    ASSERT_EQ(reported.size(), 1u) << c.what;
+    EXPECT_NE(reported[0].find(kRecordSetAside), std::string::npos) << reported[0];
+    EXPECT_NE(reported[0].find("velmora-record.sqlite." + std::string(c.word) + "-20270104-001500"), std::string::npos)
+        << reported[0];
+    EXPECT_NE(reported[0].find(c.word == std::string("damaged") ? "malformed" : "not a database"), std::string::npos)
+        << reported[0];
+    EXPECT_EQ(f.statusPanels[0], reported[0]) << c.what;
+  }
+}
 
 #ifndef _WIN32
 // A full disk, as the process sees it: no file may grow.

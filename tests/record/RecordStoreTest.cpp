@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "record/RecordDatabase.h"
@@ -181,6 +182,17 @@ TEST_F(RecordFile, FiltersAndPagesNewestFirst) {
     for (const auto& r : db().newestFirst(c.filter, 0, 100)) got.push_back(r.seq);
     EXPECT_EQ(got, c.seqs) << c.what;
     EXPECT_EQ(db().count(c.filter), static_cast<std::int64_t>(c.seqs.size())) << c.what;
+    // The record page's own choice of a record in hand agrees with the file's.
+    std::vector<std::int64_t> chosen;
+    for (const auto& r : db().newestFirst({}, 0, 100)) {
+      if (recordMatches(c.filter, r)) chosen.push_back(r.seq);
+    }
+    EXPECT_EQ(chosen, c.seqs) << c.what;
+    RecordFilter upto = c.filter;
+    upto.uptoSeq = 3;
+    std::vector<std::int64_t> early;
+    for (const auto s : c.seqs) if (s <= 3) early.push_back(s);
+    EXPECT_EQ(db().count(upto), static_cast<std::int64_t>(early.size())) << c.what;
   }
   std::vector<std::int64_t> page;
   for (const auto& r : db().newestFirst({}, 1, 2)) page.push_back(r.seq);
@@ -400,6 +412,55 @@ TEST(RecordWriter, AFailedWriteIsCountedAndTheNextOneTriedAgain) {
   RecordDatabase d(path, RecordDatabase::Mode::ReadOnly);
   ASSERT_EQ(d.count({}), 1);
   EXPECT_EQ(d.last()->addressSent, "00000002");
+}
+
+// A file that turns out damaged while the writer uses it: the writer asks
+// for a new one, giving the reason, and the batch goes there.
+TEST(RecordWriter, AFileFoundDamagedInUseIsReplacedAndTheBatchKept) {
+  TempFolder folder;
+  const std::string path = folder / "r.sqlite";
+  auto db = std::make_unique<RecordDatabase>(path);
+  std::vector<RecordEntry> many;
+  for (int i = 0; i < 3000; ++i) many.push_back(recordAt("2026-12-20 08:00:00", std::to_string(10000000 + i), true));
+  db->append(many);
+  sqlite3* handle = db->handle();
+  sqlite3_exec(handle, "PRAGMA cache_size=1", nullptr, nullptr, nullptr);
+  sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  std::filesystem::resize_file(path, 8192);  // the disk lost the rest
+
+  std::vector<std::string> asked;
+  RecordWriter::Options o;
+  o.reopen = [&](const std::string& why) {
+    asked.push_back(why);
+    return std::make_unique<RecordDatabase>(folder / "new.sqlite");
+  };
+  {
+    RecordWriter w(std::move(db), o);
+    w.submit(recordAt("2026-12-20 09:00:00", "00000001", true));
+    w.flush();
+    EXPECT_EQ(w.lost(), 0u);
+    EXPECT_EQ(w.lastSeq(), 1);
+    w.submit(recordAt("2026-12-20 09:00:01", "00000002", true));
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("malformed"), std::string::npos) << asked[0];
+  RecordDatabase fresh(folder / "new.sqlite", RecordDatabase::Mode::ReadOnly);
+  EXPECT_EQ(fresh.count({}), 2);
+}
+
+// Asleep after a quiet spell, the writer still takes the next record at
+// once: the record that finds it asleep wakes it.
+TEST(RecordWriter, AsleepItWakesForTheNextRecord) {
+  TempFolder folder;
+  RecordWriter::Options o;
+  o.quietSpellMs = 0;  // asleep as soon as it finds nothing
+  RecordWriter w(std::make_unique<RecordDatabase>(folder / "r.sqlite"), o);
+  for (int i = 1; i <= 100; ++i) {
+    while (!w.asleep()) std::this_thread::yield();
+    w.submit(recordAt("2026-12-20 08:00:00", std::to_string(10000000 + i), true));
+    w.flush();  // would wait for ever if the wake-up were lost
+    ASSERT_EQ(w.lastSeq(), i);
+  }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(SimProgram, DefaultMeterAnswersABroadcastReadOnAPty) {
   EXPECT_NE(sim.output().find(" answer meter 00000001 +10ms 53 53 53 53 42 01 00 00 00 52 43"), std::string::npos) << sim.output();
   EXPECT_NE(sim.output().find(" stopped\n"), std::string::npos);
   // What the meter did, for a soak to compare with the station's counters.
-  EXPECT_NE(sim.output().find(" tally meter 00000001: requests 1, answers 1, good 1\n"), std::string::npos) << sim.output();
+  EXPECT_NE(sim.output().find(" tally meter 00000001: requests 1, answers 1, good 1; asked read 1\n"), std::string::npos) << sim.output();
 }
 
 TEST(SimProgram, BusFromFileAndOptionsWithEchoAndInterrupt) {

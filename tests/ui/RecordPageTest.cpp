@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <memory>
 
+#include "model/ExchangeOutcome.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
 #include "tests/store/TempFolder.h"
@@ -71,6 +72,7 @@ struct RecordWindow : ::testing::Test {
     page->fromDate().setDate(from);
     page->toDate().setDate(to);
     page->reload();
+    page->settle();
   }
   TempFolder folder;
   Station st;
@@ -145,6 +147,7 @@ TEST_F(RecordWindow, FiltersTotalsAndExport) {
   page->address().setText(QStringLiteral("10000007"));
   page->outcome().setCurrentIndex(2);  // 不合格
   page->reload();
+  page->settle();
   // Of the day's records, meter 07 is i % 50 == 7; timed out when i % 7 == 0 too.
   int expected = 0;
   for (int i = kRecords - 1000; i < kRecords; ++i) expected += i % 50 == 7 && i % 7 == 0;
@@ -160,6 +163,58 @@ TEST_F(RecordWindow, FiltersTotalsAndExport) {
   EXPECT_EQ(page->model().rowCount(), 100);
   EXPECT_EQ(page->exportTo(QString::fromStdString(folder / "645.csv")), 100);
   EXPECT_EQ(page->exportTo(QString::fromStdString(folder / "no/folder/x.csv")), -1);
+}
+
+// While the page is shown, each new record adds a row on top and moves the
+// totals on; the table is never read again, and a record the filter does
+// not choose changes nothing.
+TEST_F(RecordWindow, ANewRecordAddsARowAndMovesTheTotalsOnWithoutReadingAgain) {
+  tabs->setCurrentIndex(7);
+  QCoreApplication::processEvents();
+  chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 21));
+  RecordTableModel& m = page->model();
+  ASSERT_EQ(m.rowCount(), 1000);
+  const QString before = page->totals().text();
+  ASSERT_TRUE(before.startsWith(QStringLiteral("2026-12-21  测试50 "))) << before.toStdString();
+  int resets = 0, inserted = 0;
+  QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+    EXPECT_EQ(first, 0);
+    inserted += last - first + 1;
+  });
+  // A block deep down is read before; it stays right after rows come on top.
+  const QString deep = m.data(m.index(900, 7), Qt::DisplayRole).toString();
+
+  auto tell = [&](const char* address, ExchangeVerdict verdict, int day) {
+    ExchangeOutcome o;
+    o.protocol = 0;
+    o.verdict = verdict;
+    o.command = "btnReadMeter";
+    o.addressSent = address;
+    o.addressAnswered = verdict == ExchangeVerdict::Answered ? address : "";
+    o.sentAt = {2026, 12, day, 9, 0, 0};
+    for (auto& listener : st.f().outcomeListeners) listener(o);
+    page->settle();
+  };
+  tell("20000001", ExchangeVerdict::Answered, 21);  // a new meter that passes
+  EXPECT_EQ(m.rowCount(), 1001);
+  EXPECT_EQ(m.data(m.index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("20000001"));
+  EXPECT_TRUE(page->totals().text().startsWith(QStringLiteral("2026-12-21  测试51 "))) << page->totals().text().toStdString();
+  tell("20000001", ExchangeVerdict::TimedOut, 21);  // it fails afterwards
+  tell("20000002", ExchangeVerdict::TimedOut, 22);  // another day: not chosen
+  EXPECT_EQ(m.rowCount(), 1002);
+  EXPECT_EQ(m.data(m.index(0, 6), Qt::DisplayRole).toString(), QStringLiteral("超时"));
+  EXPECT_EQ(m.data(m.index(1, 6), Qt::DisplayRole).toString(), QStringLiteral("合格"));
+  EXPECT_EQ(m.data(m.index(902, 7), Qt::DisplayRole).toString(), deep);
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(inserted, 2);
+
+  // The totals moved on are the totals counted anew.
+  const QString movedOn = page->totals().text();
+  page->reload();
+  page->settle();
+  EXPECT_EQ(page->totals().text(), movedOn);
+  EXPECT_EQ(m.rowCount(), 1002);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "record/RecordFollower.h"
+
+#include "record/RecordDatabase.h"
+
+namespace velmora {
+
+RecordFollower::RecordFollower(std::string path, Deliver deliver)
+    : path_(std::move(path)), deliver_(std::move(deliver)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+RecordFollower::~RecordFollower() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void RecordFollower::follow(const RecordFilter& filter, std::int64_t uptoSeq, std::uint64_t generation) {
+  {
+    std::lock_guard lock(mutex_);
+    filter_ = filter;
+    filter_.uptoSeq = -1;  // it follows every later record
+    countUpto_ = uptoSeq;
+    generation_ = generation;
+    following_ = true;
+    recount_ = true;
+  }
+  changed_.notify_all();
+}
+
+void RecordFollower::pause() {
+  std::lock_guard lock(mutex_);
+  following_ = false;
+  recount_ = false;
+}
+
+void RecordFollower::committed() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!following_) return;
+    newRecords_ = true;
+  }
+  changed_.notify_all();
+}
+
+void RecordFollower::settle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !busy_ && !recount_ && !(following_ && newRecords_); });
+}
+
+bool RecordFollower::openReader() {
+  if (reader_) return true;
+  try {
+    reader_ = std::make_unique<RecordDatabase>(path_, RecordDatabase::Mode::ReadOnly);
+  } catch (const RecordError&) {
+    return false;
+  }
+  return true;
+}
+
+void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
+  RecordFilter filter = filter_;
+  filter.uptoSeq = countUpto_;
+  Update u;
+  u.generation = generation_;
+  u.counted = true;
+  u.uptoSeq = countUpto_;
+  recount_ = false;
+  // Records committed before this count are in it or come after it.
+  newRecords_ = true;
+  lock.unlock();
+  builder_ = RecordTotalsBuilder();
+  seenSeq_ = countUpto_;
+  if (openReader()) {
+    try {
+      reader_->eachForTotals(filter, [&](const RecordEntry& e) { builder_.add(e); });
+    } catch (const RecordError&) {
+      u.failed = true;
+      reader_.reset();
+    }
+  }
+  u.totals = builder_.totals();
+  deliver_(std::move(u));
+  lock.lock();
+}
+
+void RecordFollower::readNew(std::unique_lock<std::mutex>& lock) {
+  newRecords_ = false;
+  const RecordFilter filter = filter_;
+  const std::uint64_t generation = generation_;
+  lock.unlock();
+  Update u;
+  u.generation = generation;
+  if (openReader()) {
+    try {
+      // By seq, through the key: a few rows, whatever the record's length.
+      for (std::vector<RecordEntry> rows; !(rows = reader_->after(seenSeq_, 500)).empty();) {
+        for (RecordEntry& e : rows) {
+          seenSeq_ = e.seq;
+          if (!recordMatches(filter, e)) continue;
+          builder_.add(e);
+          u.added.push_back(std::move(e));
+        }
+      }
+    } catch (const RecordError&) {
+      reader_.reset();
+    }
+  }
+  u.uptoSeq = seenSeq_;
+  if (!u.added.empty()) {
+    u.totals = builder_.totals();
+    deliver_(std::move(u));
+  }
+  lock.lock();
+}
+
+void RecordFollower::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stop_ || recount_ || (following_ && newRecords_); });
+    if (stop_) return;
+    busy_ = true;
+    if (recount_) {
+      count(lock);
+    } else {
+      readNew(lock);
+    }
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,76 @@
+#pragma once
+// The record page's reader off the window's thread: it counts the totals
+// of the chosen days once (a day of 100,000 records takes a good part of a
+// second), then follows the record as the writer commits, reading only
+// the new records and adding them to the totals it has. The window's
+// thread gets each result as a value and never waits for the file.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "record/RecordEntry.h"
+#include "record/RecordFilter.h"
+#include "record/RecordTotals.h"
+
+namespace velmora {
+
+class RecordDatabase;
+
+class RecordFollower {
+ public:
+  struct Update {
+    std::uint64_t generation = 0;  // of the follow() it answers
+    bool counted = false;          // the totals counted anew for the filter
+    bool failed = false;           // the file could not be read; totals are empty
+    // The new records the filter chooses, oldest first, after the ones
+    // of the last update (none in a counted one).
+    std::vector<RecordEntry> added;
+    RecordTotals totals;
+    std::int64_t uptoSeq = 0;  // every record up to this seq is in
+  };
+  // Called on the follower's thread.
+  using Deliver = std::function<void(Update)>;
+
+  RecordFollower(std::string path, Deliver deliver);
+  ~RecordFollower();
+  RecordFollower(const RecordFollower&) = delete;
+  RecordFollower& operator=(const RecordFollower&) = delete;
+
+  // Counts the filtered records up to uptoSeq, then follows the records
+  // after it; the updates carry this generation.
+  void follow(const RecordFilter& filter, std::int64_t uptoSeq, std::uint64_t generation);
+  // Stops following until the next follow().
+  void pause();
+  // Any thread: records were committed.
+  void committed();
+  // Waits until everything asked so far is delivered.
+  void settle();
+
+ private:
+  void run();
+  void count(std::unique_lock<std::mutex>& lock);
+  void readNew(std::unique_lock<std::mutex>& lock);
+  bool openReader();
+
+  const std::string path_;
+  const Deliver deliver_;
+  std::unique_ptr<RecordDatabase> reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Under mutex_:
+  bool stop_ = false, following_ = false, recount_ = false, newRecords_ = false, busy_ = false;
+  RecordFilter filter_;
+  std::int64_t countUpto_ = 0;
+  std::uint64_t generation_ = 0;
+  // The follower's own, while it follows:
+  RecordTotalsBuilder builder_;
+  std::int64_t seenSeq_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace velmora
