@@ -59,11 +59,14 @@ ProductionRecord::ProductionRecord(TFrmMain& f, Options options) : f_(f), option
   }
   listener_ = f_.outcomeListeners.size();
   f_.outcomeListeners.emplace_back([this](const ExchangeOutcome& o) { onOutcome(o); });
+  testListener_ = f_.meterTestListeners.size();
+  f_.meterTestListeners.emplace_back([this](const MeterTest& t) { onMeterTest(t); });
 }
 
 ProductionRecord::~ProductionRecord() {
   // The window may outlive the record: its listener then does nothing.
   if (listener_ < f_.outcomeListeners.size()) f_.outcomeListeners[listener_] = [](const ExchangeOutcome&) {};
+  if (testListener_ < f_.meterTestListeners.size()) f_.meterTestListeners[testListener_] = [](const MeterTest&) {};
   outbox_.reset();
   writer_.reset();
 }
@@ -173,6 +176,8 @@ RecordEntry ProductionRecord::entryOf(const ExchangeOutcome& o) const {
   e.answer = o.answer;
   e.durationMs = o.durationMs;
   e.values = o.values;
+  // Read now: the outcome is told while its meter test is still under way.
+  e.meterTest = f_.state.CurrentMeterTest;
   if (const ProtocolPage* page = f_.pageForProtocol(o.protocol)) {
     if (page->page) e.page = page->page->name();
     if (e.values.empty()) {
@@ -206,6 +211,21 @@ void ProductionRecord::onOutcome(const ExchangeOutcome& o) {
   // A file set aside (at start-up, or found damaged since) says why.
   if (noticePending_.load(std::memory_order_relaxed)) tellPending();
   if (outbox_ && outbox_->unreachable()) sayOnce(saidUnreachable_, kRecordServerUnreachable);
+}
+
+void ProductionRecord::onMeterTest(const MeterTest& t) {
+  if (!writer_) {
+    sayOnce(saidCannotWrite_, kRecordCannotWrite);
+    return;
+  }
+  RecordEntry e;
+  const int offset = options_.utcOffset ? options_.utcOffset(t.start) : 0;
+  e.timeUtc = utcTimeText(t.start, offset);
+  e.utcOffsetMinutes = offset;
+  e.localTime = formatTimeStamp(t.start);
+  e.stationId = options_.stationId;
+  e.meterTestRow = std::make_shared<const MeterTest>(t);
+  writer_->submit(std::move(e));
 }
 
 }  // namespace velmora

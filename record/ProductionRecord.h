@@ -21,6 +21,7 @@ class RecordOutbox;
 class RecordWriter;
 class RecordDatabase;
 struct ExchangeOutcome;
+struct MeterTest;
 
 // "[Record]" of the settings file; read, never written: a station id or a
 // server copied with the file to another station would be wrong there.
@@ -63,6 +64,8 @@ class ProductionRecord {
   // The record of one outcome, as written.
   RecordEntry entryOf(const ExchangeOutcome& outcome) const;
   void onOutcome(const ExchangeOutcome& outcome);
+  // A meter's test under a plan: its row and its checks.
+  void onMeterTest(const MeterTest& test);
 
   const std::string& path() const { return options_.path; }
   const std::string& stationId() const { return options_.stationId; }
@@ -95,6 +98,7 @@ class ProductionRecord {
   std::unique_ptr<RecordOutbox> outbox_;
   std::string openError_;
   std::size_t listener_ = 0;
+  std::size_t testListener_ = 0;
   bool saidCannotWrite_ = false;
   // A notice made on the writer's thread, told at the next outcome.
   std::atomic<bool> noticePending_{false};

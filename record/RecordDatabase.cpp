@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "record/MeterTestRecord.h"
 #include "record/ValueText.h"
 
 namespace velmora {
@@ -43,12 +44,44 @@ const char* const kMigrations[] = {
     // 2: the outbox's mark per server, and the page filter.
     "CREATE TABLE outbox(server TEXT PRIMARY KEY, sent_upto INTEGER NOT NULL);"
     "CREATE INDEX records_protocol ON records(protocol, local_time);",
+    // 3: the meter tests under a test plan, one row per meter's test and one
+    // per check, and each exchange's meter test.
+    "CREATE TABLE meter_tests("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " test_id TEXT NOT NULL UNIQUE,"
+    " station_id TEXT NOT NULL,"
+    " plan_name TEXT NOT NULL,"
+    " plan_hash TEXT NOT NULL,"
+    " page TEXT NOT NULL,"
+    " meter TEXT NOT NULL,"
+    " rig_position INTEGER NOT NULL,"
+    " start_utc TEXT NOT NULL,"
+    " utc_offset_min INTEGER NOT NULL,"
+    " start_local TEXT NOT NULL,"
+    " end_local TEXT NOT NULL,"
+    " verdict TEXT NOT NULL,"
+    " failing_step TEXT NOT NULL,"
+    " failing_value TEXT NOT NULL,"
+    " retest INTEGER NOT NULL);"
+    "CREATE INDEX meter_tests_start ON meter_tests(start_local);"
+    "CREATE TABLE meter_checks("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " test_id TEXT NOT NULL,"
+    " step INTEGER NOT NULL,"
+    " step_name TEXT NOT NULL,"
+    " control TEXT NOT NULL,"
+    " value TEXT NOT NULL,"
+    " limits TEXT NOT NULL,"
+    " outcome TEXT NOT NULL);"
+    "CREATE INDEX meter_checks_test ON meter_checks(test_id, seq);"
+    "ALTER TABLE records ADD COLUMN meter_test TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX records_meter_test ON records(meter_test);",
 };
 static_assert(std::size(kMigrations) == RecordDatabase::kSchemaVersion);
 
 const char* const kColumns =
     "seq, time_utc, utc_offset_min, local_time, station_id, protocol, page, command, automatic, list_entry,"
-    " address_sent, address_answered, outcome, value_texts, request, answer, duration_ms";
+    " address_sent, address_answered, outcome, value_texts, request, answer, duration_ms, meter_test";
 
 class Statement {
  public:
@@ -107,6 +140,7 @@ RecordEntry rowOf(Statement& s) {
   e.request = s.blob(14);
   e.answer = s.blob(15);
   e.durationMs = s.integer(16);
+  e.meterTest = s.text(17);
   return e;
 }
 
@@ -195,8 +229,12 @@ RecordDatabase::RecordDatabase(const std::string& path, Mode mode) {
       exec("PRAGMA journal_mode=WAL");
       exec("PRAGMA synchronous=FULL");
       migrate();
+      {
+        Statement last(db_, "SELECT COALESCE(MAX(seq), 0) FROM records");
+        if (last.step()) lastRecordSeq_ = last.integer(0);
+      }
       const std::string sql = std::string("INSERT INTO records(") + (kColumns + 5) +
-                              ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+                              ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
       if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
         throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), sqlite3_errcode(db_) & 0xff);
       }
@@ -249,6 +287,12 @@ void RecordDatabase::append(std::vector<RecordEntry>& batch) {
   exec("BEGIN IMMEDIATE");
   try {
     for (RecordEntry& e : batch) {
+      if (e.meterTestRow) {
+        insertMeterTest(db_, e);
+        // The writer's newest seq stays the newest exchange's.
+        e.seq = lastRecordSeq_;
+        continue;
+      }
       sqlite3_reset(insert_);
       sqlite3_clear_bindings(insert_);
       const std::string values = valuesToJson(e.values);
@@ -281,10 +325,12 @@ void RecordDatabase::append(std::vector<RecordEntry>& batch) {
       blob(e.request);
       blob(e.answer);
       number(e.durationMs);
+      text(e.meterTest);
       if (const int rc = sqlite3_step(insert_); rc != SQLITE_DONE) {
         throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), rc & 0xff);
       }
       e.seq = sqlite3_last_insert_rowid(db_);
+      lastRecordSeq_ = e.seq;
     }
     sqlite3_reset(insert_);
     exec("COMMIT");

@@ -37,7 +37,7 @@ class RecordError : public std::runtime_error {
 class RecordDatabase {
  public:
   enum class Mode { ReadWrite, ReadOnly };
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
   // The file's name beside the HistoryDaily folder.
   static constexpr const char* kFileName = "velmora-record.sqlite";
 
@@ -84,6 +84,7 @@ class RecordDatabase {
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
+  std::int64_t lastRecordSeq_ = 0;
 };
 
 }  // namespace velmora

@@ -1,10 +1,12 @@
 #pragma once
 // One row of the production record: what one request to a meter came to.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/MeterTest.h"
 #include "platform/Bytes.h"
 
 namespace velmora {
@@ -29,6 +31,11 @@ struct RecordEntry {
   Bytes request;
   Bytes answer;
   long long durationMs = 0;
+  // The meter test under a plan this exchange belongs to (MeterTest::id); empty: none.
+  std::string meterTest;
+  // Set: the entry is a meter test's row with its checks, written to the
+  // meter tests' tables through the same writer, not an exchange.
+  std::shared_ptr<const MeterTest> meterTestRow;
 
   // A meter that answered as asked; everything else is a failed test.
   bool ok() const { return outcome == kOkOutcome; }

@@ -7,7 +7,7 @@ namespace velmora::cli {
 
 const char* usageText() {
   return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim] STEP...\n"
-         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] --csv FILE\n"
+         "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] [--tests] --csv FILE\n"
          "                   [--home DIR] [--record FILE]\n"
          "       velmora-cli plan FILE [--meter NUMBER] [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim]\n"
          "       velmora-cli --controls [PAGE]\n"

@@ -5,6 +5,7 @@
 
 #include "model/FrmMain.h"
 #include "programs/cli/CommandLine.h"
+#include "record/MeterTestRecord.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordCsv.h"
 #include "record/RecordDatabase.h"
@@ -48,7 +49,7 @@ std::string lastRecordLine(ProductionRecord& record) {
 int runExport(const std::vector<std::string>& args, const std::string& appDir, std::ostream& out, std::ostream& err) {
   RecordFilter filter;
   std::optional<std::string> csv, record;
-  bool from = false, to = false;
+  bool from = false, to = false, tests = false;
   try {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -75,6 +76,8 @@ int runExport(const std::vector<std::string>& args, const std::string& appDir, s
         if (v == "ok") filter.outcome = RecordFilter::Outcome::Ok;
         else if (v == "failed") filter.outcome = RecordFilter::Outcome::Failed;
         else throw UsageError("--outcome is ok or failed, not " + v);
+      } else if (a == "--tests") {
+        tests = true;
       } else if (a == "--csv") {
         csv = value();
       } else if (a == "--record") {
@@ -91,6 +94,15 @@ int runExport(const std::vector<std::string>& args, const std::string& appDir, s
   }
   try {
     RecordDatabase db(record ? *record : defaultRecordPath(appDir), RecordDatabase::Mode::ReadOnly);
+    if (tests) {
+      if (!filter.address.empty() || filter.outcome != RecordFilter::Outcome::Any) {
+        err << "velmora-cli: --tests exports every meter test of those days; --address and --outcome are for records\n";
+        return kExitUsage;
+      }
+      const long long n = exportMeterTestCsv(db, filter, *csv);
+      out << "exported " << n << " meter tests to " << *csv << '\n';
+      return kExitOk;
+    }
     const long long n = exportRecordCsv(db, filter, *csv);
     out << "exported " << n << " records to " << *csv << '\n';
     return kExitOk;

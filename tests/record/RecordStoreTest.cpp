@@ -323,10 +323,11 @@ const char* const kVersion1 =
 TEST_F(RecordFile, MigratesAFileOfTheFirstSchema) {
   execSql(path(), kVersion1);
   RecordDatabase& d = db();
-  EXPECT_EQ(d.schemaVersion(), 2);
+  EXPECT_EQ(d.schemaVersion(), RecordDatabase::kSchemaVersion);
   const auto old = d.newestFirst({}, 0, 10);
   ASSERT_EQ(old.size(), 1u);
   EXPECT_EQ(old[0].stationId, "old");
+  EXPECT_EQ(old[0].meterTest, "");  // an exchange of no meter test
   EXPECT_EQ(old[0].values, (RecordValues{{"lblValue", "1.5"}}));
   // The old records wait in the outbox like new ones, and numbering goes on.
   EXPECT_EQ(d.sentUpTo("postgresql://plant/record"), 0);
@@ -338,7 +339,7 @@ TEST_F(RecordFile, MigratesAFileOfTheFirstSchema) {
   EXPECT_EQ(d.after(d.sentUpTo("postgresql://plant/record"), 10).front().seq, 2);
   // A second opening finds nothing to do.
   db_.reset();
-  EXPECT_EQ(db().schemaVersion(), 2);
+  EXPECT_EQ(db().schemaVersion(), RecordDatabase::kSchemaVersion);
   EXPECT_EQ(db().count({}), 2);
 }
 

@@ -1,0 +1,175 @@
+// Meter tests in the production record, on the simulated line: a rig of 25
+// with three bad meters gives 25 meter-test rows with their checks, every
+// exchange of a test names it, a retest is marked and the totals give the
+// yield per plan (first tests only) and the failing steps by count; the
+// export writes the tests.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "model/FrmMain.h"
+#include "record/MeterTestRecord.h"
+#include "record/ProductionRecord.h"
+#include "record/RecordDatabase.h"
+#include "station/PlanRunner.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/SimStation.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const char* const kPlan = R"(name = "read and valve"
+page = "tsLB"
+[[step]]
+name = "read"
+set = { ckBroadcast = false, edtAddress = "{meter}" }
+click = "btnReadMeter"
+check = [{ control = "lblValue", min = 1000, max = 9999 }]
+[[step]]
+name = "close valve"
+set = { rgpFa = 1 }
+click = "btnC"
+[[step]]
+name = "valve closed"
+click = "btnReadMeter"
+check = [{ control = "lblMStatus", equals = "阀门关闭" }]
+)";
+
+std::string address(int n) {
+  char t[9];
+  std::snprintf(t, sizeof t, "%08d", n);
+  return t;
+}
+
+sim::SimConfig rig() {
+  sim::SimConfig config;
+  for (int i = 1; i <= 25; ++i) {
+    sim::InternalMeterConfig m;
+    m.address = address(i);
+    m.reading = i == 7 ? 3 : 1234;
+    m.hasValve = true;
+    m.stuckValve = i == 9 || i == 21;
+    config.devices.emplace_back(m);
+  }
+  return config;
+}
+
+struct RecordedRig : ::testing::Test {
+  RecordedRig() : st(rig()) {
+    ProductionRecord::Options o;
+    o.path = folder / "velmora-record.sqlite";
+    o.stationId = "line-3";
+    o.utcOffset = [](const LocalDateTime&) { return 480; };
+    record = std::make_unique<ProductionRecord>(st.f(), o);
+    st.dialogs.answerOk = true;
+    st.f().ckAssignSelectedMeterList.setChecked(true);
+    for (int i = 0; i < 25; ++i) st.f().cklbMeterList.setItemChecked(i, true);
+  }
+  RecordDatabase& db() {
+    record->flush();
+    if (!reader) reader = record->openReader();
+    return *reader;
+  }
+  TempFolder folder;
+  SimStation st;
+  std::unique_ptr<ProductionRecord> record;
+  std::unique_ptr<RecordDatabase> reader;
+};
+
+}  // namespace
+
+TEST_F(RecordedRig, EveryMeterTestHasItsRowItsChecksAndItsExchanges) {
+  PlanRunner runner(st.f(), parsePlan(st.f(), kPlan, "plan"));
+  const std::vector<MeterTest> tests = runner.runRig();
+  ASSERT_EQ(tests.size(), 25u);
+
+  const std::vector<MeterTestRow> rows = meterTests(db(), {});
+  ASSERT_EQ(rows.size(), 25u);
+  std::map<int, std::string> failed;
+  std::set<std::string> ids;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MeterTestRow& r = rows[i];
+    const MeterTest& t = tests[i];
+    EXPECT_EQ(r.testId, t.id);
+    ids.insert(r.testId);
+    EXPECT_EQ(r.stationId, "line-3");
+    EXPECT_EQ(r.planName, "read and valve");
+    EXPECT_EQ(r.planHash, runner.plan().hash);
+    EXPECT_EQ(r.page, "tsLB");
+    EXPECT_EQ(r.meter, address(r.rigPosition));
+    EXPECT_EQ(r.rigPosition, static_cast<int>(i) + 1);
+    EXPECT_FALSE(r.retest);
+    if (r.verdict != "pass") failed[r.rigPosition] = r.failingStep + " " + r.failingValue;
+
+    const std::vector<MeterCheckRow> checks = meterChecks(db(), r.testId);
+    ASSERT_EQ(checks.size(), t.checks.size());
+    for (std::size_t k = 0; k < checks.size(); ++k) {
+      EXPECT_EQ(checks[k].step, t.checks[k].step);
+      EXPECT_EQ(checks[k].control, t.checks[k].control);
+      EXPECT_EQ(checks[k].value, t.checks[k].value);
+      EXPECT_EQ(checks[k].limits, t.checks[k].limits);
+      EXPECT_EQ(checks[k].outcome, t.checks[k].passed ? "pass" : "fail");
+    }
+    // Three exchanges for a whole test, one for a meter that failed its read.
+    EXPECT_EQ(meterTestExchanges(db(), r.testId).size(), r.rigPosition == 7 ? 1u : 3u) << r.meter;
+  }
+  EXPECT_EQ(ids.size(), 25u);
+  EXPECT_EQ(failed, (std::map<int, std::string>{
+                        {7, "read lblValue=3"}, {9, "valve closed lblMStatus=正常"}, {21, "valve closed lblMStatus=正常"}}));
+  // Every exchange of the rig belongs to a test; none was left without one.
+  std::int64_t inTests = 0;
+  for (const MeterTestRow& r : rows) inTests += static_cast<std::int64_t>(meterTestExchanges(db(), r.testId).size());
+  EXPECT_EQ(db().count({}), inTests);
+}
+
+TEST_F(RecordedRig, TotalsGiveTheFirstPassYieldPerPlanAndWhatFailsMost) {
+  Plan plan = parsePlan(st.f(), kPlan, "plan");
+  {
+    PlanRunner runner(st.f(), plan);
+    runner.runRig();
+  }
+  // Meter 1 is tested again, as a retest: the first-pass yield leaves it out.
+  st.f().ckAssignSelectedMeterList.setChecked(false);
+  {
+    PlanRunner runner(st.f(), plan);
+    EXPECT_TRUE(runner.runMeter(address(1), 0, true).passed);
+  }
+  // A meter that failed is tested again and fails again: still one failing meter more, not a new one.
+  {
+    PlanRunner runner(st.f(), plan);
+    EXPECT_FALSE(runner.runMeter(address(9), 0, true).passed);
+  }
+  Plan other = parsePlan(st.f(), "name = \"read only\"\npage = \"tsLB\"\n[[step]]\nname = \"read\"\nset = { edtAddress = \"{meter}\" }\nclick = \"btnReadMeter\"\n", "x");
+  {
+    PlanRunner runner(st.f(), other);
+    EXPECT_TRUE(runner.runMeter(address(2), 0, false).passed);
+  }
+  const MeterTestTotals totals = meterTestTotals(db(), {});
+  ASSERT_EQ(totals.perPlan.size(), 2u);
+  const PlanYield& a = totals.perPlan[0];
+  EXPECT_EQ(a, (PlanYield{"read and valve", 25, 25, 22, 2, 22}));
+  EXPECT_DOUBLE_EQ(a.yieldPercent(), 88.0);
+  EXPECT_EQ(totals.perPlan[1], (PlanYield{"read only", 1, 1, 1, 0, 1}));
+  EXPECT_EQ(totals.failingSteps, (std::vector<FailingStep>{{"read and valve", "valve closed", 3},
+                                                             {"read and valve", "read", 1}}));
+  // Another day's tests are not counted.
+  RecordFilter tomorrow;
+  tomorrow.fromDay = tomorrow.toDay = "2099-01-01";
+  EXPECT_TRUE(meterTestTotals(db(), tomorrow).perPlan.empty());
+}
+
+TEST_F(RecordedRig, TheExportWritesOneLinePerTestWithItsChecks) {
+  PlanRunner runner(st.f(), parsePlan(st.f(), kPlan, "plan"));
+  runner.runRig();
+  std::ostringstream csv;
+  EXPECT_EQ(writeMeterTestCsv(db(), {}, csv), 25);
+  const std::string text = csv.str();
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBFseq,test_id,station_id,plan_name,plan_hash,page,meter,rig_position,", 0), 0u);
+  // Meter 7: its number kept as text, its failing step, its one check.
+  EXPECT_NE(text.find(",tsLB,\"=\"\"00000007\"\"\",7,"), std::string::npos) << text.substr(0, 600);
+  EXPECT_NE(text.find(",fail,read,lblValue=3,0,\"1 read: outcome=answered (answered) pass\n1 read: lblValue=3 (1000 .. 9999) fail\"\r\n"),
+            std::string::npos);
+}
