@@ -1,6 +1,7 @@
 #include "protocols/mbus/MbusPage.h"
 
 #include "model/FrmMain.h"
+#include "protocols/mbus/MbusAnnotation.h"
 #include "protocols/mbus/MbusCommands.h"
 #include "protocols/mbus/MbusControls.h"
 #include "protocols/mbus/MbusDecoder.h"
@@ -81,6 +82,7 @@ ProtocolPage mbusPage(TFrmMain& f) {
     if (c.btnReadMBUS.onClick) c.btnReadMBUS.onClick(nullptr);
   };
   page.decode = [&f] { DecodeMbusAnswer(f); };
+  page.annotate = annotateMbusFrame;
   // The parity-error option serves this page's even parity too.
   page.onShown = [&f] { f.cbxEven.setEnabled(true); };
   return page;

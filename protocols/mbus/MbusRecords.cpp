@@ -651,6 +651,7 @@ MbusTelegram decodeMbusUserData(std::uint8_t ci, const std::uint8_t* d, std::siz
       t.error = "数据不完整";
       return t;
     }
+    r.dataOffset = i;
     showValue(r, q, code, d + i, static_cast<std::size_t>(length), lvar);
     i += static_cast<std::size_t>(length);
     t.records.push_back(std::move(r));

@@ -36,7 +36,8 @@ enum class MbusFunction { Instantaneous, Maximum, Minimum, ErrorState };
 const char* mbusFunctionName(MbusFunction function);
 
 struct MbusRecord {
-  std::size_t offset = 0;  // of the DIF within the user data
+  std::size_t offset = 0;      // of the DIF within the user data
+  std::size_t dataOffset = 0;  // of the data field within the user data
   std::uint8_t dif = 0;
   Bytes dife;
   std::uint8_t vif = 0;
