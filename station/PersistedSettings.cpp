@@ -239,6 +239,8 @@ void readAllSettings(TFrmMain& f, TKorvRegini& s) {
   }
   // The spin edit keeps its value within 0 to 1000 ms.
   f.setTurnaround.setValue(readInteger(s, kComm, "TurnaroundMs", kDefaultTurnaroundMs, kDefaultTurnaroundMs));
+  // Only where a site put it: the station never writes the key.
+  f.lineTraceDaily = s.ValueExists(kComm, "LineTrace") && s.ReadBool(kComm, "LineTrace", false);
 
   f.cklbMeterList.clearItems();
   for (int n = 1; n <= kMeterListSize; ++n) {
