@@ -93,6 +93,15 @@ struct RunState {
   // When the line was last busy (loop time, ms): the last bytes received or
   // the end of the last exchange. The faster line's turnaround counts from it.
   long long LineBusyAtMs = 0;
+  // When the last bytes of the open exchange arrived (the station's timer
+  // clock); -1: none yet.
+  long long ExchangeLastRxMs = -1;
+  // The open exchange took the line from one still waiting: until its own
+  // answer can come (its request heard whole) and while a burst of the
+  // abandoned request's answer goes on, the bytes are that answer's.
+  bool AbandonedAnswerMayArrive = false;
+  long long AbandonedRxMs = -1;
+  long long OwnAnswerFromMs = 0;
   // Send routines under way, nested ones included: the automatic tick
   // starts nothing while one waits.
   int SendDepth = 0;
