@@ -5,7 +5,7 @@
 # the summary line (no tests found, ctest killed) is one failed test.
 ctest_log_counts() {
   local log="$1" summary
-  summary="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
+  summary="$({ grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" || true; } | tail -n 1)"
   if [ -z "$summary" ]; then
     echo "0 1 0"
     return
