@@ -42,7 +42,10 @@ std::string numberText(double v) {
 
 // Every key of a table must be one of known.
 void onlyKeys(const toml::table& t, std::initializer_list<const char*> known, const char* where) {
-  for (auto&& [k, v] : t) {
+  for (auto&& entry : t) {
+    // A named reference, not the structured binding: clang 14 lets a lambda
+    // capture no binding.
+    const toml::key& k = entry.first;
     const bool ok = std::any_of(known.begin(), known.end(), [&](const char* n) { return k.str() == n; });
     if (!ok) throw PlanError(lineOf(k), std::string("unknown key in ") + where + ": " + std::string(k.str()));
   }
