@@ -5,7 +5,7 @@
 # the summary line (no tests found, ctest killed) is one failed test.
 ctest_log_counts() {
   local log="$1" summary
-  summary="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
+  summary="$({ grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" || true; } | tail -n 1)"
   if [ -z "$summary" ]; then
     echo "0 1 0"
     return
@@ -13,6 +13,8 @@ ctest_log_counts() {
   local failed total skipped
   failed="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")"
   total="$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")"
-  skipped="$(sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -E '\(Skipped\)$' | sort -u | wc -l)"
+  # grep finds no line when nothing was skipped: that is not a failure.
+  skipped="$({ sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -E '\(Skipped\)$' || true; } |
+    sort -u | wc -l)"
   echo "$((total - failed - skipped)) $failed $skipped"
 }

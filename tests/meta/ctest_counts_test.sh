@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The test command's summary counts a skipped test as skipped, never as
 # passed, and a log without ctest's summary line as one failure.
+# Run under the test command's own options: a pipeline that finds nothing
+# must not end the stage.
 set -euo pipefail
 root="$1"
 source "$root/scripts/ctest-counts.sh"
 fixtures="$root/tests/meta/fixtures"
 status=0
+counts="$(mktemp)"
 expect() {
   local got
-  got="$(ctest_log_counts "$1")"
+  # Called as the test command calls it, outside a command substitution,
+  # where set -e ends the shell at a failing pipeline.
+  ctest_log_counts "$1" >"$counts"
+  got="$(cat "$counts")"
   if [ "$got" != "$2" ]; then
     echo "FAIL $(basename "$1"): counted \"$got\", expected \"$2\" (passed failed skipped)"
     status=1
@@ -17,8 +23,9 @@ expect() {
   fi
 }
 expect "$fixtures/ctest-skipped-and-repeated.log" "2 1 2"
+expect "$fixtures/ctest-all-passed.log" "3 0 0"
 empty="$(mktemp)"
-trap 'rm -f "$empty"' EXIT
+trap 'rm -f "$empty" "$counts"' EXIT
 echo "No tests were found!!!" >"$empty"
 expect "$empty" "0 1 0"
 exit "$status"
