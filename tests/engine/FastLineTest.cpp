@@ -88,7 +88,7 @@ TEST_P(FastLine, EndsAtTheAnswerAndTheNextRequestWaitsOnlyTheTurnaround) {
   line.click(p.read);
   const long long took = line.click(p.read);
   ASSERT_EQ(line.outcomes.size(), 2u);
-  const ExchangeOutcome& o = line.outcomes[1];
+  const ExchangeOutcome o = line.outcomes[1];  // a copy: the next click grows the list
   EXPECT_EQ(o.verdict, ExchangeVerdict::Answered);
   // The routine returns with the answer's last byte, one turnaround after
   // the previous one returned.
