@@ -43,7 +43,9 @@ std::string numberText(double v) {
 // Every key of a table must be one of known.
 void onlyKeys(const toml::table& t, std::initializer_list<const char*> known, const char* where) {
   for (auto&& [k, v] : t) {
-    const bool ok = std::any_of(known.begin(), known.end(), [&](const char* n) { return k.str() == n; });
+    // Clang before 16 lets no lambda capture a structured binding.
+    const auto& key = k;
+    const bool ok = std::any_of(known.begin(), known.end(), [&key](const char* n) { return key.str() == n; });
     if (!ok) throw PlanError(lineOf(k), std::string("unknown key in ") + where + ": " + std::string(k.str()));
   }
 }
