@@ -1,5 +1,7 @@
 #include "engine/DecoderContract.h"
 
+#include <algorithm>
+
 #include "model/FrmMain.h"
 
 namespace velmora {
@@ -36,6 +38,14 @@ void consumeReceived(RunState& s, std::size_t count) {
 
 bool within(std::size_t start, std::size_t length, std::size_t size) { return start <= size && length <= size - start; }
 
+// Another request's answer goes from what the open exchange records of the
+// line: it is not this request's answer, whatever becomes of this one.
+void forgetForeignBytes(RunState& s, const std::uint8_t* bytes, std::size_t count) {
+  Bytes& line = s.Exchange.answer;
+  const auto at = std::search(line.begin(), line.end(), bytes, bytes + count);
+  if (at != line.end()) line.erase(at, at + static_cast<std::ptrdiff_t>(count));
+}
+
 }  // namespace
 
 Bytes decoderWorkCopy(const RunState& s) {
@@ -59,6 +69,9 @@ void runDecoder(TFrmMain& f, const DecoderRules& rules, const AnswerLocator& loc
   // mistake in the station, not in the line.
   if (match.consumed > work.size()) return;
   if (match.rejectedCandidate) s.ExchangeSawCorrupt = true;
+  if (match.foreignLength > 0 && within(match.foreignStart, match.foreignLength, work.size())) {
+    forgetForeignBytes(s, work.data() + match.foreignStart, match.foreignLength);
+  }
   switch (match.kind) {
     case AnswerMatch::Kind::NeedMore:
       consumeReceived(s, match.consumed);

@@ -43,6 +43,11 @@ struct AnswerMatch {
   // A candidate frame failed its checks on the way: an exchange that then
   // times out saw a corrupt answer rather than none.
   bool rejectedCandidate = false;
+  // [foreignStart, foreignStart + foreignLength) of the work copy is a whole
+  // answer to another request (a late answer of an earlier list entry): it
+  // is no part of this exchange's answer, neither shown nor recorded.
+  std::size_t foreignStart = 0;
+  std::size_t foreignLength = 0;
 
   static AnswerMatch needMore() { return {}; }
   static AnswerMatch drop() {
@@ -70,6 +75,11 @@ struct AnswerMatch {
   }
   AnswerMatch& rejecting() {
     rejectedCandidate = true;
+    return *this;
+  }
+  AnswerMatch& foreign(std::size_t from, std::size_t count) {
+    foreignStart = from;
+    foreignLength = count;
     return *this;
   }
   bool operator==(const AnswerMatch&) const = default;

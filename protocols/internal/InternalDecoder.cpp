@@ -64,36 +64,90 @@ std::size_t internalAnswerLength(std::uint8_t command, int wheelCount, int tubeC
   }
 }
 
-InternalLocation locateInternalAnswer(const std::uint8_t* work, std::size_t size, int wheelCount, int tubeCount) {
-  InternalLocation at;
-  const std::uint8_t* header = findSeq(work, work + size, kHeader);
-  if (!header) return at;
-  at.start = static_cast<std::size_t>(header - work);
-  const std::size_t available = size - at.start;
-  // The command byte itself may not have arrived yet.
-  if (available <= kCommand) return at;
-  const std::uint8_t command = header[kCommand];
+namespace {
 
+enum class Verdict { Incomplete, NotAFrame, Fails, Passes };
+struct Judgement {
+  Verdict verdict = Verdict::Incomplete;
+  std::size_t length = 0;
+  bool keepsReceived = false;
+};
+
+constexpr std::uint8_t kEnd = 'E';
+
+// The candidate frame at header, with available bytes from its first "S"
+// on. Behind noise a frame must also end with "E".
+Judgement judge(const std::uint8_t* header, std::size_t available, int wheelCount, int tubeCount, bool behindNoise) {
+  // The command byte itself may not have arrived yet.
+  if (available <= kCommand) return {};
+  const std::uint8_t command = header[kCommand];
   if (command == 'F') {
-    at.keepsReceived = true;
     for (std::size_t n : kVersionLengths) {
-      if (available >= n && crcMatches(header, n)) {
-        at.match = InternalMatch::Accepted;
-        at.length = n;
-        return at;
+      if (available >= n && crcMatches(header, n) && (!behindNoise || header[n - 1] == kEnd)) {
+        return {Verdict::Passes, n, true};
       }
     }
-    return at;
+    // Until the longest version answer could be there, a longer one may
+    // still complete.
+    if (available < kVersionLengths[0]) return {Verdict::Incomplete, 0, true};
+    return {Verdict::Fails, kVersionLengths[0], true};
   }
-
   const std::size_t n = internalAnswerLength(command, wheelCount, tubeCount);
-  if (n == 0) {
-    at.match = InternalMatch::UnknownCommand;
-    return at;
+  if (n == 0) return {Verdict::NotAFrame};
+  if (available < n) return {};
+  if (behindNoise && header[n - 1] != kEnd) return {Verdict::NotAFrame};
+  return {crcMatches(header, n) ? Verdict::Passes : Verdict::Fails, n};
+}
+
+}  // namespace
+
+InternalLocation locateInternalAnswer(const std::uint8_t* work, std::size_t size, int wheelCount, int tubeCount,
+                                      std::size_t from) {
+  InternalLocation at;
+  if (from >= size) return at;
+  const std::uint8_t* end = work + size;
+  const std::uint8_t* firstWaiting = nullptr;
+  bool firstIsNoFrame = false;
+  std::size_t failedEnd = 0;
+  bool behindNoise = false;
+  for (const std::uint8_t* header = findSeq(work + from, end, kHeader); header;
+       header = findSeq(header + 1, end, kHeader)) {
+    const std::size_t offset = static_cast<std::size_t>(header - work);
+    const Judgement j = judge(header, static_cast<std::size_t>(end - header), wheelCount, tubeCount, behindNoise);
+    if (!behindNoise) at.start = offset;
+    switch (j.verdict) {
+      case Verdict::Passes:
+        at.match = InternalMatch::Accepted;
+        at.start = offset;
+        at.length = j.length;
+        at.keepsReceived = j.keepsReceived;
+        return at;
+      case Verdict::Fails:
+        at.rejected = true;
+        if (!behindNoise) at.length = j.length;
+        failedEnd = std::max(failedEnd, offset + j.length);
+        break;
+      case Verdict::Incomplete:
+        if (!firstWaiting) firstWaiting = header;
+        if (j.keepsReceived && !behindNoise) at.keepsReceived = true;
+        break;
+      case Verdict::NotAFrame:
+        if (!behindNoise) firstIsNoFrame = true;
+        break;
+    }
+    behindNoise = true;
   }
-  if (available < n) return at;
-  at.length = n;
-  at.match = crcMatches(header, n) ? InternalMatch::Accepted : InternalMatch::Dropped;
+  if (at.rejected) {
+    at.match = InternalMatch::Dropped;
+  } else if (firstIsNoFrame && !firstWaiting) {
+    at.match = InternalMatch::UnknownCommand;
+  }
+  // A version answer keeps what it received; a frame still arriving keeps
+  // its bytes.
+  if (!at.keepsReceived) {
+    const std::size_t waitingAt = firstWaiting ? static_cast<std::size_t>(firstWaiting - work) : size;
+    at.consumed = std::min(failedEnd, waitingAt);
+  }
   return at;
 }
 
@@ -231,16 +285,28 @@ void DecodeInternalAnswer(TFrmMain& f) {
   runDecoder(
       f, rules,
       [&s, &c](const Bytes& work) {
-        const InternalLocation at = locateInternalAnswer(work.data(), work.size(), c.WheelCount, c.TubeCount);
-        switch (at.match) {
-          case InternalMatch::Accepted:
-            if (!answersListEntry(s, work.data() + at.start)) return AnswerMatch::drop();
-            return AnswerMatch::accepted(at.start, at.length, at.keepsReceived);
-          case InternalMatch::Dropped: return AnswerMatch::drop();
-          case InternalMatch::NeedMore:
-          case InternalMatch::UnknownCommand: break;
+        // Answers of other list entries are stepped over: what follows them
+        // in the same burst may be the entry's own answer.
+        std::size_t foreignStart = 0, foreignEnd = 0;
+        for (std::size_t from = 0;;) {
+          const InternalLocation at = locateInternalAnswer(work.data(), work.size(), c.WheelCount, c.TubeCount, from);
+          AnswerMatch m;
+          if (at.match == InternalMatch::Accepted && !answersListEntry(s, work.data() + at.start)) {
+            if (foreignEnd == 0) foreignStart = at.start;
+            foreignEnd = at.start + at.length;
+            from = foreignEnd;
+            continue;
+          }
+          if (at.match == InternalMatch::Accepted) {
+            m = AnswerMatch::accepted(at.start, at.length, at.keepsReceived);
+          } else {
+            m.consuming(std::max(at.consumed, foreignEnd));
+            if (at.rejected) m.rejecting();
+          }
+          if (foreignEnd > 0) m.foreign(foreignStart, foreignEnd - foreignStart);
+          if (at.match == InternalMatch::Accepted && at.rejected) m.rejecting();
+          return m;
         }
-        return AnswerMatch::needMore();
       },
       [&f](const AnswerFrame& frame) {
         internalControls(f).lblStatus.setColors(colors::Green, colors::SkyBlue);

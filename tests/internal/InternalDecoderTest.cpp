@@ -59,7 +59,16 @@ TEST(InternalLocator, FrameChecks) {
       {"end byte not E", Bytes(kValveAck.begin(), kValveAck.end() - 1) + Bytes{0x00}, InternalMatch::Accepted, 0, 13},
       {"reading", read, InternalMatch::Accepted, 0, 23},
       {"unknown command", internalAnswer(kMeter1, 'X'), InternalMatch::UnknownCommand, 0, 0},
-      {"only the first header counts", internalAnswer(kMeter1, 'X') + kValveAck, InternalMatch::UnknownCommand, 0, 0},
+      // Past a header that starts no frame or fails, the next one is tried.
+      {"behind an unknown command", internalAnswer(kMeter1, 'X') + kValveAck, InternalMatch::Accepted, 13, 13},
+      {"behind a bad CRC", withSwappedCrc(kValveAck) + kValveAck, InternalMatch::Accepted, 13, 13},
+      {"behind noise holding the header", bytesOf("SSSSB") + Bytes{0x01, 0x02} + kValveAck, InternalMatch::Accepted, 7, 13},
+      {"inside a frame claimed by noise", bytesOf("SSSSB") + Bytes{1, 2, 3, 4, 'T'} + kValveAck, InternalMatch::Accepted, 10, 13},
+      // Behind noise a frame must also end with "E".
+      {"behind noise, end byte not E", internalAnswer(kMeter1, 'X') + Bytes(kValveAck.begin(), kValveAck.end() - 1) + Bytes{0x00},
+       InternalMatch::UnknownCommand, 0, 0},
+      {"behind a bad CRC, not all in", withSwappedCrc(kValveAck) + Bytes(kValveAck.begin(), kValveAck.end() - 1),
+       InternalMatch::Dropped, 0, 13},
       {"version 45", versionAnswer(45), InternalMatch::Accepted, 0, 45},
       {"version 141", versionAnswer(141), InternalMatch::Accepted, 0, 141},
       {"version 169", versionAnswer(169), InternalMatch::Accepted, 0, 169},
@@ -207,12 +216,47 @@ TEST_F(InternalStation, GoodFrameAfterADroppedOneIsAccepted) {
   EXPECT_EQ(st.loop.nowMs(), 250);
 }
 
-TEST_F(InternalStation, UnknownCommandKeepsWaitingAndHidesWhatFollows) {
+TEST_F(InternalStation, UnknownCommandKeepsWaitingAndTheAnswerBehindItIsFound) {
   const Bytes unknown = internalAnswer(kMeter1, 'X');
-  exchange(reply(unknown + kValveAck, 30, 2));
+  exchange(reply(unknown));
   EXPECT_FALSE(f().state.AnswerOk);
-  EXPECT_EQ(f().state.RecvBuf, unknown + kValveAck);
+  EXPECT_EQ(f().state.RecvBuf, unknown);
   EXPECT_EQ(st.loop.nowMs(), 1050);
+  exchange(reply(unknown + kValveAck, 30, 2));
+  EXPECT_TRUE(f().state.AnswerOk);
+  EXPECT_EQ(st.loop.nowMs(), 1050 + 50 + 30 + 2);
+}
+
+// What fails in front of an answer in the same burst does not hide it: a
+// frame with a bad CRC, noise holding "SSSSB", a header whose claimed length
+// reaches into the answer. The exchange ends answered.
+TEST_F(InternalStation, AnAnswerBehindWhatFailsInTheSameBurstIsAccepted) {
+  const Bytes read = internalAnswer(kMeter1, 'R', readingData(0x43, 0x10));
+  const struct {
+    const char* name;
+    Bytes before;
+    int pieces;
+  } cases[] = {
+      {"a frame with a bad CRC", withSwappedCrc(read), 1},
+      {"a frame with a bad CRC, in pieces", withSwappedCrc(read), 9},
+      {"noise holding the header", bytesOf("SSSSB") + Bytes{0x00, 0x13}, 1},
+      {"noise claiming a self-test", bytesOf("SSSSB") + Bytes{1, 2, 3, 4, 'T'}, 4},
+      {"noise claiming a reading", bytesOf("SSSSB") + Bytes{1, 2, 3, 4, 'R', 0x00}, 6},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    PageStation<InternalControls> fresh;
+    setDecoder(fresh.f(), fresh.entry().protocol, DecodeInternalAnswer);
+    std::vector<ExchangeOutcome> outcomes;
+    fresh.f().outcomeListeners.push_back([&outcomes](const ExchangeOutcome& o) { outcomes.push_back(o); });
+    fresh.port.answerNext(reply(k.before + read, 30, k.pieces));
+    SendInternalFrame(fresh.f(), kReadBroadcast);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].verdict, ExchangeVerdict::Answered) << verdictName(outcomes[0].verdict);
+    EXPECT_EQ(outcomes[0].answer, read);
+    EXPECT_EQ(internalControls(fresh.f()).lblStatus.caption(), "读表成功");
+    EXPECT_EQ(fresh.f().edtR.text(), hexText(read));
+  }
 }
 
 // Nine bytes from the header on: the command byte has not arrived, and the

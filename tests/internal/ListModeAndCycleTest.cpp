@@ -195,6 +195,67 @@ INSTANTIATE_TEST_SUITE_P(
                       LateAnswerCase{"EntryAnswersAfterTheLateOne", true, "2/1", "读表成功"}),
     [](const ::testing::TestParamInfo<LateAnswerCase>& i) { return std::string(i.param.name); });
 
+namespace {
+
+// Entry 2's meter answers after its time-out, inside entry 3's exchange;
+// behind its late answer, in the same burst of 4-byte pieces 10 ms apart,
+// comes what entry 3's meter sends.
+struct BurstCase {
+  const char* name;
+  bool thirdAnswers;
+  ExchangeVerdict thirdVerdict;
+  const char* count;
+  friend void PrintTo(const BurstCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LateAnswerInOneBurst : public ::testing::TestWithParam<BurstCase> {
+ protected:
+  TFrmMain& f() { return st.f(); }
+  InternalCommandStation st;
+};
+
+}  // namespace
+
+TEST_P(LateAnswerInOneBurst, TheEntrysOwnAnswerCountsAndTheOtherMetersBytesAreNotItsAnswer) {
+  const BurstCase& c = GetParam();
+  f().ckAssignSelectedMeterList.setChecked(true);
+  f().setTime.setValue(2);
+  st.setMeterList({}, {1, 2});
+  const Bytes late = meterAnswer({0x02, 0x00, 0x00, 0x00}, 0x52, kReadAnswerData);
+  const Bytes own = meterAnswer({0x03, 0x00, 0x00, 0x00}, 0x52, kReadAnswerData);
+  int written = 0;
+  st.port.responder = [&](const Bytes&) {
+    std::vector<ScriptedReply> replies;
+    if (++written != 2) return replies;
+    Bytes burst = late;
+    if (c.thirdAnswers) burst.insert(burst.end(), own.begin(), own.end());
+    ScriptedReply r = replyAfter(burst, 40);
+    r.pieces = static_cast<int>((burst.size() + 3) / 4);
+    r.pieceGapMs = 10;
+    replies.push_back(r);
+    return replies;
+  };
+  std::vector<ExchangeOutcome> outcomes;
+  f().outcomeListeners.push_back([&outcomes](const ExchangeOutcome& o) { outcomes.push_back(o); });
+  btnReadMeterClick(f(), nullptr);
+
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].verdict, ExchangeVerdict::TimedOut);
+  EXPECT_EQ(outcomes[1].listEntry, 3);
+  EXPECT_EQ(outcomes[1].verdict, c.thirdVerdict) << verdictName(outcomes[1].verdict);
+  // Meter 2's bytes are not entry 3's answer, neither shown nor recorded.
+  EXPECT_EQ(findBytes(outcomes[1].answer, late), npos);
+  if (c.thirdAnswers) EXPECT_EQ(outcomes[1].answer, own);
+  EXPECT_EQ(internalControls(f()).lblCount.caption(), c.count);
+  EXPECT_EQ(internalControls(f()).edtAddress.text(), "00000003");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListMode, LateAnswerInOneBurst,
+    ::testing::Values(BurstCase{"OwnAnswerBehindTheLateOne", true, ExchangeVerdict::Answered, "2/1"},
+                      BurstCase{"SilentEntryBehindTheLateOne", false, ExchangeVerdict::TimedOut, "2/0"}),
+    [](const ::testing::TestParamInfo<BurstCase>& i) { return std::string(i.param.name); });
+
 TEST(SingleMeterExchange, TakesTheAnsweringMetersAddress) {
   InternalCommandStation st;
   TFrmMain& f = st.f();
