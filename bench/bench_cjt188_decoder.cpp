@@ -32,7 +32,7 @@ Bytes noise(std::size_t n) {
 void prepare(Station& st, std::size_t buffered) {
   TFrmMain& f = st.f();
   st.show();
-  f.selectPageByOperator(2);
+  f.selectPageByOperator(f.pageEntry<Cjt188Controls>().tab);
   f.state.SentFrame = kReadRequest;
   f.state.RecvBuf = noise(buffered);
 }

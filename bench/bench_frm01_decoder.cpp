@@ -32,7 +32,7 @@ Bytes noise(std::size_t n) {
 
 void prepare(Station& st, Bytes buffered) {
   TFrmMain& f = st.f();
-  f.setActivePage(3);
+  f.setActivePage(f.pageEntry<Frm01Controls>().tab);
   f.state.ActiveProtocol = f.pageEntry<Frm01Controls>().protocol;
   f.state.SentFrame = frm01ReadDataRequest({0x12, 0x34});
   f.state.RecvBuf = std::move(buffered);
@@ -99,7 +99,7 @@ void BM_Frm01ReadExchange(benchmark::State& state) {
   TFrmMain& f = st.f();
   f.FormShow();
   st.port.setConnected(true);
-  f.selectPageByOperator(3);
+  f.selectPageByOperator(f.pageEntry<Frm01Controls>().tab);
   f.DelayTimer1.setInterval(1000);
   st.port.responder = [](const Bytes&) {
     ScriptedReply r;

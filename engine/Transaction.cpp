@@ -1,5 +1,7 @@
 #include "engine/Transaction.h"
 
+#include <algorithm>
+
 #include "engine/Exchange.h"
 #include "engine/SerialLink.h"
 #include "model/FrmMain.h"
@@ -138,10 +140,13 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   }
 
   for (Control* label : routine.statusLabels) label->setCaption(kInProgress);
+  const auto names = [&routine](const std::vector<std::string>& routines) {
+    return std::find(routines.begin(), routines.end(), routine.name) != routines.end();
+  };
+  const ProtocolPage* lead = f.leadPage();
   for (const ProtocolPage& page : f.pages) {
-    for (const std::string& name : page.busyDuring) {
-      if (name == routine.name && page.statusLabel) page.statusLabel->setCaption(kInProgress);
-    }
+    const bool busy = names(page.busyDuring) || (page.busyDuringLeadsRoutines && lead && names(lead->busyDuring));
+    if (busy && page.statusLabel) page.statusLabel->setCaption(kInProgress);
   }
   s.SentFrame = sentFrame;
   f.edtS.setText(hexText(wire));

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
   TFrmMain& f = st.f();
   st.show();
   st.port.setConnected(true);
-  f.selectPageByOperator(2);
+  f.selectPageByOperator(f.pageEntry<Cjt188Controls>().tab);
   f.pageControls<Cjt188Controls>().ckShowExtend188Data.setChecked((flags & 0x80) != 0);
 
   switch (echo % 3) {

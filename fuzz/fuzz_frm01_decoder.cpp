@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
   velmora::test::Station st;
   TFrmMain& f = st.f();
-  f.setActivePage(3);
+  f.setActivePage(f.pageEntry<Frm01Controls>().tab);
   f.state.ActiveProtocol = f.pageEntry<Frm01Controls>().protocol;
   st.port.setConnected(true);
 

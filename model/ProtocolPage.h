@@ -59,9 +59,14 @@ struct ProtocolPage {
   // change sets the port to it once the page is shown (8N2 unless a page
   // says otherwise).
   PortFraming framing;
-  // The send routines (by name) whose "进行中" the status label shows; its
-  // own routine among them.
+  // The send routines (by name) whose "进行中" the status label shows: its
+  // own and those of protocols/common it uses, never another page's (a
+  // routine that shows on the lead page's label says so itself, with
+  // RoutineOptions::statusLabels).
   std::vector<std::string> busyDuring;
+  // The status label shows "进行中" also during the routines the lead page
+  // lists in its busyDuring.
+  bool busyDuringLeadsRoutines = false;
   // A memo for version and copyright texts, where other pages show theirs
   // too (see TFrmMain::textMemo); null for a page without one.
   Control* textMemo = nullptr;

@@ -51,7 +51,7 @@ void TFrmMain::FormShow() {
   if (beforeFirstOpen) beforeFirstOpen();
   // The port opens at the framing of the page shown first.
   try {
-    if (const ProtocolPage* first = pageForTab(0)) applyFraming(*this, first->framing);
+    if (const ProtocolPage* first = leadPage()) applyFraming(*this, first->framing);
   } catch (const std::exception&) {
   }
   openPortAtStartup(*this);

@@ -21,7 +21,9 @@ ProtocolPage frm01Page(TFrmMain& f) {
   ProtocolPage page;
   page.page = &c.tsKLM;
   page.statusLabel = &c.lblKLMtxzt;
-  page.busyDuring = {"SendInternalFrame", "Send645Frame", "SendFrm01Frame"};
+  page.busyDuring = {"Send645Frame", "SendFrm01Frame"};
+  // Its label follows the lead page's exchanges too.
+  page.busyDuringLeadsRoutines = true;
   page.counts = &c.Frm01Counts;
   page.countsName = "Frm01Counts";
   page.countLabel = &c.lblCountklm;

@@ -47,7 +47,7 @@ ProtocolPage internalPage(TFrmMain& f) {
   ProtocolPage page;
   page.page = &c.tsLB;
   page.statusLabel = &c.lblStatus;
-  page.busyDuring = {"SendInternalFrame", "SendModbusFrame"};
+  page.busyDuring = {"SendInternalFrame"};
   page.counts = &c.InternalCounts;
   page.countsName = "InternalCounts";
   page.runStateValues = {

@@ -30,6 +30,9 @@ CrcOrder modbusCrcOrder(const TFrmMain& f) {
 void SendModbusFrame(TFrmMain& f, const Bytes& request) {
   RoutineOptions routine;
   routine.name = "SendModbusFrame";
+  // The lead page's label, which carries the port's messages, shows this
+  // routine's "进行中" too.
+  if (Control* lead = f.leadStatusLabel()) routine.statusLabels.push_back(lead);
   const Bytes frame = modbusFrame(request, modbusCrcOrder(f));
   runTransaction(f, routine, frame, frame);
 }

@@ -61,7 +61,7 @@ TEST(Cjt188Commands, ReadDataFrameOnTheWire) {
 TEST(Cjt188Commands, AutomaticReadUsesTheWildcardButStillChecksTheAddress) {
   Cjt188Station st;
   st.f().cbxTest.setChecked(true);
-  const ProtocolPage* page = st.f().pageForTab(2);
+  const ProtocolPage* page = &st.f().pageEntry<Cjt188Controls>();
   ASSERT_TRUE(page && page->tickCommand);
   page->tickCommand();
   EXPECT_EQ(st.requests(), std::vector<Bytes>{hexBytes("68 AA AA AA AA AA AA AA AA 01 03 90 1F 00")});

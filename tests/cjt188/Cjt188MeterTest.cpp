@@ -186,7 +186,7 @@ TEST(Cjt188OnSim, ReadWriteAndValveThroughTheSimPort) {
   SimStation st(oneMeter("188:00000805000001,type=30,flow=123.45,magnet,split=3"));
   TFrmMain& f = st.f();
   auto& c = f.pageControls<Cjt188Controls>();
-  f.selectPageByOperator(2);
+  choosePage(f, "ts188");
   st.dialogs.answerOk = true;
 
   f.click(c.btnDD188);
@@ -219,7 +219,7 @@ TEST(Cjt188OnSim, ReadWriteAndValveThroughTheSimPort) {
 
 TEST(Cjt188OnSim, AMeterOnTheStandardsFramingHearsNothingOfThisPage) {
   SimStation st(oneMeter("188:00000805000001,framing=8E1"));
-  st.f().selectPageByOperator(2);
+  choosePage(st.f(), "ts188");
   st.f().click(st.f().pageControls<Cjt188Controls>().btnDs188);
   EXPECT_EQ(cjt188Controls(st.f()).lblTxzt188.caption(), "失败");
 }

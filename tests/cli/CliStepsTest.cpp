@@ -16,6 +16,7 @@
 #include "tests/support/Doubles.h"
 #include "tests/support/ScriptedPort.h"
 #include "tests/support/VirtualLoop.h"
+#include "protocols/dlt645/Dlt645Controls.h"
 #include "protocols/internal/InternalControls.h"
 
 using namespace velmora;
@@ -68,13 +69,13 @@ TEST(CliSession, ShowPrintsEachKindInItsForm) {
                                "rgpBaud.items=1200|2400|4800|9600", "cbxEven.enabled=0", "ListBox1.visible=0",
                                "btnOutput.hint=选择485则打开10000003或10000009，选择MBUS则打开10000001",
                                "cklbMeterList[1]=" + std::string(st.f.cklbMeterList.itemChecked(0) ? "1" : "0"),
-                               "rgpBaud[4]=9600", "pclPage=0", "cbCommPort.items=COM1|COM3",
+                               "rgpBaud[4]=9600", "pclPage=" + std::to_string(st.f.tabOf(internalControls(st.f).tsLB)), "cbCommPort.items=COM1|COM3",
                                "StatusBar1=|版本: 2020.08.12", "Timer2.interval=1000", "DelaySend=0"}));
 }
 
 TEST(CliSession, GridRowsMemoLinesAndRunState) {
   CliStation st;
-  ASSERT_EQ(st.run({"rgpType=2", "tab:0", "show:gdTest", "show:Memo3", "show:@ActiveProtocol", "show:@AnswerOk",
+  ASSERT_EQ(st.run({"rgpType=2", "tab:tsLB", "show:gdTest", "show:Memo3", "show:@ActiveProtocol", "show:@AnswerOk",
                     "show:@LastMeterAddress", "show:@RecvBuf", "show:@SentFrame"}),
             kExitOk)
       << st.err.str();
@@ -90,7 +91,7 @@ TEST(CliSession, GridRowsMemoLinesAndRunState) {
   }
   const std::size_t k = static_cast<std::size_t>(rows);
   EXPECT_EQ(out[k], "Memo3=");
-  EXPECT_EQ(out[k + 1], "@ActiveProtocol=0");
+  EXPECT_EQ(out[k + 1], "@ActiveProtocol=" + std::to_string(st.f.pageEntry<InternalControls>().protocol));
   EXPECT_EQ(out[k + 2], "@AnswerOk=0");
   EXPECT_EQ(out[k + 3], "@LastMeterAddress=FFFFFFFF");
   EXPECT_EQ(out[k + 4], "@RecvBuf=");
@@ -100,7 +101,7 @@ TEST(CliSession, GridRowsMemoLinesAndRunState) {
 TEST(CliSession, MemoLinesAreJoinedByBackslashN) {
   CliStation st;
   st.f.btnClearTeleMemo.onClick = [&](Control*) { st.f.Memo3.setLines({"first", "second"}); };
-  ASSERT_EQ(st.run({"tab:6", "click:btnClearTeleMemo", "show:Memo3", "show:Memo3[2]"}), kExitOk) << st.err.str();
+  ASSERT_EQ(st.run({"tab:tsTeleMemo", "click:btnClearTeleMemo", "show:Memo3", "show:Memo3[2]"}), kExitOk) << st.err.str();
   EXPECT_EQ(st.lines(), (Lines{"Memo3=first\\nsecond", "Memo3[2]=second"}));
 }
 
@@ -109,7 +110,7 @@ TEST(CliSession, ATabStepTakesAPageByItsIndexOrItsName) {
   for (int tab = probe.f.tabCount() - 1; tab >= 0; --tab) {
     const std::string name = probe.f.page(tab)->name();
     CliStation st;
-    ASSERT_EQ(st.run({"tab:" + name, "show:pclPage", "tab:0", "tab:" + std::to_string(tab), "show:pclPage"}), kExitOk)
+    ASSERT_EQ(st.run({"tab:" + name, "show:pclPage", "tab:tsLB", "tab:" + std::to_string(tab), "show:pclPage"}), kExitOk)
         << name << ": " << st.err.str();
     const std::string shown = "pclPage=" + std::to_string(tab);
     EXPECT_EQ(st.lines(), (Lines{shown, shown})) << name;
@@ -144,13 +145,14 @@ TEST(CliSession, ControlsTheOperatorCannotReachAreRefused) {
   CliStation st;
   int outputs = 0;
   st.f.btnSetBaud.onClick = [&](Control*) { ++outputs; };
-  ASSERT_EQ(st.run({"cbxEven=1", "show:cbxEven", "tab:1", "click:btnSetBaud", "rgpLen=1", "show:rgpLen",
+  ASSERT_EQ(st.run({"cbxEven=1", "show:cbxEven", "tab:ts645", "click:btnSetBaud", "rgpLen=1", "show:rgpLen",
                     "show:@ActiveProtocol"}),
             kExitOk)
       << st.err.str();
   EXPECT_EQ(st.lines(), (Lines{"refused: cbxEven", "cbxEven=" + std::string(st.f.cbxEven.checked() ? "1" : "0"),
                                "refused: btnSetBaud", "refused: rgpLen",
-                               "rgpLen=" + std::to_string(st.f.rgpLen.itemIndex()), "@ActiveProtocol=1"}));
+                               "rgpLen=" + std::to_string(st.f.rgpLen.itemIndex()),
+                               "@ActiveProtocol=" + std::to_string(st.f.pageEntry<Dlt645Controls>().protocol)}));
   EXPECT_EQ(outputs, 0);
 
   // A disabled main panel takes its pages and their controls with it.
@@ -158,8 +160,9 @@ TEST(CliSession, ControlsTheOperatorCannotReachAreRefused) {
   st2.f.PnlMain.setEnabled(false);
   int reads = 0;
   internalControls(st2.f).btnReadMeter.onClick = [&](Control*) { ++reads; };
-  ASSERT_EQ(st2.run({"click:btnReadMeter", "tab:3", "show:pclPage", "edtAddress=1"}), kExitOk);
-  EXPECT_EQ(st2.lines(), (Lines{"refused: btnReadMeter", "refused: tsKLM", "pclPage=0", "refused: edtAddress"}));
+  ASSERT_EQ(st2.run({"click:btnReadMeter", "tab:tsKLM", "show:pclPage", "edtAddress=1"}), kExitOk);
+  const std::string lead = "pclPage=" + std::to_string(st2.f.tabOf(internalControls(st2.f).tsLB));
+  EXPECT_EQ(st2.lines(), (Lines{"refused: btnReadMeter", "refused: tsKLM", lead, "refused: edtAddress"}));
   EXPECT_EQ(reads, 0);
   EXPECT_EQ(internalControls(st2.f).edtAddress.text(), "00000000");
 }
@@ -177,9 +180,10 @@ TEST(CliSession, EveryBoxIsOneLineAndConfirmationsFollowYes) {
 }
 
 TEST(CliSession, UsageErrorsExitWithTwoBeforeAnythingRuns) {
+  const std::string pastTheLastTab = "tab:" + std::to_string(CliStation().f.tabCount());
   const std::vector<std::vector<std::string>> bad = {
       {"show:nosuch"},          {"show:edtS.colour"},  {"show:edtS.interval"}, {"show:@Nothing"},
-      {"frobnicate"},           {"tab:7"},             {"tab:x"},              {"wait:-5"},
+      {"frobnicate"},           {pastTheLastTab},              {"tab:x"},              {"wait:-5"},
       {"cbxTest=2"},            {"rgpBaud=one"},       {"lblStatus=x"},        {"cklbMeterList[0]=1"},
       {"cklbMeterList[1]=yes"}, {"edtS[1]=1"},         {"click:DelayTimer1"},  {"=3"},
       {"show:lblStatus[1]"},    {"click:nosuch"},      {"tab:lblStatus"},      {"tab:tsNone"},
@@ -236,12 +240,12 @@ TEST(CliSession, AStopSignalSkipsTheRemainingStepsAndTheShutDownStillWritesTheSe
 }
 
 TEST(CliCommandLine, OptionsAndSteps) {
-  CommandLine cl = parseCommandLine({"--port", "/dev/ttyUSB0", "show:cbxTest", "--yes", "--home", "/tmp/h", "tab:1"});
+  CommandLine cl = parseCommandLine({"--port", "/dev/ttyUSB0", "show:cbxTest", "--yes", "--home", "/tmp/h", "tab:ts645"});
   EXPECT_EQ(cl.port, "/dev/ttyUSB0");
   EXPECT_EQ(cl.home, "/tmp/h");
   EXPECT_TRUE(cl.yes);
   EXPECT_FALSE(cl.sim);
-  EXPECT_EQ(cl.steps, (std::vector<std::string>{"show:cbxTest", "tab:1"}));
+  EXPECT_EQ(cl.steps, (std::vector<std::string>{"show:cbxTest", "tab:ts645"}));
 
   EXPECT_TRUE(parseCommandLine({"--port", "Sim"}).sim);
   EXPECT_TRUE(parseCommandLine({"--sim"}).sim);
@@ -292,7 +296,7 @@ TEST(CliSession, AFailedOpeningIsOnTheErrorStreamWithItsReasonAndTheStatusIsThre
 
 TEST(CliSession, AReadOnlyBoxIsRefusedAsAtTheWindow) {
   CliStation st;
-  ASSERT_EQ(st.run({"tab:3", "edtKLMbdz=1234", "show:edtKLMbdz"}), kExitOk) << st.err.str();
+  ASSERT_EQ(st.run({"tab:tsKLM", "edtKLMbdz=1234", "show:edtKLMbdz"}), kExitOk) << st.err.str();
   EXPECT_EQ(st.lines(), (Lines{"refused: edtKLMbdz", "edtKLMbdz=0000"}));
 }
 
@@ -321,7 +325,7 @@ std::vector<std::vector<std::string>> listed(const TFrmMain& f, const std::strin
 
 TEST(CliControls, APageListsItselfAndEveryControlOnItWithKindCaptionAndItems) {
   CliStation st;
-  const auto rows = listed(st.f, "0");
+  const auto rows = listed(st.f, "tsLB");
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front(), (std::vector<std::string>{"tsLB", "page", " 内部协议 "}));
   const auto has = [&rows](const std::vector<std::string>& row) {
@@ -342,8 +346,11 @@ TEST(CliControls, APageListsItselfAndEveryControlOnItWithKindCaptionAndItems) {
                       std::vector<std::string>{"rgLBTestMode", "radio group", "内部协议自动采集模式", "0=读表命令|1=自检命令"}),
             mode.end());
   // A page by its name is the page by its tab.
-  EXPECT_EQ(listed(st.f, "ts645"), listed(st.f, "1"));
-  for (const char* bad : {"7", "-1", "tsNone", "lblStatus"}) EXPECT_THROW(listed(st.f, bad), UsageError) << bad;
+  const int tab645 = st.f.pageEntry<Dlt645Controls>().tab;
+  EXPECT_EQ(listed(st.f, "ts645"), listed(st.f, std::to_string(tab645)));
+  for (const std::string& bad : {std::to_string(st.f.tabCount()), std::string("-1"), std::string("tsNone"), std::string("lblStatus")}) {
+    EXPECT_THROW(listed(st.f, bad), UsageError) << bad;
+  }
 }
 
 TEST(CliControls, TheWholeListNamesEveryControlOnceUnderItsPlace) {
@@ -364,8 +371,8 @@ TEST(CliControls, TheWholeListNamesEveryControlOnceUnderItsPlace) {
   EXPECT_EQ(seen.size(), st.f.controls().size());
   EXPECT_EQ(placeOf["rgpBaud"], "# window");
   EXPECT_EQ(placeOf["Timer2"], "# window");
-  EXPECT_EQ(placeOf["edtDs"], "# tab 1 ts645");
-  EXPECT_EQ(placeOf["Memo3"], "# tab 6 tsTeleMemo");
+  EXPECT_EQ(placeOf["edtDs"], "# tab " + std::to_string(st.f.pageEntry<Dlt645Controls>().tab) + " ts645");
+  EXPECT_EQ(placeOf["Memo3"], "# tab " + std::to_string(st.f.tabOf(st.f.tsTeleMemo)) + " tsTeleMemo");
 }
 
 TEST(CliCommandLine, ControlsTakesAnOptionalPageAndNoSteps) {

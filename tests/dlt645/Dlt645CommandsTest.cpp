@@ -343,7 +343,7 @@ TEST_F(NodeCommands645, NodeRequestsRunAtOneStopBitAndEvenParity) {
   const Bytes node{0x09, 0x00, 0x00, 0x10, 0x00, 0x00};
   replies = {ScriptedReply(meterFrame(0x84, "", node))};
   // The mode page was shown last: the node's answer still goes to the 645 decoder.
-  f().selectPageByOperator(5);
+  choosePage(f(), "tsMode");
   f().state.ActiveProtocol = f().pageEntry<InternalControls>().protocol;
   f().click(p().BitOpenZJ0C645);
   EXPECT_EQ(duringExchange.stopBits, 1);

@@ -29,7 +29,7 @@ sim::SimConfig lineWithMeterAndNode(sim::Dlt645MeterConfig meter = {}) {
 class Page645OnSim : public ::testing::Test {
  protected:
   explicit Page645OnSim(sim::Dlt645MeterConfig meter = {}) : st(lineWithMeterAndNode(meter)) {
-    st.f().selectPageByOperator(1);
+    choosePage(st.f(), "ts645");
     st.dialogs.answerOk = true;
     dlt645Controls(st.f()).edtDz.setText("000000000001");
   }
@@ -148,7 +148,7 @@ TEST(Page645OnTheStationsSimPort, DefaultLineHoldsA645MeterAndNodeBesideTheWater
   EXPECT_EQ(internalControls(f).lblStatus.caption(), "读表成功");
 
   // The page's own default address reaches the line's 645 meter.
-  f.selectPageByOperator(1);
+  choosePage(f, "ts645");
   ASSERT_EQ(dlt645Controls(f).edtDz.text(), "000000000000");
   f.click(p.btnDb);
   EXPECT_EQ(dlt645Controls(f).lblTxzt.caption(), "读表成功");

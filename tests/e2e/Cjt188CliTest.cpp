@@ -13,7 +13,7 @@ namespace {
 
 class Cjt188Cli : public CliAgainstSim {
  protected:
-  Cjt188Cli() { firstSteps = {"tab:2"}; }
+  Cjt188Cli() { firstSteps = {"tab:ts188"}; }
 };
 
 TEST_F(Cjt188Cli, ReadsAddressAndDataOfAGasMeter) {
@@ -36,7 +36,7 @@ TEST_F(Cjt188Cli, ReadsAddressAndDataOfAGasMeter) {
 TEST_F(Cjt188Cli, EncipheredValveCloseAndTheAutomaticWildcardRead) {
   startSim({"--echo", "--meter", "188:00000805000001,layout=09,split=3"});
   // The valve function is chosen on the internal page, where rgpFa is usable.
-  const CliResult r = cli({"tab:0", "rgpFa=1", "tab:2", "ckPasswordMode=1", "click:btnFg188JD", "show:lblTxzt188", "setTime=1",
+  const CliResult r = cli({"tab:tsLB", "rgpFa=1", "tab:ts188", "ckPasswordMode=1", "click:btnFg188JD", "show:lblTxzt188", "setTime=1",
                            "cbxTest=1", "wait:2500", "cbxTest=0", "wait:300", "show:lblMotorState188",
                            "show:lblTxzt188", "show:lblCount188"});
   ASSERT_EQ(r.status, 0) << r.out;

@@ -13,7 +13,7 @@ namespace {
 
 TEST_F(CliAgainstSim, Dlt645ReadsTheMeterWithEachIdentifier) {
   startSim({"--meter", "645:000000000001,reading=204851.36,y0=FF"});
-  const CliResult r = cli({"tab:1", "edtDz=000000000001", "click:btnDb", "show:lblTxzt", "show:edtDs", "show:lblY0",
+  const CliResult r = cli({"tab:ts645", "edtDz=000000000001", "click:btnDb", "show:lblTxzt", "show:edtDs", "show:lblY0",
                            "rgpXy=3", "click:btnDb", "show:edtDs", "rgpXy=0", "click:btnDdz", "show:lblTxzt",
                            "show:btnDb.caption", "show:@Dlt645Counts"});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -29,7 +29,7 @@ TEST_F(CliAgainstSim, Dlt645ReadsTheMeterWithEachIdentifier) {
 
 TEST_F(CliAgainstSim, Dlt645AddressWriteLogsItsLineAndARefusalShowsItsError) {
   startSim({"--meter", "645:000000000001,reading=12.5"});
-  const CliResult r = cli({"tab:1", "edtDz=000000000001", "click:btnDb", "edtDz=000000000002", "click:btnXdz",
+  const CliResult r = cli({"tab:ts645", "edtDz=000000000001", "click:btnDb", "edtDz=000000000002", "click:btnXdz",
                            "show:lblTxzt", "show:@HistoryDir", "show:@HistoryFileName", "edtOm=11111111",
                            "click:btnQl", "show:lblTxzt", "show:lblTxzt.bg"});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -43,7 +43,7 @@ TEST_F(CliAgainstSim, Dlt645AddressWriteLogsItsLineAndARefusalShowsItsError) {
   EXPECT_NE(text.str().find(",000000000001,000000000002,12"), std::string::npos) << text.str();
 
   // The meter answers at its new address only.
-  const CliResult again = cli({"tab:1", "edtDz=000000000002", "click:btnDb", "show:lblTxzt", "edtDz=000000000001",
+  const CliResult again = cli({"tab:ts645", "edtDz=000000000002", "click:btnDb", "show:lblTxzt", "edtDz=000000000001",
                                "click:btnDb", "show:lblTxzt"});
   ASSERT_EQ(again.status, 0) << again.out;
   EXPECT_NE(again.out.find("lblTxzt=读表成功\n"), std::string::npos) << again.out;
@@ -52,7 +52,7 @@ TEST_F(CliAgainstSim, Dlt645AddressWriteLogsItsLineAndARefusalShowsItsError) {
 
 TEST_F(CliAgainstSim, Dlt645NodeOnAnEvenParityLine) {
   startSim({"--framing", "8E1", "--meter", "645node:000010000009,password=00000000"});
-  const CliResult r = cli({"tab:1", "edJAddress645=000010000009", "click:BitOpenZJ0C645", "show:lblTxzt",
+  const CliResult r = cli({"tab:ts645", "edJAddress645=000010000009", "click:BitOpenZJ0C645", "show:lblTxzt",
                            "show:edJAddress645", "show:@NodeCommandActive"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.value("lblTxzt"), "写操作成功") << r.out;

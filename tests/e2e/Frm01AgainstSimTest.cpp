@@ -14,7 +14,7 @@ namespace {
 
 class Frm01AgainstSim : public CliAgainstSim {
  protected:
-  Frm01AgainstSim() { firstSteps = {"tab:3"}; }
+  Frm01AgainstSim() { firstSteps = {"tab:tsKLM"}; }
 };
 
 TEST_F(Frm01AgainstSim, ReadsAddressAndDataThenSetsTheAddressWithItsHistoryLine) {

@@ -78,7 +78,7 @@ class ModbusEndToEnd : public ::testing::Test {
 
   // The steps run on the Modbus page, at 9600 baud.
   CliResult cli(std::vector<std::string> steps) {
-    std::vector<std::string> args{"--port", slave->path(), "--home", home, "--yes", "rgpBaud=3", "tab:4"};
+    std::vector<std::string> args{"--port", slave->path(), "--home", home, "--yes", "rgpBaud=3", "tab:tsMODBUS"};
     args.insert(args.end(), steps.begin(), steps.end());
     ChildProcess p(VELMORA_CLI_BINARY, args);
     CliResult r;

@@ -76,7 +76,7 @@ TEST(StopSignalDuringAnExchange, EndsTheWaitAtOnce) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   // An 8.8 s answer time-out, then a read of a 645 meter nobody answers for.
   ChildProcess p(VELMORA_CLI_BINARY, {"--sim", "--port", "sim", "--home", pattern, "setTime=9", "cbxTest=1",
-                                      "cbxTest=0", "tab:1", "edtDz=000000000077", "show:DelayTimer1.interval",
+                                      "cbxTest=0", "tab:ts645", "edtDz=000000000077", "show:DelayTimer1.interval",
                                       "click:btnDb", "show:lblTxzt"});
   ASSERT_EQ(p.line(inSeconds(20)), "DelayTimer1.interval=8800") << p.output();
   poll(nullptr, 0, 300);  // the request is out and waits

@@ -35,7 +35,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     st.show();
     setDecoder(st.f(), st.f().pageEntry<Frm01Controls>().protocol, acceptFramedAnswer);
-    st.f().selectPageByOperator(3);
+    choosePage(st.f(), "tsKLM");
     ASSERT_EQ(st.f().state.ActiveProtocol, st.f().pageEntry<Frm01Controls>().protocol);
     st.f().DelayTimer1.setInterval(1000);
     // Both port policies off unless a test says otherwise.
@@ -243,7 +243,7 @@ TEST_F(EngineTest, PageChangeDuringTheWaitHandsTheRestToTheNewPagesDecoder) {
   int modbusCalls = 0;
   setDecoder(f(), f().pageEntry<ModbusControls>().protocol, [&](TFrmMain&) { ++modbusCalls; });
   st.port.answerNext({kAnswer, 100, 5, 20});
-  st.loop.schedule(130, [&] { f().selectPageByOperator(4); });
+  st.loop.schedule(130, [&] { choosePage(f(), "tsMODBUS"); });
   SendFrm01Frame(f(), kRequest);
   EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<ModbusControls>().protocol);
   EXPECT_EQ(modbusCalls, 3);  // the pieces at 140, 160 and 180

@@ -98,7 +98,7 @@ class OneOutcome645 : public ::testing::Test {
   void SetUp() override {
     st.show();
     if (!st.port.connected()) st.port.setConnected(true);
-    f().selectPageByOperator(1);
+    choosePage(f(), "ts645");
     f().DelayTimer1.setInterval(500);
   }
   TFrmMain& f() { return st.f(); }
@@ -226,7 +226,7 @@ TEST(OneOutcomeRefusal, ARefusalEndsTheExchangeAsRefusedWithAFailureLine) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
-  f.selectPageByOperator(3);
+  choosePage(f, "tsKLM");
   f.ckLogOKMeterRead.setChecked(true);
   f.ckLogErrorMeterRead.setChecked(true);
   setDecoder(f, f.pageEntry<Frm01Controls>().protocol, [](TFrmMain& w) {

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "protocols/cjt188/Cjt188Controls.h"
+#include "protocols/common/Send645Frame.h"
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "protocols/frm01/Frm01Controls.h"
+#include "protocols/frm01/Frm01Frame.h"
 #include "protocols/internal/InternalControls.h"
+#include "protocols/internal/InternalFrame.h"
 #include "protocols/modbus/ModbusControls.h"
+#include "protocols/modbus/ModbusFrame.h"
 #include "tests/support/StationFixture.h"
 
 using namespace velmora;
@@ -109,5 +114,46 @@ TEST(PageTable, TheValveOptionReachesTheValveButtonsOfEveryPage) {
     f.rgpFa.setItemIndex(item);
     f.click(f.rgpFa);
     for (const std::string& name : named) EXPECT_EQ(f.find(name)->enabled(), item == 1) << name << " item " << item;
+  }
+}
+
+namespace {
+
+struct BusyCase {
+  const char* name;
+  std::function<void(TFrmMain&)> send;
+  std::set<std::string> busy;  // the status labels that read "进行中" while it waits
+};
+
+}  // namespace
+
+// Which pages' status labels show a routine's "进行中" is said by the pages
+// and the routines themselves, none naming another page's routine.
+TEST(PageTable, EachRoutineShowsItsProgressOnThePagesThatServeIt) {
+  const std::vector<BusyCase> cases = {
+      {"SendInternalFrame", [](TFrmMain& f) { SendInternalFrame(f, {0xFF, 0xFF, 0xFF, 0xFF, 0x52}); },
+       {"lblStatus", "lblKLMtxzt"}},
+      {"Send645Frame", [](TFrmMain& f) { Send645Frame(f, {0x68, 1, 2, 3, 4, 5, 6, 0x68, 0x01, 0x00}); },
+       {"lblTxzt", "lblTxzt188", "lblKLMtxzt"}},
+      {"SendFrm01Frame", [](TFrmMain& f) { SendFrm01Frame(f, {0xDD, 0x12, 0x34}); }, {"lblKLMtxzt"}},
+      {"SendModbusFrame", [](TFrmMain& f) { SendModbusFrame(f, {0x01, 0x03, 0x00, 0x00, 0x00, 0x02}); },
+       {"lblStatus", "lblTxztMODBUS"}},
+  };
+  for (const BusyCase& c : cases) {
+    Station st;
+    st.show();
+    TFrmMain& f = st.f();
+    if (!st.port.connected()) st.port.setConnected(true);
+    std::set<std::string> busy;
+    st.port.responder = [&](const Bytes&) {
+      for (const ProtocolPage& p : f.pages) {
+        if (p.statusLabel->caption() == "进行中") busy.insert(p.statusLabel->name());
+      }
+      return std::vector<ScriptedReply>{};
+    };
+    for (const ProtocolPage& p : f.pages) p.statusLabel->setCaption("");
+    c.send(f);
+    ASSERT_EQ(st.port.writes().size(), 1u) << c.name;
+    EXPECT_EQ(busy, c.busy) << c.name;
   }
 }

@@ -12,7 +12,7 @@ TEST(Startup, FreshStartWithoutSettingsShowsTheDesignedWindow) {
   st.show();
   TFrmMain& f = st.f();
 
-  EXPECT_EQ(f.activePage(), 0);
+  EXPECT_EQ(f.activePage(), tabNamed(f, "tsLB"));
   EXPECT_EQ(f.state.ActiveProtocol, f.pageEntry<InternalControls>().protocol);
   EXPECT_TRUE(f.state.TallyTimeouts);
   EXPECT_FALSE(f.state.CommandBusy);

@@ -18,7 +18,7 @@ namespace {
 
 struct TimeoutCase {
   const char* name;
-  int tab;
+  const char* page;
   bool tally;
   const char* redLabel;      // the status label coloured black on red, or nullptr
   const char* counterLabel;  // the counter label that moves, or nullptr
@@ -40,7 +40,7 @@ TEST_P(TimeoutByTab, MarksCountsAndLogsTheFailureOfTheTabShown) {
   frm01Controls(f).edtKLMbdz.setText("0003");
   modbusControls(f).edMODBUSAddr.setText("0004");
   f.ckLogErrorMeterRead.setChecked(true);
-  f.selectPageByOperator(c.tab);
+  choosePage(f, c.page);
   f.state.TallyTimeouts = c.tally;
   f.DelayTimer1.setTimerEnabled(true);
 
@@ -62,15 +62,15 @@ TEST_P(TimeoutByTab, MarksCountsAndLogsTheFailureOfTheTabShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, TimeoutByTab,
-    ::testing::Values(TimeoutCase{"InternalTallied", 0, true, "lblStatus", "lblCount", "00000007"},
-                      TimeoutCase{"InternalNotTallied", 0, false, nullptr, nullptr, "00000007"},
-                      TimeoutCase{"Dlt645", 1, false, "lblTxzt", "lblCount645", "000000000645"},
-                      TimeoutCase{"Cjt188", 2, false, "lblTxzt188", "lblCount188", "00000805000188"},
-                      TimeoutCase{"Frm01", 3, false, "lblKLMtxzt", "lblCountklm", "0003"},
-                      TimeoutCase{"Modbus", 4, true, nullptr, nullptr, "0004"},
+    ::testing::Values(TimeoutCase{"InternalTallied", "tsLB", true, "lblStatus", "lblCount", "00000007"},
+                      TimeoutCase{"InternalNotTallied", "tsLB", false, nullptr, nullptr, "00000007"},
+                      TimeoutCase{"Dlt645", "ts645", false, "lblTxzt", "lblCount645", "000000000645"},
+                      TimeoutCase{"Cjt188", "ts188", false, "lblTxzt188", "lblCount188", "00000805000188"},
+                      TimeoutCase{"Frm01", "tsKLM", false, "lblKLMtxzt", "lblCountklm", "0003"},
+                      TimeoutCase{"Modbus", "tsMODBUS", true, nullptr, nullptr, "0004"},
                       // The pages that talk to no meter leave it to the meter page shown last.
-                      TimeoutCase{"ModePage", 5, true, "lblStatus", "lblCount", "00000007"},
-                      TimeoutCase{"MonitorPage", 6, true, "lblStatus", "lblCount", "00000007"}),
+                      TimeoutCase{"ModePage", "tsMode", true, "lblStatus", "lblCount", "00000007"},
+                      TimeoutCase{"MonitorPage", "tsTeleMemo", true, "lblStatus", "lblCount", "00000007"}),
     [](const ::testing::TestParamInfo<TimeoutCase>& i) { return std::string(i.param.name); });
 
 TEST(Timeout, AnAnswerAcceptedBeforeTheTimerFiredWritesNoFailureLine) {
@@ -97,8 +97,7 @@ namespace {
 
 struct PageCase {
   const char* name;
-  int tab;
-  int protocol;
+  const char* page;
   bool internalControls;  // btnSetBaud, rgpLen, rgpFa, rgpJK
   bool evenEnabled;
 };
@@ -112,16 +111,16 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
-  f.selectPageByOperator(f.tabOf(f.tsMode));  // from the mode page, so every tab is a change
+  choosePage(f, "tsMode");  // from the mode page, so every tab is a change
   f.cbxEven.setChecked(true);
   f.KorvRS232.setDataBits(7);
   f.KorvRS232.setStopBits(1);
   f.KorvRS232.setParity(Parity::Even);
   f.KorvRS232.setParityCheck(true);
 
-  f.selectPageByOperator(c.tab);
+  choosePage(f, c.page);
 
-  EXPECT_EQ(f.state.ActiveProtocol, c.protocol);
+  EXPECT_EQ(f.state.ActiveProtocol, f.pageOf(*f.find(c.page))->protocol);
   for (Control* ctl : {&f.btnSetBaud, &f.rgpLen, &f.rgpFa, &f.rgpJK}) EXPECT_EQ(ctl->enabled(), c.internalControls);
   EXPECT_TRUE(f.rgpBaud.enabled());
   EXPECT_EQ(f.cbxEven.enabled(), c.evenEnabled);
@@ -134,21 +133,21 @@ TEST_P(PageChange, SetsProtocolControlsAndFraming) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, PageChange,
-                         ::testing::Values(PageCase{"Internal", 0, 0, true, false},
-                                           PageCase{"Dlt645", 1, 1, false, true},
-                                           PageCase{"Cjt188", 2, 2, false, true},
-                                           PageCase{"Frm01", 3, 3, false, false},
-                                           PageCase{"Modbus", 4, 4, false, false}),
+                         ::testing::Values(PageCase{"Internal", "tsLB", true, false},
+                                           PageCase{"Dlt645", "ts645", false, true},
+                                           PageCase{"Cjt188", "ts188", false, true},
+                                           PageCase{"Frm01", "tsKLM", false, false},
+                                           PageCase{"Modbus", "tsMODBUS", false, false}),
                          [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
 TEST(PageChange, ModeAndMonitorPagesLeaveProtocolControlsAndFramingAlone) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
-  f.selectPageByOperator(1);
+  choosePage(f, "ts645");
   f.KorvRS232.setStopBits(1);  // as during a 645 node command
-  for (int tab : {5, 6}) {
-    f.selectPageByOperator(tab);
+  for (const char* page : {"tsMode", "tsTeleMemo"}) {
+    choosePage(f, page);
     EXPECT_EQ(f.state.ActiveProtocol, f.pageEntry<Dlt645Controls>().protocol);
     EXPECT_TRUE(f.cbxEven.enabled());
     EXPECT_FALSE(f.btnSetBaud.enabled());
@@ -160,16 +159,16 @@ TEST(PageChange, ChoosingTheTabAlreadyShownRunsNoPageChange) {
   Station st;
   st.show();
   TFrmMain& f = st.f();
-  f.selectPageByOperator(1);
+  choosePage(f, "ts645");
   f.KorvRS232.setStopBits(1);  // as during a 645 node command
-  f.selectPageByOperator(1);
+  choosePage(f, "ts645");
   EXPECT_EQ(f.KorvRS232.settings().stopBits, 1);
 }
 
 TEST(PageChange, SelectingATabByProgramDoesNotRunTheHandler) {
   Station st;
   st.show();
-  st.f().setActivePage(4);
-  EXPECT_EQ(st.f().activePage(), 4);
+  st.f().setActivePage(tabNamed(st.f(), "tsMODBUS"));
+  EXPECT_EQ(st.f().activePage(), tabNamed(st.f(), "tsMODBUS"));
   EXPECT_EQ(st.f().state.ActiveProtocol, st.f().pageEntry<InternalControls>().protocol);
 }

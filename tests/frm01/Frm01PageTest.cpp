@@ -122,7 +122,7 @@ TEST_F(Frm01Page, AutomaticReadAsksAddressZeroOnEveryTick) {
   Frm01Station other;
   frm01Controls(other.f()).edtKLMbdz.setText("1234");
   other.f().cbxTest.setChecked(true);
-  other.f().setActivePage(5);
+  other.f().setActivePage(tabNamed(other.f(), "tsMode"));
   other.f().click(other.page().btnKLMdsj);
   ASSERT_EQ(other.port.writes().size(), 1u);
   EXPECT_EQ(other.port.writes()[0], hexBytes("DD 12 34 00 00 00 00 DD 12 34 00 00 00 00"));

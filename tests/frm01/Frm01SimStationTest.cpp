@@ -16,7 +16,7 @@ namespace {
 class Frm01OnSim : public SimStation {
  public:
   explicit Frm01OnSim(const SimConfig& config) : SimStation(config) {
-    f().selectPageByOperator(3);
+    choosePage(f(), "tsKLM");
     dialogs.answerOk = true;
   }
   Frm01Controls& page() { return f().pageControls<Frm01Controls>(); }

@@ -360,7 +360,7 @@ TEST_F(AutoCycle, InternalPageCountsTimeOutsAndAnswers) {
 
 TEST_F(AutoCycle, ModePageFiresTheInternalSelfTestAndCountsItsTimeOuts) {
   f().rgLBTestMode.setItemIndex(1);
-  f().selectPageByOperator(5);
+  choosePage(f(), "tsMode");
   switchOn();
   st.loop.runFor(4100);
   EXPECT_EQ(st.payloads(), (std::vector<Bytes>(2, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x54})));

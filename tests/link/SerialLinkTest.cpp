@@ -446,7 +446,7 @@ TEST_F(Link, TheListCheckBoxSwitchesTimer2) {
 class Policies : public Link {
  protected:
   void sendFrm01() {
-    f.setActivePage(3);
+    f.setActivePage(tabNamed(f, "tsKLM"));
     f.dispatch([this] { SendFrm01Frame(f, {0x01, 0x02, 0x03}); });
   }
 };

@@ -8,18 +8,37 @@ name them in code, nor select a tab by its number: the page's own files are
 protocols/PAGE/, sim/PAGE/, its form (ui/forms/<tab control>.ui), its fuzz
 targets fuzz/fuzz_PAGE_* and its benchmarks bench/bench_PAGE_* and
 bench/PAGE_*; its registration in station/PageTable.cpp names its entry, not
-its controls. Tests may drive any page, and documentation may name anything.
+its controls. No other page's files name its send routines either (the
+RoutineOptions names of protocols/PAGE/), not even in a string; those of
+protocols/common/ are for every page. Tests may drive any page, but choose
+it by its name: a test that picks a tab by its number breaks when a page is
+registered. Documentation may name anything.
+
+The files are read from the disk (build folders and hidden ones left out),
+so a page not yet added to git is checked as it will be.
 
   page_names.py SOURCE_DIR
 """
 import os
 import re
-import subprocess
 import sys
 
 root = sys.argv[1]
-files = subprocess.run(["git", "-C", root, "ls-files"], capture_output=True, text=True, check=True).stdout.split("\n")
-files = [f for f in files if f and os.path.isfile(os.path.join(root, f))]
+
+
+def source_files():
+    """Every file under root but hidden folders and build folders."""
+    found = []
+    for folder, dirs, names in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build")
+                         and not os.path.isfile(os.path.join(folder, d, "CMakeCache.txt")))
+        rel = os.path.relpath(folder, root)
+        for name in sorted(names):
+            found.append(name if rel == "." else f"{rel}/{name}".replace(os.sep, "/"))
+    return found
+
+
+files = source_files()
 
 
 def read(path):
@@ -62,9 +81,31 @@ for page in pages:
         if hits:
             faults.append(f"{f} names the {page} page's {', '.join(hits)}")
 
-# A tab chosen by its number assumes the order of registration.
-for f, code in codes.items():
-    if re.search(r'"tab:\d', code) or re.search(r"\btab:\d", code) and f.endswith(".sh"):
+# A page's send routines, by the names its RoutineOptions give them.
+routine_name = re.compile(r'\.name\s*=\s*"(\w+)"')
+routines = {}
+for page in pages:
+    for f in files:
+        if f.startswith(f"protocols/{page}/") and f.endswith(".cpp"):
+            for name in routine_name.findall(read(f)):
+                routines[name] = page
+for name, page in sorted(routines.items()):
+    word = re.compile(r"\b" + re.escape(name) + r"\b")
+    for other in pages:
+        if other == page:
+            continue
+        for f in files:
+            if f.startswith(f"protocols/{other}/") and re.search(r"\.(cpp|h)$", f) and word.search(code_of(f, read(f))):
+                faults.append(f"{f} names the {page} page's routine {name}")
+
+# A tab chosen by its number assumes the order of registration, in the
+# station and in the tests alike.
+by_number = re.compile(r'"tab:\d|\b(?:selectPageByOperator|setActivePage|pageForTab|choosePage)\((?:[^()]*,\s*)?\d')
+tests = [f for f in files if f.startswith("tests/") and re.search(r"\.(cpp|h|sh|py)$", f)
+         and f != "tests/meta/page_names.py"]
+for f in sorted(set(scanned) | set(tests)):
+    code = codes[f] if f in codes else code_of(f, read(f))
+    if by_number.search(code) or re.search(r"\btab:\d", code) and f.endswith(".sh"):
         faults.append(f"{f} selects a tab by its number")
 
 for fault in faults:

@@ -256,7 +256,7 @@ TEST_F(ModbusCommands, PlusButtonsCountDecimallyInFourDigits) {
 }
 
 TEST_F(ModbusCommands, AutomaticTickReadsTheModbusMeter) {
-  const ProtocolPage* page = f().pageForTab(4);
+  const ProtocolPage* page = &f().pageEntry<ModbusControls>();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->tickCommand);
   page->tickCommand();

@@ -19,7 +19,7 @@ sim::SimConfig modbusLine(const std::string& description) {
 TEST(ModbusOnSimPort, ReadsAndSetsTheSimulatedSlave) {
   SimStation st(modbusLine("modbus:1,bcd=987654"));
   TFrmMain& f = st.f();
-  f.selectPageByOperator(4);
+  choosePage(f, "tsMODBUS");
   st.dialogs.answerOk = true;
   ModbusControls& c = f.pageControls<ModbusControls>();
   f.click(c.btnReadMODBUS);
@@ -48,7 +48,7 @@ TEST(ModbusOnSimPort, OldAddressAcknowledgementAndBadCrcs) {
   {
     SimStation st(modbusLine("modbus:1,value=5,ackold"));
     TFrmMain& f = st.f();
-    f.selectPageByOperator(4);
+    choosePage(f, "tsMODBUS");
     st.dialogs.answerOk = true;
     ModbusControls& c = f.pageControls<ModbusControls>();
     c.edMODBUSNewAddr.setText("0012");
@@ -63,7 +63,7 @@ TEST(ModbusOnSimPort, OldAddressAcknowledgementAndBadCrcs) {
   {
     SimStation st(modbusLine("modbus:1,value=5,badcrc"));
     TFrmMain& f = st.f();
-    f.selectPageByOperator(4);
+    choosePage(f, "tsMODBUS");
     ModbusControls& c = f.pageControls<ModbusControls>();
     f.click(c.btnReadMODBUS);
     EXPECT_FALSE(f.state.AnswerOk);

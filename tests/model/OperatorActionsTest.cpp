@@ -101,11 +101,11 @@ TEST_F(Actions, CheckListItemsAndTheSpinEdit) {
 
 TEST_F(Actions, ChoosingTheShownTabChangesNoPage) {
   st.show();
-  operatorAction::choosePage(f(), 0);
+  operatorAction::choosePage(f(), tabNamed(f(), "tsLB"));
   EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<InternalControls>().protocol);
-  operatorAction::choosePage(f(), 3);
+  operatorAction::choosePage(f(), tabNamed(f(), "tsKLM"));
   EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<Frm01Controls>().protocol);
-  operatorAction::choosePage(f(), 5);  // the mode page keeps the protocol
-  EXPECT_EQ(f().activePage(), 5);
+  operatorAction::choosePage(f(), tabNamed(f(), "tsMode"));  // the mode page keeps the protocol
+  EXPECT_EQ(f().activePage(), tabNamed(f(), "tsMode"));
   EXPECT_EQ(f().state.ActiveProtocol, f().pageEntry<Frm01Controls>().protocol);
 }

@@ -72,7 +72,7 @@ TEST(SimStation, CollidingBroadcastFailsAddressedReadAndSetAddressWork) {
 // page's defaults, finds a meter on the SIM line.
 struct FirstRead {
   const char* page;
-  int tab;
+  const char* tab;  // the page control
   std::function<void(TFrmMain&)> read;
   std::function<std::string(TFrmMain&)> status;
   const char* success;
@@ -82,18 +82,18 @@ struct FirstRead {
 
 TEST(SimStation, EveryPagesFirstReadWithItsDefaultsSucceeds) {
   const FirstRead reads[] = {
-      {"internal", 0, [](TFrmMain& f) { f.click(internalControls(f).btnReadMeter); }, [](TFrmMain& f) { return internalControls(f).lblStatus.caption(); },
+      {"internal", "tsLB", [](TFrmMain& f) { f.click(internalControls(f).btnReadMeter); }, [](TFrmMain& f) { return internalControls(f).lblStatus.caption(); },
        "读表成功", [](TFrmMain& f) { return internalControls(f).lblValue.caption(); }, "1234"},
-      {"645", 1, [](TFrmMain& f) { f.click(f.pageControls<Dlt645Controls>().btnDb); },
+      {"645", "ts645", [](TFrmMain& f) { f.click(f.pageControls<Dlt645Controls>().btnDb); },
        [](TFrmMain& f) { return dlt645Controls(f).lblTxzt.caption(); }, "读表成功",
        [](TFrmMain& f) { return f.pageControls<Dlt645Controls>().edtDs.text(); }, "1234"},
-      {"188", 2, [](TFrmMain& f) { f.click(f.pageControls<Cjt188Controls>().btnDs188); },
+      {"188", "ts188", [](TFrmMain& f) { f.click(f.pageControls<Cjt188Controls>().btnDs188); },
        [](TFrmMain& f) { return cjt188Controls(f).lblTxzt188.caption(); }, "读表数据成功",
        [](TFrmMain& f) { return f.pageControls<Cjt188Controls>().lblDs188.caption(); }, "001234.56"},
-      {"FRM01", 3, [](TFrmMain& f) { f.click(f.pageControls<Frm01Controls>().btnKLMdsj); },
+      {"FRM01", "tsKLM", [](TFrmMain& f) { f.click(f.pageControls<Frm01Controls>().btnKLMdsj); },
        [](TFrmMain& f) { return frm01Controls(f).lblKLMtxzt.caption(); }, "读表数据成功",
        [](TFrmMain& f) { return f.pageControls<Frm01Controls>().lblKLMds.caption(); }, "1234"},
-      {"Modbus", 4, [](TFrmMain& f) { f.click(f.pageControls<ModbusControls>().btnReadMODBUS); },
+      {"Modbus", "tsMODBUS", [](TFrmMain& f) { f.click(f.pageControls<ModbusControls>().btnReadMODBUS); },
        [](TFrmMain& f) { return modbusControls(f).lblTxztMODBUS.caption(); }, "通讯成功!",
        [](TFrmMain& f) { return f.pageControls<ModbusControls>().edMODBUSData.text(); }, "001234.56"},
   };
@@ -101,7 +101,7 @@ TEST(SimStation, EveryPagesFirstReadWithItsDefaultsSucceeds) {
     SCOPED_TRACE(r.page);
     SimStation st(defaultSimConfig());
     ASSERT_EQ(st.f().cbCommPort.text(), "SIM");
-    if (r.tab != 0) st.f().selectPageByOperator(r.tab);
+    choosePage(st.f(), r.tab);
     r.read(st.f());
     EXPECT_EQ(r.status(st.f()), r.success);
     EXPECT_EQ(r.value(st.f()), r.shown);

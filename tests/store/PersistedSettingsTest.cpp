@@ -247,7 +247,7 @@ TEST(StartupSettings, AFileThatCannotBeWrittenIsReportedOnceAndStartupGoesOn) {
   // The rest of start-up ran.
   EXPECT_TRUE(st.port.connected());
   EXPECT_EQ(internalControls(st.f()).lblStatus.caption(), "打开串口COM1成功");
-  EXPECT_EQ(st.f().activePage(), 0);
+  EXPECT_EQ(st.f().activePage(), tabNamed(st.f(), "tsLB"));
   // The file is as it was.
   EXPECT_EQ(st.ini.disk[kFile].size(), 1u);
   EXPECT_EQ(st.ini.disk[kFile]["Comm"].size(), 2u);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "model/FrmMain.h"
@@ -22,6 +23,17 @@ inline void setDecoder(TFrmMain& f, int protocol, std::function<void(TFrmMain&)>
     if (decoder) decoder(f);
   };
 }
+
+// The tab of a page by its page control's name (a protocol page, the mode
+// page, the monitor): tests choose pages by name, so a page registered
+// later moves no test's page.
+inline int tabNamed(const TFrmMain& f, const std::string& page) {
+  const Control* tab = f.find(page);
+  const int index = tab ? f.tabOf(*tab) : -1;
+  if (index < 0) throw std::logic_error("no tab named " + page);
+  return index;
+}
+inline void choosePage(TFrmMain& f, const std::string& page) { f.selectPageByOperator(tabNamed(f, page)); }
 
 // The doubles every station needs besides its port.
 struct StationDoubles {

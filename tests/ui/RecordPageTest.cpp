@@ -84,23 +84,27 @@ struct RecordWindow : ::testing::Test {
 
 TEST_F(RecordWindow, TheRecordTabFollowsTheMonitorAndStaysChosen) {
   ASSERT_NE(page, nullptr);
-  ASSERT_EQ(tabs->count(), 8);
-  EXPECT_EQ(tabs->tabText(6), QStringLiteral("通讯监视"));
-  EXPECT_EQ(tabs->tabText(7), QStringLiteral("生产记录"));
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), st.f().page(i)->name());
+  const int monitor = tabNamed(st.f(), "tsTeleMemo");
+  const int recordTab = tabs->indexOf(page);
+  EXPECT_EQ(recordTab, monitor + 1);
+  EXPECT_EQ(tabs->tabText(monitor), QStringLiteral("通讯监视"));
+  EXPECT_EQ(tabs->tabText(recordTab), QStringLiteral("生产记录"));
+  for (int i = 0; i < st.f().tabCount(); ++i) EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), st.f().page(i)->name());
 
-  st.f().selectPageByOperator(1);
+  const ProtocolPage& page645 = st.f().pageEntry<Dlt645Controls>();
+  st.f().selectPageByOperator(page645.tab);
   window->binder().refresh();
-  tabs->setCurrentIndex(7);  // the operator's choice
+  tabs->setCurrentIndex(recordTab);  // the operator's choice
   dlt645Controls(st.f()).lblTxzt.setCaption("读表成功");  // an exchange redraws the window
   window->binder().refresh();
-  EXPECT_EQ(tabs->currentIndex(), 7);
-  EXPECT_EQ(st.f().activePage(), 1);  // the 645 page still decodes
-  EXPECT_EQ(st.f().state.ActiveProtocol, 1);
+  EXPECT_EQ(tabs->currentIndex(), recordTab);
+  EXPECT_EQ(st.f().activePage(), page645.tab);  // the 645 page still decodes
+  EXPECT_EQ(st.f().state.ActiveProtocol, page645.protocol);
   // A page the program chooses is shown again.
-  st.f().setActivePage(0);
+  const int lead = tabNamed(st.f(), "tsLB");
+  st.f().setActivePage(lead);
   window->binder().refresh();
-  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(tabs->currentIndex(), lead);
 }
 
 TEST_F(RecordWindow, AHundredThousandRecordsNewestFirstReadInBlocks) {

@@ -22,7 +22,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <map>
 #include <set>
+#include <string>
 
 #include "tests/support/StationFixture.h"
 #include "ui/Binder.h"
@@ -99,15 +101,19 @@ TEST_F(WindowFixture, WindowGeometryCaptionsAndTabs) {
   EXPECT_EQ(widget<QLineEdit>("edtR")->width(), 782);
 
   auto* tabs = widget<QTabWidget>("pclPage");
-  const QStringList captions = {QStringLiteral(" 内部协议 "), QStringLiteral(" 645协议 "), QStringLiteral(" 188协议 "),
-                                QStringLiteral("FRM01协议 "), QStringLiteral("MODBUS协议"), QStringLiteral("模式选择"),
-                                QStringLiteral("通讯监视")};
-  ASSERT_EQ(tabs->count(), captions.size());
+  const std::map<std::string, QString> captions = {
+      {"tsLB", QStringLiteral(" 内部协议 ")},  {"ts645", QStringLiteral(" 645协议 ")},
+      {"ts188", QStringLiteral(" 188协议 ")},  {"tsKLM", QStringLiteral("FRM01协议 ")},
+      {"tsMODBUS", QStringLiteral("MODBUS协议")}, {"tsMode", QStringLiteral("模式选择")},
+      {"tsTeleMemo", QStringLiteral("通讯监视")}};
+  for (const auto& [name, caption] : captions) EXPECT_EQ(tabs->tabText(tabNamed(st.f(), name)), caption) << name;
+  // The window's tabs are the model's, in its order, each with its page's caption.
+  ASSERT_EQ(tabs->count(), st.f().tabCount());
   for (int i = 0; i < tabs->count(); ++i) {
-    EXPECT_EQ(tabs->tabText(i), captions[i]) << i;
     EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), st.f().page(i)->name());
+    EXPECT_EQ(tabs->tabText(i).toStdString(), st.f().page(i)->caption()) << i;
   }
-  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(tabs->currentIndex(), tabNamed(st.f(), "tsLB"));
 
   const auto labels = widget<QStatusBar>("StatusBar1")->findChildren<QLabel*>();
   QStringList texts;
@@ -178,9 +184,9 @@ TEST_F(WindowFixture, OperatorInputRunsTheHandlers) {
   EXPECT_EQ(address->text(), QStringLiteral("12345678"));
 
   // A page tab chosen by the operator runs the page change.
-  window->findChild<QTabWidget*>(QStringLiteral("pclPage"))->setCurrentIndex(1);
-  EXPECT_EQ(f.activePage(), 1);
-  EXPECT_EQ(f.state.ActiveProtocol, 1);
+  window->findChild<QTabWidget*>(QStringLiteral("pclPage"))->setCurrentIndex(tabNamed(f, "ts645"));
+  EXPECT_EQ(f.activePage(), tabNamed(f, "ts645"));
+  EXPECT_EQ(f.state.ActiveProtocol, f.pageOf(*f.find("ts645"))->protocol);
   EXPECT_TRUE(f.cbxEven.enabled());
   window->binder().refresh();
   EXPECT_TRUE(widget<QCheckBox>("cbxEven")->isEnabled());

@@ -112,7 +112,7 @@ check "self-test from the automatic cycle" has "$r" "lblStatus=表自检成功"
 check "self-test wheel codes" has "$r" "lblw=0x1D 5.25-5.50"
 
 start_sim --meter 645:000000000001,reading=204851.36
-r="$(run_cli tab:1 edtDz=000000000001 click:btnDb show:lblTxzt show:edtDs)"
+r="$(run_cli tab:ts645 edtDz=000000000001 click:btnDb show:lblTxzt show:edtDs)"
 check "645 read" has "$r" "lblTxzt=读表成功"
 check "645 reading" has "$r" "edtDs=204851"
 
@@ -122,14 +122,14 @@ check "645 reading" has "$r" "edtDs=204851"
 gcc -shared -fPIC -O2 -o "$work/termios_log.so" "$here/termios_log.c" -ldl
 start_sim --framing 8E1 --meter 645node:000010000009,password=00000000
 r="$(VELMORA_TERMIOS_LOG="$work/termios.log" LD_PRELOAD="$work/termios_log.so" \
-  run_cli tab:1 edJAddress645=000010000009 click:BitOpenZJ0C645 show:lblTxzt show:edJAddress645)"
+  run_cli tab:ts645 edJAddress645=000010000009 click:BitOpenZJ0C645 show:lblTxzt show:edJAddress645)"
 check "645 node command at 8E1 answered" has "$r" "lblTxzt=写操作成功"
 check "the port asked for even parity and one stop bit" grep -q "parity=even stop=1" "$work/termios.log"
 check "the pty refused it" grep -q "parity=even stop=1 rc=-1 EINVAL" "$work/termios.log"
 check "the simulator heard the node command" grep -q "645 node 000010000009" "$work/sim.log"
 
 start_sim --baud 9600 --meter modbus:1,value=20484
-r="$(run_cli rgpBaud=3 tab:4 cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxztMODBUS show:edMODBUSData)"
+r="$(run_cli rgpBaud=3 tab:tsMODBUS cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxztMODBUS show:edMODBUSData)"
 check "Modbus read" has "$r" "lblTxztMODBUS=通讯成功!"
 check "Modbus value" has "$r" "edMODBUSData=204.84"
 
@@ -141,7 +141,7 @@ start_sim --meter 00000001,wheels=5,positions=1.1/3.3/0.1/9.6/5.3
 (for _ in $(seq 600); do grep -q ' answer ' "$work/sim.log" && break; sleep 0.05; done; sleep 0.3; kill "$sim_pid") &
 killer=$!
 # 2400 baud again: the Modbus read above left 9600 in the settings file.
-r="$(run_cli rgpBaud=1 tab:0 rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:5000 cbxTest=0 show:StatusBar1 show:lblStatus)"
+r="$(run_cli rgpBaud=1 tab:tsLB rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:5000 cbxTest=0 show:StatusBar1 show:lblStatus)"
 wait "$killer" || true
 check "the simulator answered before it went" grep -q ' answer ' "$work/sim.log"
 check "a port pulled away mid-cycle is reported lost" has "$r" "StatusBar1=串口COM7丢失"
@@ -156,8 +156,8 @@ for _ in $(seq 200); do grep -q '^port: COM8' "$work/sim_exe.log" && break; slee
 check "velmora-sim.exe serves COM8" grep -q '^port: COM8' "$work/sim_exe.log"
 r="$(timeout 60 "$linux_build/bin/velmora-cli" --port "$linux_end" --home "$work/linux_station" --yes \
   click:btnReadMeter show:lblStatus show:edtAddress \
-  tab:1 edtDz=000000000002 click:btnDb show:lblTxzt show:edtDs \
-  tab:4 edMODBUSAddr=0002 cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxztMODBUS show:edMODBUSData \
+  tab:ts645 edtDz=000000000002 click:btnDb show:lblTxzt show:edtDs \
+  tab:tsMODBUS edMODBUSAddr=0002 cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxztMODBUS show:edMODBUSData \
   </dev/null 2>&1 || true)"
 kill "$sim_exe_pid" 2>/dev/null || true
 wait "$sim_exe_pid" 2>/dev/null || true
