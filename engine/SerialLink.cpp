@@ -1,5 +1,6 @@
 #include "engine/SerialLink.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -135,6 +136,7 @@ void applyStoredPortIndex(TFrmMain& f, int storedIndex) {
 
 void openPortAtStartup(TFrmMain& f) {
   const std::string name = f.cbCommPort.text();
+  f.state.ChosenPort = name;
   try {
     // A port opened earlier in the start-up (a choice made while a box was
     // open) is closed before the port is named: a port is never renamed open.
@@ -188,6 +190,7 @@ void Timer2Timer(TFrmMain& f) {
   reg.Close();
 
   if (f.ListBox1.items() == f.cbCommPort.items()) return;
+  const std::vector<std::string> before = f.cbCommPort.items();
 
   // Emptied first, so the text follows item 0 even when item 0 was selected before.
   f.cbCommPort.clearItems();
@@ -197,7 +200,13 @@ void Timer2Timer(TFrmMain& f) {
     return;
   }
   f.PnlMain.setEnabled(true);
-  f.cbCommPort.setItemIndex(0);
+  // The first port of the list; but a converter plugged back in (the
+  // operator's port, missing from the list before) is the operator's port
+  // again, rather than the port the station fell back to when it went.
+  const auto& items = f.cbCommPort.items();
+  const auto chosen = std::find(items.begin(), items.end(), f.state.ChosenPort);
+  const bool back = chosen != items.end() && std::find(before.begin(), before.end(), *chosen) == before.end();
+  f.cbCommPort.setItemIndex(back ? static_cast<int>(chosen - items.begin()) : 0);
   const std::string name = f.cbCommPort.text();
   try {
     f.KorvRS232.setConnected(false);
@@ -209,6 +218,7 @@ void Timer2Timer(TFrmMain& f) {
 
 void cbCommPortCloseUp(TFrmMain& f) {
   const std::string name = f.cbCommPort.text();
+  f.state.ChosenPort = name;
   // Another choice ends the wait for the lost port.
   f.state.PortLost = false;
   try {

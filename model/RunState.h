@@ -66,6 +66,9 @@ struct RunState {
   // The open port closed itself when its device went away; each exchange
   // tries to open it again until it is back or another port is chosen.
   bool PortLost = false;
+  // The port the operator chose (or the start-up opened): when the port
+  // list check finds it again after it went away, it is chosen again.
+  std::string ChosenPort;
 
   // The verdict of the exchange under way, once a decoder has accepted an
   // answer: Answered, or Refused when the page saw a refusal frame.

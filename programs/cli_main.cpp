@@ -9,6 +9,7 @@
 #include "model/FrmMain.h"
 #include "platform/StdFileSystem.h"
 #include "platform/SystemClock.h"
+#include "platform/Version.h"
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
   } catch (const cli::UsageError& e) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << cli::usageText();
     return cli::kExitUsage;
+  }
+  if (options.version) {
+    std::cout << "velmora-cli " << stationVersion() << '\n';
+    return cli::kExitOk;
   }
   if (options.help || options.controls) {
     ModelOnly model;

@@ -1,9 +1,11 @@
 // The station's window.
 #include <QApplication>
 #include <iostream>
+#include <optional>
 
 #include "engine/Exchange.h"
 #include "model/FrmMain.h"
+#include "platform/Version.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
@@ -19,20 +21,31 @@
 using namespace velmora;
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // The options are read before the window's application exists, so that
+  // --help and --version need no display. Windows gives the wide command
+  // line only to an application object; a display is always there.
+  std::optional<QApplication> app;
+#ifdef _WIN32
+  app.emplace(argc, argv);
+#endif
   cli::CommandLine options;
   try {
     options = cli::parseCommandLine(programArguments(argc, argv));
     if (!options.steps.empty()) throw cli::UsageError("unexpected argument: " + options.steps.front());
     if (options.controls) throw cli::UsageError("--controls is an option of velmora-cli");
   } catch (const cli::UsageError& e) {
-    std::cerr << "velmora: " << e.what() << "\nusage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n";
+    std::cerr << "velmora: " << e.what() << '\n' << cli::windowUsageText();
     return cli::kExitUsage;
   }
   if (options.help) {
-    std::cout << "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n";
+    std::cout << cli::windowHelpText();
     return cli::kExitOk;
   }
+  if (options.version) {
+    std::cout << "velmora " << stationVersion() << '\n';
+    return cli::kExitOk;
+  }
+  if (!app) app.emplace(argc, argv);
 
   QtDialogs dialogs;
   RealPlatform parts(dialogs, {QCoreApplication::applicationFilePath().toStdString(), options.home, options.sim});
@@ -58,7 +71,7 @@ int main(int argc, char** argv) {
   }
   window.binder().refresh();
   window.showCentered();
-  const int status = app.exec();
+  const int status = app->exec();
   // Normally done by closing the window; the window model goes only now,
   // after the event loop, so no wait inside it outlives its objects.
   f.FormClose();

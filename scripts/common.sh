@@ -5,19 +5,30 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "Installing packages needs root, and this system has no sudo. Run as root:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${MISSING_PACKAGES[*]:-}" >&2
+    echo "then run this command again (or install sudo and add yourself to the group sudo)." >&2
+    return 1
+  fi
 }
 
 # Installs the named packages that are not installed yet; refreshes the
 # package lists only when something is missing, so a second run is quick.
 ensure_packages() {
   local missing=()
+  MISSING_PACKAGES=()
   for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
   done
   if [ "${#missing[@]}" -gt 0 ]; then
+    MISSING_PACKAGES=("${missing[@]}")
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -45,7 +56,7 @@ KIT_PACKAGES=(dpkg-dev g++-mingw-w64-x86-64-posix cmake ninja-build perl xz-util
 # window, page through it and take its pictures; gcc builds the library that
 # records the line settings wine asks of a pty; strings (binutils) reads the
 # Start-menu shortcut; python3 joins two ptys for velmora-sim.exe's COM port.
-WINDOWS_APP_PACKAGES=(wixl zip xvfb xauth xdotool imagemagick gcc binutils wine64 wine python3)
+WINDOWS_APP_PACKAGES=(wixl msitools zip unzip xvfb xauth xdotool imagemagick gcc binutils wine64 wine python3)
 # SQLite's amalgamation from Debian's source: its build runs tclsh.
 SQLITE_SOURCE_PACKAGES=(dpkg-dev tcl gcc make)
 

@@ -100,8 +100,14 @@ build_qt_kit() {
 # SQLite's amalgamation (sqlite3.c and sqlite3.h), made from Debian's source.
 build_sqlite_amalgamation() {
   local version dir
-  version="$(apt-cache showsrc sqlite3 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)"
-  if [ -z "$version" ]; then ensure_source_entry; version="$(apt-cache showsrc sqlite3 | sed -n 's/^Version: //p' | head -n 1)"; fi
+  # apt-cache fails when no deb-src entry exists yet: the entry is made
+  # here then, so that fault must not end the script under set -e.
+  version="$(apt-cache showsrc sqlite3 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)" || version=""
+  if [ -z "$version" ]; then
+    ensure_source_entry
+    version="$(apt-cache showsrc sqlite3 | sed -n 's/^Version: //p' | head -n 1)" || version=""
+  fi
+  [ -n "$version" ] || { echo "no source package of sqlite3 is known to apt" >&2; return 1; }
   dir="$CACHE/sqlite-amalgamation-${version%%-*}"
   if [ -f "$dir/sqlite3.c" ] && [ -f "$dir/sqlite3.h" ]; then echo "$dir"; return 0; fi
   [ "$PRINT_ONLY" -eq 1 ] && { echo "$dir"; return 1; }

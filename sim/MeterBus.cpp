@@ -68,4 +68,15 @@ void MeterBus::applyBroadcastRule(std::vector<PlacedReply>& replies, int baud, i
                    [](const PlacedReply& a, const PlacedReply& b) { return a.startUs < b.startUs; });
 }
 
+std::vector<std::string> tallyLines(const MeterBus& bus) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < bus.size(); ++i) {
+    const SimTally& t = bus.device(i).tally();
+    lines.push_back("tally " + bus.device(i).name() + ": requests " + std::to_string(t.requests) + ", answers " +
+                    std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers) +
+                    (t.asked.empty() ? "" : "; asked " + t.askedText()));
+  }
+  return lines;
+}
+
 }  // namespace velmora::sim

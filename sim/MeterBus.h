@@ -16,6 +16,7 @@
 // the rule; the rule only decides who is heard.
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/LineFraming.h"
@@ -37,6 +38,7 @@ class MeterBus {
   SimDevice& add(std::unique_ptr<SimDevice> device);
   std::size_t size() const { return devices_.size(); }
   SimDevice& device(std::size_t i) { return *devices_.at(i); }
+  const SimDevice& device(std::size_t i) const { return *devices_.at(i); }
   // The first device of type T (nullptr when none), e.g. find<InternalMeter>().
   template <class T>
   T* find(std::size_t nth = 0) {
@@ -71,5 +73,9 @@ class MeterBus {
 long long replyDurationUs(const SimReply& reply, int baud, int bitsPerChar);
 // The same for one copy only.
 long long singleCopyDurationUs(const SimReply& reply, int baud, int bitsPerChar);
+
+// One line per device of what it did, "tally NAME: requests N, answers N,
+// good N", for the runner's stop and a soak's comparison with the station.
+std::vector<std::string> tallyLines(const MeterBus& bus);
 
 }  // namespace velmora::sim

@@ -162,25 +162,28 @@ class Server {
       if (rc < 0) {
         if (errno == EINTR) continue;
         std::fprintf(stderr, "velmora-sim: poll: %s\n", std::strerror(errno));
-        return 1;
+        return stop(1);
       }
+      // A wait that returns at once with a ready descriptor delivers no
+      // pending signal: take a stop signal from the pending set then.
+      takePendingStopSignal();
       if (pfd.revents & POLLOUT) blocked_ = false;
-      if (pfd.revents & POLLIN) {
-        if (!readAvailable()) return 1;
-      } else if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      // What came before a hang-up is read first; the hang-up is then
+      // handled even though the descriptor stays readable (a read gives 0).
+      if ((pfd.revents & POLLIN) && !readAvailable()) return stop(1);
+      if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         if (!e_.pty) {
+          // A port that hangs up (a pty whose other side closed, a USB
+          // adapter pulled out) does not come back under its name.
           std::fprintf(stderr, "velmora-sim: %s went away\n", e_.path.c_str());
-          return 1;
+          return stop(1);
         }
         // Nobody holds the pty's other side for a moment: look again shortly.
         hungUp_ = true;
       }
       if (hungUp_ && rc == 0) hungUp_ = false;
     }
-    flushRxLog();
-    logTallies();
-    log("stopped");
-    return 0;
+    return stop(0);
   }
 
  private:
@@ -188,6 +191,23 @@ class Server {
   // real port's UART paces itself, so its bytes are handed over as they
   // start.
   long long dueUs(const LineByte& b) const { return e_.pty ? b.atUs : b.atUs - charUs_; }
+
+  // The end of a run, by a signal or because the port went away: what was
+  // heard and each device's tally are logged either way.
+  int stop(int rc) {
+    flushRxLog();
+    logTallies();
+    log("stopped");
+    return rc;
+  }
+
+  static void takePendingStopSignal() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      if (sigismember(&pending, sig)) gStopSignal = sig;
+    }
+  }
 
   bool writeDue(long long now) {
     if (blocked_) return true;
@@ -270,12 +290,7 @@ class Server {
 
   // What each device did, for a soak to compare with the station's counters.
   void logTallies() {
-    for (std::size_t i = 0; i < bus_.size(); ++i) {
-      const SimTally& t = bus_.device(i).tally();
-      log("tally " + bus_.device(i).name() + ": requests " + std::to_string(t.requests) + ", answers " +
-          std::to_string(t.answers) + ", good " + std::to_string(t.goodAnswers) +
-          (t.asked.empty() ? "" : "; asked " + t.askedText()));
-    }
+    for (const std::string& line : tallyLines(bus_)) log(line);
   }
 
   void log(const std::string& text) {

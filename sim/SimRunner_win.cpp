@@ -103,18 +103,25 @@ class Server {
   int run() {
     while (!gStop) {
       const long long now = monotonicUs();
-      if (!writeDue(now)) return 1;
+      if (!writeDue(now)) return stop(1);
       const int heardNow = readAvailable();
-      if (heardNow < 0) return 1;
+      if (heardNow < 0 || !stillThere(now)) return stop(1);
       if (!rxLog_.empty() && now - rxLastUs_ >= idleUs_) flushRxLog();
       if (heardNow == 0) Sleep(1);
     }
-    flushRxLog();
-    log("stopped");
-    return 0;
+    return stop(0);
   }
 
  private:
+  // The end of a run, by a stop or because the port went away: what was
+  // heard and each device's tally are logged either way.
+  int stop(int rc) {
+    flushRxLog();
+    for (const std::string& line : tallyLines(bus_)) log(line);
+    log("stopped");
+    return rc;
+  }
+
   // The UART paces its bytes: a byte is handed over as it starts.
   bool writeDue(long long now) {
     Bytes due;
@@ -129,6 +136,18 @@ class Server {
       return false;
     }
     return true;
+  }
+
+  // A pulled USB adapter can leave reads that return nothing instead of
+  // failing: once a second the port's state is asked for, which fails then.
+  bool stillThere(long long now) {
+    if (now - checkedUs_ < 1000000) return true;
+    checkedUs_ = now;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (ClearCommError(port_, &errors, &status)) return true;
+    std::fprintf(stderr, "velmora-sim: %s went away (error %lu)\n", options_.device.c_str(), GetLastError());
+    return false;
   }
 
   // The number of bytes heard, -1 when the port went away.
@@ -168,7 +187,7 @@ class Server {
   }
 
   void log(const std::string& text) {
-    if (options_.quiet && text.rfind("stopped", 0) != 0) return;
+    if (options_.quiet && text.rfind("stopped", 0) != 0 && text.rfind("tally ", 0) != 0) return;
     std::printf("%s %s\n", stamp().c_str(), text.c_str());
     std::fflush(stdout);
   }
@@ -183,6 +202,7 @@ class Server {
   std::deque<LineByte> out_;
   Bytes rxLog_;
   long long rxLastUs_ = 0;
+  long long checkedUs_ = 0;
 };
 
 }  // namespace

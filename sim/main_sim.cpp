@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Version.h"
 #include "sim/ProtocolModels.h"
 #include "sim/SimConfigText.h"
 #include "sim/SimRunner.h"
@@ -18,6 +19,7 @@ const char* const kUsage =
     "usage: velmora-sim [--device PATH] [--baud N] [--framing 8N2|8E1|..] [--wheels 4|5|6]\n"
     "                   [--meter [WORD:]DEVICE]... [--node DEVICE]... [--config FILE]\n"
     "                   [--broadcast collide|first|turn] [--echo] [--quiet]\n"
+    "       velmora-sim --help | --version\n"
     "\n"
     "Serves simulated meters on a new pty (printed as \"port: PATH\" on the first line) or on\n"
     "the serial port PATH, pacing its answers at N baud (default 2400) and framing (default\n"
@@ -84,7 +86,11 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     const std::string* v = nullptr;
     bool ok = true;
-    if (a == "--help" || a == "-h") {
+    if (a == "--version") {
+      std::printf("velmora-sim %.*s\n", static_cast<int>(velmora::stationVersion().size()),
+                  velmora::stationVersion().data());
+      return 0;
+    } else if (a == "--help" || a == "-h") {
       std::printf("%s\nProtocol models (--meter WORD:DEVICE):\n%s", kUsage, velmora::sim::protocolModelHelp().c_str());
       return 0;
     } else if (a == "--device" || a == "--serial") {

@@ -25,13 +25,28 @@ SettingsLocation in(const std::string& folder, std::string reason) {
   return {dir, dir + kSettingsFileName, std::move(reason)};
 }
 
-bool makeFolder(const std::string& folder) {
+// Empty when the folder is there (made now or before); otherwise why not.
+std::error_code makeFolder(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(pathOf(folder), ec);
-  return fs::is_directory(pathOf(folder), ec);
+  std::error_code is_ec;
+  if (fs::is_directory(pathOf(folder), is_ec)) return {};
+  return ec ? ec : std::make_error_code(std::errc::not_a_directory);
 }
 
 }  // namespace
+
+std::string folderErrorText(const std::error_code& ec) {
+  const std::string system = ec.message();
+  const char* own = nullptr;
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) own = "没有权限";
+  else if (ec == std::errc::read_only_file_system) own = "只读文件系统";
+  else if (ec == std::errc::no_space_on_device) own = "磁盘已满";
+  else if (ec == std::errc::not_a_directory) own = "路径中有一项不是文件夹";
+  else if (ec == std::errc::no_such_file_or_directory) own = "路径不存在";
+  else if (ec == std::errc::filename_too_long) own = "路径太长";
+  return own ? std::string(own) + " (" + system + ")" : system;
+}
 
 bool folderIsWritable(const std::string& folder) {
   if (!userfolder::bitsAllowWriting(folder)) return false;
@@ -76,8 +91,11 @@ SettingsLocation locateSettings(const std::string& programPath, const std::optio
   // The operator's folder, writable or not: a folder that cannot be written
   // still gives its settings, and the store says what cannot be saved.
   if (home && !home->empty()) {
-    makeFolder(*home);
-    return in(*home, {});
+    SettingsLocation location = in(*home, {});
+    if (const std::error_code ec = makeFolder(*home)) {
+      location.folderProblem = "无法建立文件夹" + *home + "：" + folderErrorText(ec);
+    }
+    return location;
   }
   std::error_code ec;
   fs::path program = fs::absolute(pathOf(programPath), ec);

@@ -7,6 +7,7 @@
 // $XDG_CONFIG_HOME/velmora or ~/.config/velmora on Linux, %APPDATA%\Velmora
 // on Windows. Paths are UTF-8 with '/' separators on both systems.
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,15 @@ struct SettingsLocation {
   std::string settingsFile;  // appDir + "velmora.ini"
   // Empty when the first choice was used; otherwise why it was not.
   std::string fallbackReason;
+  // Empty, or why the --home folder could not be made, in the station's
+  // words with the system's beside them: "无法建立文件夹DIR：没有权限 (Permission denied)".
+  std::string folderProblem;
 };
+
+// A file system error in the station's words, with the system's text in
+// brackets: "没有权限 (Permission denied)"; the system's text alone where the
+// station has no word for it.
+std::string folderErrorText(const std::error_code& ec);
 
 // The per-user folder's parents, from the environment.
 struct UserFolders {

@@ -80,7 +80,9 @@ void MainWindow::addPages(ProductionRecord* record) {
 #else
   (void)record;
 #endif
-  tabs->setUsesScrollButtons(false);
+  // More tabs than the window is wide scroll the tab row; the window keeps its size.
+  tabs->setUsesScrollButtons(true);
+  tabs->setElideMode(Qt::ElideNone);
 }
 
 void MainWindow::applyFonts() {

@@ -3,7 +3,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -236,13 +239,23 @@ long long RecordPage::exportTo(const QString& path) {
   }
 }
 
-void RecordPage::exportClicked() {
+QString RecordPage::exportSuggestion() const {
   const QString name = QStringLiteral("生产记录_%1_%2.csv")
                            .arg(from_->date().toString(QStringLiteral("yyyyMMdd")),
                                 to_->date().toString(QStringLiteral("yyyyMMdd")));
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), name,
+  QString folder = exportFolder_;
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return QDir(folder).filePath(name);
+}
+
+void RecordPage::rememberExportFolder(const QString& path) { exportFolder_ = QFileInfo(path).absolutePath(); }
+
+void RecordPage::exportClicked() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), exportSuggestion(),
                                                     QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
+  rememberExportFolder(path);
   const long long n = exportTo(path);
   if (n < 0) {
     QMessageBox::warning(this, QStringLiteral("提示窗口"), QStringLiteral("无法写入") + path);

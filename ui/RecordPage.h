@@ -46,6 +46,13 @@ class RecordPage : public QWidget {
   void takeNews();
   // Writes the filtered records; the number written, -1 on an error.
   long long exportTo(const QString& path);
+  // Where "导出CSV"'s dialog starts: the file name of the chosen days in the
+  // folder of the last export of this run, at first the operator's
+  // documents folder (never the program's folder, which an installed
+  // station may not write and its uninstall would leave behind).
+  QString exportSuggestion() const;
+  // The folder the next dialog starts in, after a file was chosen there.
+  void rememberExportFolder(const QString& path);
 
   RecordTableModel& model() { return *model_; }
   QTableView& table() { return *table_; }
@@ -68,6 +75,7 @@ class RecordPage : public QWidget {
 
   ProductionRecord& record_;
   const TFrmMain& station_;
+  QString exportFolder_;
   std::unique_ptr<RecordDatabase> reader_;
   RecordTableModel* model_;
   QDateEdit* from_;

@@ -11,7 +11,12 @@ const char* usageText() {
          "                   [--home DIR] [--record FILE]\n"
          "       velmora-cli plan FILE [--meter NUMBER] [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim]\n"
          "       velmora-cli --controls [PAGE]\n"
-         "       velmora-cli --help\n";
+         "       velmora-cli --help | --version\n";
+}
+
+const char* windowUsageText() {
+  return "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n"
+         "       velmora --help | --version\n";
 }
 
 const std::vector<HelpEntry>& optionHelp() {
@@ -25,6 +30,7 @@ const std::vector<HelpEntry>& optionHelp() {
        "list the controls of a page (its tab index or its page name; every control without PAGE): "
        "name, kind, caption and the items chosen by index"},
       {"--help", "this text"},
+      {"--version", "the station's version"},
   };
   return options;
 }
@@ -74,6 +80,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.sim = true;
     } else if (a == "--help" || a == "-h") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--controls") {
       // The page is optional: the next word unless it is an option.
       const bool page = i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0;

@@ -26,6 +26,7 @@ struct CommandLine {
   bool yes = false;                   // OK to every confirmation
   bool sim = false;                   // offer the simulated meter line
   bool help = false;
+  bool version = false;
   std::optional<std::string> controls;  // --controls: the page to list, empty for all
   std::vector<std::string> steps;
 };
@@ -35,6 +36,8 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 // The synopsis, printed with a usage error.
 const char* usageText();
+// The window's synopsis.
+const char* windowUsageText();
 // "sim" in any case names the simulated meter line.
 bool namesSimulator(const std::string& port);
 

@@ -16,6 +16,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 }
 
 void reportSettingsLocation(std::ostream& err, const char* program, const SettingsLocation& location) {
+  if (!location.folderProblem.empty()) err << program << ": " << location.folderProblem << '\n';
   if (location.fallbackReason.empty()) return;
   err << program << ": settings in " << location.appDir << " (" << location.fallbackReason << ")\n";
 }

@@ -49,6 +49,22 @@ void names(std::ostream& out, const std::vector<std::string>& list) {
 
 }  // namespace
 
+std::string windowHelpText() {
+  static const std::vector<std::string> forms = {"--port NAME", "--home DIR", "--record FILE", "--sim", "--help",
+                                                 "--version"};
+  std::vector<HelpEntry> list;
+  for (const HelpEntry& e : optionHelp()) {
+    if (std::find(forms.begin(), forms.end(), e.form) != forms.end()) list.push_back(e);
+  }
+  std::ostringstream out;
+  out << windowUsageText()
+      << "The station's window. Without options it keeps its settings, history and production record\n"
+      << "where the last start kept them.\n\noptions:\n";
+  entries(out, list);
+  out << "\nexit status: 0 closed; 2 an option not understood; 128 + N stopped by signal N.\n";
+  return out.str();
+}
+
 std::string helpText(const TFrmMain& f) {
   std::ostringstream out;
   out << usageText()

@@ -24,11 +24,15 @@ const Control& controlNamed(const TFrmMain& f, const std::string& name) {
 
 const std::vector<std::string>& stepProperties() { return kProperties; }
 
-std::vector<std::string> runStateNames(const TFrmMain& f) {
-  std::vector<std::string> names = {
+std::vector<std::string> sharedRunStateNames() {
+  return {
       "ActiveProtocol", "RecvBuf", "SentFrame", "AnswerOk", "PreambleSeen", "TallyTimeouts", "CommandBusy",
       "LastMeterAddress", "NodeCommandActive", "LastNodeAddress", "Closing", "ActivePage", "Port", "Connected", "BaudRate", "StopBits", "Parity", "AppDir", "HistoryDir",
       "HistoryFileName", "HistorySeq"};
+}
+
+std::vector<std::string> runStateNames(const TFrmMain& f) {
+  std::vector<std::string> names = sharedRunStateNames();
   for (const ProtocolPage& page : f.pages) {
     if (page.counts) names.push_back(page.countsName);
     for (const auto& value : page.runStateValues) names.push_back(value.name);

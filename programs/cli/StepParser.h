@@ -28,7 +28,10 @@ Step parseStep(const TFrmMain& f, const std::string& text);
 // The properties show:NAME.PROP knows (interval: timers only).
 const std::vector<std::string>& stepProperties();
 
-// The run-state values show:@NAME knows, the page table's counters among them.
+// The run-state values of the station itself, whatever pages it has.
+std::vector<std::string> sharedRunStateNames();
+// The run-state values show:@NAME knows: the station's, then each page's
+// counters and values as the page table gives them.
 std::vector<std::string> runStateNames(const TFrmMain& f);
 
 }  // namespace velmora::cli

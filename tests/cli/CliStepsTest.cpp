@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -407,18 +408,31 @@ std::vector<std::string> forms(const std::vector<HelpEntry>& entries) {
   return v;
 }
 
-// The README's section on the runner, up to the next section.
+// The section on the runner in the README or one of the guides in docs/,
+// up to the next heading of its level or above.
 std::string readmeRunnerSection() {
-  std::ifstream in(VELMORA_SOURCE_DIR "/README.md");
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
-  const auto from = text.find("## The headless runner");
-  if (from == std::string::npos) return {};
-  // Read as one line: a phrase may break anywhere.
-  std::string section = text.substr(from, text.find("\n## ", from + 1) - from);
-  std::replace(section.begin(), section.end(), '\n', ' ');
-  return section;
+  std::vector<std::filesystem::path> files{VELMORA_SOURCE_DIR "/README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(VELMORA_SOURCE_DIR "/docs")) {
+    if (entry.path().extension() == ".md") files.push_back(entry.path());
+  }
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = "\n" + all.str();
+    const std::vector<std::string> levels{"# ", "## ", "### "};
+    for (std::size_t level = 1; level < levels.size(); ++level) {
+      const auto from = text.find("\n" + levels[level] + "The headless runner");
+      if (from == std::string::npos) continue;
+      std::size_t to = text.size();
+      for (std::size_t up = 0; up <= level; ++up) to = std::min(to, text.find("\n" + levels[up], from + 1));
+      std::string section = text.substr(from, to - from);
+      // Read as one line: a phrase may break anywhere.
+      std::replace(section.begin(), section.end(), '\n', ' ');
+      return section;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -451,7 +465,9 @@ TEST(CliHelp, TheReadmeSaysWhatTheHelpSays) {
     EXPECT_NE(readme.find("`" + form + "`"), std::string::npos) << form;
   }
   expectNamed(readme, stepProperties(), "README");
-  expectNamed(readme, runStateNames(st.f), "README");
+  // The station's own values; a page's counters and values are its own, which
+  // --help lists from the page table, so a new page needs no line here.
+  expectNamed(readme, sharedRunStateNames(), "README");
   EXPECT_EQ(readme.find("@STATE"), std::string::npos);
   EXPECT_NE(readme.find("3 when the port could not be opened"), std::string::npos);
 }

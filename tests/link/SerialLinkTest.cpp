@@ -185,6 +185,26 @@ TEST_F(Link, AnEmptyListDisablesTheMainPanelUntilAPortReturns) {
   EXPECT_TRUE(st.port.connected());
 }
 
+TEST_F(Link, AConverterPluggedBackInIsChosenAgain) {
+  st.port.ports = {"COM1", "COM3"};
+  serialComm() = {{"\\Device\\Serial1", "COM1"}, {"\\Device\\VCP3", "COM3"}};
+  st.show();
+  f.cbCommPort.setItemIndex(1);
+  cbCommPortCloseUp(f);
+  ASSERT_EQ(st.port.port(), "COM3");
+
+  // Pulled out: the list falls back to its first port.
+  serialComm().erase("\\Device\\VCP3");
+  Timer2Timer(f);
+  EXPECT_EQ(st.port.port(), "COM1");
+  // Plugged back in: the operator's port again, open, not COM1.
+  serialComm()["\\Device\\VCP3"] = "COM3";
+  Timer2Timer(f);
+  EXPECT_EQ(f.cbCommPort.text(), "COM3");
+  EXPECT_EQ(st.port.port(), "COM3");
+  EXPECT_TRUE(st.port.connected());
+}
+
 TEST_F(Link, RefreshOpensNothingOnlyAroundTransactionsAndIgnoresOpenErrors) {
   store("ckOpenCommportOnlyWhenTelecomm", "1");
   st.port.ports = {"COM1", "COM2"};

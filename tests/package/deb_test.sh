@@ -27,11 +27,16 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugi
   grep -qxF "$lib" <<<"$names" || fail "no dependency on $lib"
 done
 
+# The build's version, and the licence in the machine-readable copyright file.
+version="$(dpkg-deb -f "$deb" Version)"
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+ ]] || fail "package version $version"
+[[ "$(basename "$deb")" == *"_${version}_"* ]] || fail "the file name $(basename "$deb") lacks the version $version"
+
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for path in ./usr/bin/velmora ./usr/bin/velmora-cli ./usr/bin/velmora-sim \
             ./usr/share/applications/velmora.desktop ./usr/share/icons/hicolor/scalable/apps/velmora.svg \
             ./usr/share/doc/velmora/README.md ./usr/share/doc/velmora/sim/README.md \
-            ./usr/share/doc/velmora/copyright ./usr/share/doc/velmora/changelog.gz \
+            ./usr/share/doc/velmora/copyright ./usr/share/doc/velmora/NOTICE ./usr/share/doc/velmora/changelog.gz \
             ./usr/share/man/man1/velmora.1.gz ./usr/share/man/man1/velmora-cli.1.gz \
             ./usr/share/man/man1/velmora-sim.1.gz; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
@@ -48,6 +53,12 @@ else
 fi
 
 dpkg -x "$deb" "$work/root"
+copyright="$work/root/usr/share/doc/velmora/copyright"
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable form"
+sed -n '/^Files: \*$/,/^$/p' "$copyright" | grep -qx 'License: Apache-2.0' || fail "the copyright file names no Apache-2.0 licence"
+[ "$("$work/root/usr/bin/velmora-cli" --version)" = "velmora-cli $version" ] ||
+  fail "velmora-cli --version does not say the package's version $version"
 desktop="$work/root/usr/share/applications/velmora.desktop"
 grep -qx 'Exec=velmora' "$desktop" || fail "the desktop entry does not start velmora"
 grep -qx 'Icon=velmora' "$desktop" || fail "the desktop entry names another icon"
@@ -72,6 +83,12 @@ grep -Eq '^lblValue=.+' <<<"$out" || fail "no reading shown"
 for program in velmora velmora-cli velmora-sim; do
   zcat "$work/root/usr/share/man/man1/$program.1.gz" | grep -q 'usage:' ||
     fail "the manual page of $program does not hold its help"
+done
+for program in velmora velmora-cli; do
+  page="$(zcat "$work/root/usr/share/man/man1/$program.1.gz")"
+  # roff writes each hyphen of an option as \-.
+  grep -qF -- '\-\-record' <<<"$page" || fail "the manual page of $program does not describe --record"
+  grep -q 'velmora-record.sqlite' <<<"$page" || fail "the manual page of $program does not name the record file"
 done
 
 # Installed, the programs' folder cannot be written by the user: the

@@ -11,7 +11,8 @@ has a marker as the last line before it; a block without one fails:
                                       ("port: PATH" first) until it is stopped
                                       with SIGTERM, or ends by itself
   <!-- readme-block: package -->      shell commands in a scratch folder whose
-                                      build/ is the build given; apt and sudo
+                                      build/station/ is the build given (all
+                                      that ./scripts/run leaves); apt and sudo
                                       only check the package named, so nothing
                                       is installed on the machine
   <!-- readme-block: after-test -->   the builds by hand, run in the source
@@ -209,6 +210,27 @@ exec "$@"
 }
 
 
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def strays_in_source_tree(work):
+    """The files a block made in its folder (a stand-in for the source tree a
+    reader pastes it in) that git would show there as untracked: a README
+    example must write only where git ignores it or into files it tracks."""
+    made = []
+    for top, dirs, files in os.walk(work):
+        dirs[:] = [d for d in dirs if not os.path.islink(os.path.join(top, d))]
+        for name in files:
+            made.append(os.path.relpath(os.path.join(top, name), work))
+    if not made:
+        return []
+    tracked = set(subprocess.run(["git", "-C", SOURCE_ROOT, "ls-files", "--"] + made, capture_output=True,
+                                 text=True).stdout.split("\n"))
+    ignored = set(subprocess.run(["git", "-C", SOURCE_ROOT, "check-ignore", "--no-index", "--"] + made,
+                                 capture_output=True, text=True).stdout.split("\n"))
+    return sorted(p for p in made if p not in tracked and p not in ignored)
+
+
 def run_block(block, build, root, scratch):
     """Returns an error text, or None when the block worked as written."""
     env = dict(os.environ)
@@ -224,9 +246,12 @@ def run_block(block, build, root, scratch):
                     return error
             return None
         status, output = run_script(block.text, work, 120, env)
+        strays = strays_in_source_tree(work) if status == 0 else []
+        if strays:
+            return "writes into the source tree, where git would show it: %s" % ", ".join(strays[:5])
     elif block.kind == "package":
         work = tempfile.mkdtemp(dir=scratch)
-        link(build, os.path.join(work, "build"))
+        link(build, os.path.join(work, "build", "station"))
         shims = os.path.join(work, ".shims")
         os.makedirs(shims)
         for name, text in SHIMS.items():

@@ -91,6 +91,7 @@ class ChildProcess {
   }
 
   const std::string& output() const { return text_; }
+  pid_t pid() const { return pid_; }
 
  private:
   bool readMore(Deadline deadline) {

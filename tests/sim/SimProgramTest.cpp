@@ -1,6 +1,8 @@
 // The velmora-sim program itself, on a pty as an end-to-end peer would use it.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+
 #include <fstream>
 
 #include "sim/internal/InternalWire.h"
@@ -60,6 +62,29 @@ TEST(SimProgram, BusFromFileAndOptionsWithEchoAndInterrupt) {
   expectValidAnswer(Bytes(test.begin() + 16, test.end()), "00000002", 0x54);
 
   EXPECT_EQ(sim.finish(SIGINT, inSeconds(5)), 0) << sim.output();
+}
+
+TEST(SimProgram, ADeviceWhoseOtherSideClosesEndsTheRunWithItsTally) {
+  int master = -1, slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  // Only the test holds the pty's sides; the simulator opens it by its name.
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  ChildProcess sim(VELMORA_SIM_BINARY, {"--device", name});
+  ASSERT_EQ(sim.line(inSeconds(10)), std::string("port: ") + name) << sim.output();
+  // The other side of the line goes (a socat link ended, a converter
+  // pulled out): the port does not come back under its name, so the run
+  // ends at once, with the tally, instead of polling a hung-up port.
+  close(master);
+  close(slave);
+  const int status = sim.finish(0, inSeconds(3));
+  ASSERT_NE(status, -1) << "still running after the hang-up: " << sim.output();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << sim.output();
+  EXPECT_NE(sim.output().find(" tally meter 00000001: requests 0, answers 0, good 0\n"), std::string::npos)
+      << sim.output();
+  EXPECT_NE(sim.output().find(" stopped\n"), std::string::npos) << sim.output();
 }
 
 TEST(SimProgram, RefusesABadOption) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "store/SettingsLocation.h"
 #include "tests/store/TempFolder.h"
@@ -22,6 +23,16 @@ TEST(SettingsLocation, BesideTheProgramUnderTheSharedName) {
     EXPECT_EQ(loc.settingsFile, tmp / "bin/velmora.ini");
     EXPECT_EQ(loc.fallbackReason, "");
   }
+}
+
+TEST(SettingsLocation, AHomeBelowAFileCannotBeMadeAndSaysSo) {
+  TempFolder tmp;
+  { std::ofstream(tmp / "plain"); }
+  const SettingsLocation loc = locateSettings(tmp / "bin/velmora", tmp / "plain/station", {});
+  EXPECT_EQ(loc.folderProblem, "无法建立文件夹" + (tmp / "plain/station") + "：路径中有一项不是文件夹 (" +
+                                   std::make_error_code(std::errc::not_a_directory).message() + ")");
+  const SettingsLocation made = locateSettings(tmp / "bin/velmora", tmp / "station", {});
+  EXPECT_EQ(made.folderProblem, "");
 }
 
 TEST(SettingsLocation, TheHomeFolderIsUsedAndCreatedWhereMissing) {
@@ -68,6 +79,12 @@ TEST_F(ReadOnlyProgramFolder, AReadOnlyHomeFolderIsStillTheOneUsed) {
   EXPECT_EQ(loc.settingsFile, tmp / "opt/velmora/velmora.ini");
   EXPECT_EQ(loc.fallbackReason, "");
   EXPECT_FALSE(fs::exists(tmp / "xdg"));
+}
+
+TEST_F(ReadOnlyProgramFolder, AHomeFolderThatCannotBeMadeSaysTheRealCause) {
+  const SettingsLocation loc = locateSettings(tmp / "bin/velmora", tmp / "opt/velmora/station", {tmp / "xdg", ""});
+  EXPECT_EQ(loc.folderProblem, "无法建立文件夹" + (tmp / "opt/velmora/station") + "：没有权限 (" +
+                                   std::make_error_code(std::errc::permission_denied).message() + ")");
 }
 
 TEST_F(ReadOnlyProgramFolder, WithoutAnyUserFolderStaysAndSaysWhy) {

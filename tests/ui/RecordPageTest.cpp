@@ -6,11 +6,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "model/ExchangeOutcome.h"
 #include "record/ProductionRecord.h"
@@ -107,6 +116,40 @@ TEST_F(RecordWindow, TheRecordTabFollowsTheMonitorAndStaysChosen) {
   EXPECT_EQ(tabs->currentIndex(), lead);
 }
 
+// The README's pictures of the window are pictures of its tabs, named by
+// their pages, in the order of the tabs, with the tab's caption, each file
+// in docs/. A tab without a picture yet is not one of them: the screenshot
+// program adds it.
+TEST_F(RecordWindow, TheReadmePicturesAreTheTabsInTabOrder) {
+  std::ifstream in(VELMORA_SOURCE_DIR "/README.md");
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  const auto from = text.find("## The window");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = text.substr(from, text.find("\n## ", from + 1) - from);
+  const std::regex picture(R"(!\[([^\]]*)\]\((docs/page_(\w+)\.png)\))");
+  std::vector<std::string> shown, captions;
+  for (std::sregex_iterator it(section.begin(), section.end(), picture), end; it != end; ++it) {
+    shown.push_back((*it)[3]);
+    captions.push_back((*it)[1]);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(VELMORA_SOURCE_DIR "/") + (*it)[2].str()))
+        << (*it)[2] << ": draw it with velmora_ui_screenshots docs";
+  }
+  ASSERT_FALSE(shown.empty());
+  // Each picture matched to its tab, after the tab of the picture before it.
+  int tab = -1;
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    int found = -1;
+    for (int i = tab + 1; i < tabs->count() && found < 0; ++i) {
+      if (tabs->widget(i)->objectName().toStdString() == shown[k]) found = i;
+    }
+    ASSERT_GE(found, 0) << shown[k] << ": no tab of that page after the picture before it";
+    EXPECT_EQ(captions[k], tabs->tabText(found).trimmed().toStdString()) << shown[k];
+    tab = found;
+  }
+}
+
 TEST_F(RecordWindow, AHundredThousandRecordsNewestFirstReadInBlocks) {
   chooseDays(QDate(2026, 12, 20), QDate(2026, 12, 21));
   RecordTableModel& m = page->model();
@@ -122,6 +165,19 @@ TEST_F(RecordWindow, AHundredThousandRecordsNewestFirstReadInBlocks) {
   QCoreApplication::processEvents();
   page->table().scrollToTop();
   QCoreApplication::processEvents();
+}
+
+TEST_F(RecordWindow, TheExportStartsInTheDocumentsFolderThenTheLastOne) {
+  chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 22));
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_FALSE(documents.isEmpty());
+  const QString first = page->exportSuggestion();
+  EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(documents).absolutePath()) << first.toStdString();
+  EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("生产记录_20261221_20261222.csv"));
+  EXPECT_NE(QFileInfo(first).absolutePath(), QCoreApplication::applicationDirPath());
+
+  page->rememberExportFolder(QStringLiteral("/srv/line3/exports/day.csv"));
+  EXPECT_EQ(page->exportSuggestion(), QStringLiteral("/srv/line3/exports/生产记录_20261221_20261222.csv"));
 }
 
 TEST_F(RecordWindow, FiltersTotalsAndExport) {

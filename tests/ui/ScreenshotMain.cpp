@@ -1,8 +1,14 @@
 // Saves a picture of every page of the window, filled with typical values,
-// to look at the layout: velmora_ui_screenshots DIR
+// to look at the layout: velmora_ui_screenshots DIR [README]. Each picture
+// is named after its page (DIR/page_tsLB.png), so a page added anywhere
+// leaves the other pictures' names alone. Given the README, its table of the
+// pictures is written again from the window's tabs.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <iostream>
 
@@ -23,10 +29,62 @@
 
 using namespace velmora;
 
+namespace {
+
+const QString kTableStart = QStringLiteral("<!-- the tabs' pictures: written by velmora_ui_screenshots -->\n");
+const QString kTableEnd = QStringLiteral("<!-- end of the tabs' pictures -->");
+
+// The README's table between its two marks, written again from the tabs in
+// their order, two to a row with a row of words under them: a picture the
+// table held keeps its words, a new page's gets its caption.
+bool writeReadmeTable(const QString& path, const QTabWidget& tabs) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QString text = QString::fromUtf8(in.readAll());
+  in.close();
+  const qsizetype from = text.indexOf(kTableStart);
+  const qsizetype to = from < 0 ? -1 : text.indexOf(kTableEnd, from);
+  if (to < 0) return false;
+  const qsizetype body = from + kTableStart.size();
+
+  static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\(docs/page_(\w+)\.png\))"));
+  QMap<QString, QString> words;
+  const QStringList lines = text.mid(body, to - body).split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    QStringList names;
+    for (auto it = picture.globalMatch(lines[i]); it.hasNext();) names << it.next().captured(1);
+    const QStringList cells = lines[i + 1].split(QLatin1Char('|'));
+    for (qsizetype k = 0; k < names.size() && k + 1 < cells.size(); ++k) words[names[k]] = cells[k + 1].trimmed();
+  }
+
+  QString table = QStringLiteral("| | |\n|---|---|\n");
+  for (int i = 0; i < tabs.count(); i += 2) {
+    QString pictures = QStringLiteral("|"), under = QStringLiteral("|");
+    for (int k = i; k < i + 2; ++k) {
+      if (k >= tabs.count()) {
+        pictures += QStringLiteral(" |");
+        under += QStringLiteral(" |");
+        continue;
+      }
+      const QString name = tabs.widget(k)->objectName();
+      const QString caption = tabs.tabText(k).trimmed();
+      pictures += QStringLiteral(" ![%1](docs/page_%2.png) |").arg(caption, name);
+      under += QLatin1Char(' ') + words.value(name, caption) + QStringLiteral(" |");
+    }
+    table += pictures + QLatin1Char('\n') + under + QLatin1Char('\n');
+  }
+  text.replace(body, to - body, table);
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return out.write(text.toUtf8()) >= 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 2) {
-    std::cerr << "usage: velmora_ui_screenshots DIR\n";
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: velmora_ui_screenshots DIR [README]\n";
     return 2;
   }
   const QString dir = QString::fromLocal8Bit(argv[1]);
@@ -120,13 +178,19 @@ int main(int argc, char** argv) {
   window.showCentered();
   auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("pclPage"));
   for (int i = 0; i < tabs->count(); ++i) {
-    if (i < 7) f.selectPageByOperator(i);
+    // The model's tabs by the operator's choice, the window's own (the record) directly.
+    if (i < f.tabCount()) f.selectPageByOperator(i);
     else tabs->setCurrentIndex(i);
     window.binder().refresh();
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
-    const QString file = QStringLiteral("%1/page%2_%3.png").arg(dir).arg(i).arg(tabs->widget(i)->objectName());
+    const QString file = QStringLiteral("%1/page_%2.png").arg(dir, tabs->widget(i)->objectName());
     window.grab().save(file);
     std::cout << file.toStdString() << '\n';
+  }
+  if (argc == 3 && !writeReadmeTable(QString::fromLocal8Bit(argv[2]), *tabs)) {
+    std::cerr << "velmora_ui_screenshots: " << argv[2] << " has no table between \"" << kTableStart.trimmed().toStdString()
+              << "\" and \"" << kTableEnd.toStdString() << "\", or cannot be written\n";
+    return 1;
   }
   return 0;
 }

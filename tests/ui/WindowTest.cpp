@@ -62,6 +62,40 @@ bool layoutOnly(const QString& name) {
 
 }  // namespace
 
+// More tabs than the window is wide (two more pages and more): the tab row
+// scrolls, every tab can be chosen and shown, and the window keeps its size.
+TEST_F(WindowFixture, ATabRowWiderThanTheWindowScrollsAndTheWindowKeepsItsSize) {
+  window->show();
+  auto* tabs = widget<QTabWidget>("pclPage");
+  const QSize windowSize = window->size();
+  const QRect tabsGeometry = tabs->geometry();
+  for (const char* caption : {"M-Bus协议", "生产测试", "第九页协议", "第十页协议"}) {
+    tabs->addTab(new QWidget, QString::fromUtf8(caption));
+  }
+  QCoreApplication::processEvents();
+  QTabBar* bar = tabs->tabBar();
+  ASSERT_GT(bar->sizeHint().width(), tabsGeometry.width()) << "the tabs would fit without scrolling";
+
+  EXPECT_EQ(window->size(), windowSize);
+  EXPECT_EQ(tabs->geometry(), tabsGeometry);
+  EXPECT_LE(bar->width(), tabs->width());
+  EXPECT_TRUE(bar->usesScrollButtons());
+  // Captions are whole, not elided.
+  EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
+  for (int i = 0; i < bar->count(); ++i) {
+    EXPECT_GT(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << i;
+  }
+  // The last tab chosen is scrolled into view.
+  tabs->setCurrentIndex(tabs->count() - 1);
+  QCoreApplication::processEvents();
+  const QRect last = bar->tabRect(tabs->count() - 1);
+  EXPECT_GE(last.left(), 0);
+  EXPECT_LE(last.right(), bar->width());
+  const auto buttons = bar->findChildren<QWidget*>(QStringLiteral("ScrollLeftButton"));
+  ASSERT_FALSE(buttons.empty());
+  EXPECT_TRUE(buttons.front()->isVisible());
+}
+
 TEST_F(WindowFixture, EveryControlHasItsWidgetAndEveryNamedWidgetItsControl) {
   EXPECT_TRUE(window->binder().unbound().empty())
       << "first unbound: " << (window->binder().unbound().empty() ? "" : window->binder().unbound().front());

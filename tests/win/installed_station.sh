@@ -4,12 +4,16 @@
 # velmora-cli.exe against velmora-sim (Linux) through COM7, a wine COM port
 # on a pty; the installed velmora-sim.exe serving COM8, read by the Linux
 # velmora-cli through a pty pair; the installed window on Xvfb and what it
-# stored of its read; the uninstall, which keeps settings, history and record.
-#   installed_station.sh MSI LINUX_BUILD_DIR OUT_DIR
+# stored of its read; an update to a later version, which replaces the
+# installed one and keeps the data, and a downgrade, which is refused; the
+# uninstall, which keeps settings, history and record.
+#   installed_station.sh MSI LINUX_BUILD_DIR OUT_DIR [LATER_MSI]
 set -euo pipefail
 msi="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 linux_build="$2"
 out="$3"
+later_msi=""
+[ -n "${4:-}" ] && later_msi="$(cd "$(dirname "$4")" && pwd)/$(basename "$4")"
 here="$(cd "$(dirname "$0")" && pwd)"
 sim_bin="$linux_build/bin/velmora-sim"
 mkdir -p "$out"
@@ -68,6 +72,18 @@ wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null
 dir="$WINEPREFIX/drive_c/Program Files/Velmora"
 check "the programs are in the program folder" test -f "$dir/velmora.exe" -a -f "$dir/velmora-cli.exe" -a -f "$dir/velmora-sim.exe"
 check "Qt and its plugins lie beside them" test -f "$dir/Qt6Widgets.dll" -a -f "$dir/platforms/qwindows.dll" -a -f "$dir/libstdc++-6.dll"
+check "the licences lie beside them" test -f "$dir/LICENSE" -a -f "$dir/NOTICE" -a -f "$dir/LICENSE.LGPL-3.txt" \
+  -a -f "$dir/licenses/qt6-base.copyright" -a -f "$dir/licenses/sqlite3.copyright"
+# The station's entries in the list of programs, one line "VERSION" each.
+installed_versions() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+    awk '/^HKEY/ { name = ""; version = "" } /DisplayName +REG_SZ +Velmora$/ { name = 1 }
+         /DisplayVersion +REG_SZ/ { version = $3 } name && version { print version; name = ""; version = "" }'
+}
+first_version="$(installed_versions)"
+check "one entry in the list of programs ($first_version)" test "$(wc -l <<<"$first_version")" -eq 1 -a -n "$first_version"
+exe_version="$(wine "$dir/velmora-cli.exe" --version </dev/null 2>/dev/null | tr -d '\r')"
+check "velmora-cli.exe --version tells the build's version ($exe_version)" has "$exe_version" "velmora-cli $first_version"
 # A per-machine install: the product registered for the machine (the
 # system's account, S-1-5-18), the Start-menu entry in the menu of all users.
 check "the product is registered for the machine" has \
@@ -172,7 +188,6 @@ check "its value" has "$r" "edMODBUSData=314.15"
 check "velmora-sim.exe logged each answer" \
   logged "$work/sim_exe.log" 'answer meter 00000003' 'answer 645 meter 000000000002' 'answer modbus 02'
 has "$r" "edMODBUSData=314.15" || { echo "$r"; tr -d '\r' <"$work/sim_exe.log"; }
-
 echo "== settings and history in the per-user folder"
 r="$(timeout 60 wine "$cli" --port sim --yes click:btnReadMeter edtAddress=00000002 click:btnSetAddress show:lblStatus show:@HistoryDir </dev/null 2>&1 | tr -d '\r')"
 check "an address change on the simulated line" has "$r" "lblStatus=地址设置成功"
@@ -250,6 +265,34 @@ if [ "${VELMORA_SKIP_WINDOW:-0}" != 1 ]; then
   fi
   kill "$window_pid" 2>/dev/null || true
   restart_wineserver
+fi
+
+if [ -n "$later_msi" ]; then
+  echo "== update to a later version, then a downgrade"
+  record_file="${user_dir:-/nonexistent}/velmora-record.sqlite"
+  record_before_update="$(stat -c %s "$record_file" 2>/dev/null || echo none)"
+  update_status=0
+  wine msiexec /i "$(winepath -w "$later_msi")" /qn </dev/null || update_status=$?
+  versions="$(installed_versions)"
+  check "the update installs ($update_status)" test "$update_status" -eq 0
+  check "one entry in the list of programs, the later one ($(tr '\n' ' ' <<<"$versions"))" \
+    test "$(wc -l <<<"$versions")" -eq 1 -a "$versions" != "$first_version"
+  check "the programs are still there" test -f "$dir/velmora.exe" -a -f "$dir/Qt6Core.dll"
+  check "the settings, the history and the record stay" test -n "$(find "${user_dir:-/nonexistent}" -maxdepth 1 -name '*.ini')" \
+    -a -n "$(find "${user_dir:-/nonexistent}/HistoryDaily" -name '*.txt' | head -n 1)" \
+    -a "$(stat -c %s "$record_file" 2>/dev/null || echo gone)" = "$record_before_update"
+  downgrade_status=0
+  wine msiexec /i "$(winepath -w "$msi")" /qn /l*v "$(winepath -w "$work/downgrade.log")" </dev/null || downgrade_status=$?
+  check "a downgrade is refused ($downgrade_status)" test "$downgrade_status" -ne 0
+  # By its launch condition, whose message a silent install does not show
+  # and wine's installer does not log.
+  downgrade_log="$(iconv -f UTF-16LE -t UTF-8 "$work/downgrade.log" 2>/dev/null || cat "$work/downgrade.log")"
+  check "by the condition that a newer version is not installed" has "$downgrade_log" \
+    "Action ended" "LaunchConditions. Return value 0."
+  check "whose message names the cause" has "$(msiinfo export "$msi" LaunchCondition)" \
+    "NOT WIX_DOWNGRADE_DETECTED" "A newer version of Velmora is already installed."
+  check "and the later version stays the one entry" test "$(installed_versions)" = "$versions"
+  msi="$later_msi"
 fi
 
 echo "== uninstall"

@@ -1,0 +1,18 @@
+# ctest_log_counts LOG: prints "passed failed skipped" for one ctest run's
+# output. ctest counts a skipped test among the passed ones in its summary
+# line and lists it again under "The following tests did not run:" with
+# "(Skipped)"; a test started again (--repeat) is listed once. A log without
+# the summary line (no tests found, ctest killed) is one failed test.
+ctest_log_counts() {
+  local log="$1" summary
+  summary="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
+  if [ -z "$summary" ]; then
+    echo "0 1 0"
+    return
+  fi
+  local failed total skipped
+  failed="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")"
+  total="$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")"
+  skipped="$(sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -E '\(Skipped\)$' | sort -u | wc -l)"
+  echo "$((total - failed - skipped)) $failed $skipped"
+}
