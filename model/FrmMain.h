@@ -294,6 +294,9 @@ class TFrmMain {
 
   // Every frame on the line, with its time stamp and its exchange.
   FrameLog frames;
+  // [Comm] LineTrace=1, which a site adds by hand: the window writes the
+  // line trace daily beside the history. Read at start-up, never written.
+  bool lineTraceDaily = false;
 
   // Told once of every exchange's outcome, after the page has shown it.
   std::vector<std::function<void(const ExchangeOutcome&)>> outcomeListeners;

@@ -13,6 +13,8 @@
 #include "programs/cli/CliSteps.h"
 #include "programs/ProgramArguments.h"
 #include "programs/cli/EntryOptions.h"
+#include "programs/cli/Annotate.h"
+#include "station/FrameTrace.h"
 #include "programs/cli/PlanCommand.h"
 #include "station/PlanRunner.h"
 #include "station/Station.h"
@@ -81,6 +83,12 @@ int main(int argc, char** argv) {
     return cli::runExport(args, parts.platform().appDir, std::cout, std::cerr);
   }
 #endif
+  // "annotate": a frame's fields; nothing starts but the window model.
+  if (!args.empty() && args.front() == "annotate") {
+    ModelOnly model;
+    return cli::runAnnotate(*model.station, std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
+                            std::cerr);
+  }
   // "plan": a test plan on one meter or on the rig.
   if (!args.empty() && args.front() == "plan") {
     args.erase(args.begin());
@@ -156,6 +164,15 @@ int main(int argc, char** argv) {
     f.FormClose();
     if (g_waiting) g_waiting->quit();
   });
-  return cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr, [] { return StopSignals::received(); },
-                         recordLast);
+  std::unique_ptr<FrameTrace> trace;
+  if (options.trace) {
+    trace = std::make_unique<FrameTrace>(f, [path = *options.trace](const LocalDateTime&) { return path; });
+  }
+  const int status = cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr,
+                                     [] { return StopSignals::received(); }, recordLast);
+  if (trace) {
+    trace->flush();
+    if (trace->failed()) std::cerr << "velmora-cli: the trace " << *options.trace << " could not be written\n";
+  }
+  return status;
 }

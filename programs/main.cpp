@@ -5,6 +5,7 @@
 
 #include "engine/Exchange.h"
 #include "model/FrmMain.h"
+#include "station/FrameTrace.h"
 #include "platform/Version.h"
 #include "station/Station.h"
 #include "programs/cli/CliSteps.h"
@@ -69,11 +70,20 @@ int main(int argc, char** argv) {
     f.FormClose();
     return StopSignals::exitStatus(signal);
   }
+  // The line trace: into the file --trace names, or daily beside the history
+  // when the settings ask for it.
+  std::unique_ptr<FrameTrace> trace;
+  if (options.trace) {
+    trace = std::make_unique<FrameTrace>(f, [path = *options.trace](const LocalDateTime&) { return path; });
+  } else if (f.lineTraceDaily) {
+    trace = std::make_unique<FrameTrace>(f, dailyTraceBesideHistory(f));
+  }
   window.binder().refresh();
   window.showCentered();
   const int status = app->exec();
   // Normally done by closing the window; the window model goes only now,
   // after the event loop, so no wait inside it outlives its objects.
   f.FormClose();
+  trace.reset();
   return status;
 }

@@ -80,6 +80,9 @@ class SimDevice {
   virtual void lineIdle() = 0;
   // A short name for logs, e.g. "meter 00000001".
   virtual std::string name() const = 0;
+  // The station's page that speaks to it, as the line trace names pages
+  // ("ts645"); "-" for a device of no page.
+  virtual const char* page() const { return "-"; }
   // The framing the device's UART is set to; it hears nothing sent at
   // another. The station's protocol pages run 8 data bits, no parity and
   // two stop bits.

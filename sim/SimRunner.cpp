@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "sim/LineTiming.h"
 
@@ -30,9 +32,16 @@ long long monotonicUs() {
   return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
-std::string stamp() {
+// The local time of a moment on the monotonic clock (now when none is
+// given), to the millisecond.
+std::string stamp(long long monoUs = -1) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
+  if (monoUs >= 0) {
+    long long us = ts.tv_sec * 1000000LL + ts.tv_nsec / 1000 + (monoUs - monotonicUs());
+    ts.tv_sec = static_cast<time_t>(us / 1000000);
+    ts.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+  }
   tm local{};
   localtime_r(&ts.tv_sec, &local);
   char text[40];
@@ -138,6 +147,7 @@ class Server {
     bus_.lineFraming = options.config.framing;
     charUs_ = charactersTimeUs(1, baud_);
     idleUs_ = charactersTimeUs(7, baud_) / 2;
+    noteRequestsHeard();
   }
 
   int run(const sigset_t& waitMask) {
@@ -264,9 +274,24 @@ class Server {
     const long long startUs = e_.pty ? now : now - charactersTimeUs(chunk.size(), baud_);
     rxLog_.insert(rxLog_.end(), chunk.begin(), chunk.end());
     rxLastUs_ = now;
+    if (rxLog_.size() == chunk.size()) rxFirstUs_ = startUs;
     Transmission t = line_.transmit(chunk, startUs, baud_, options_.config.framing.bitsPerCharacter());
-    if (!t.replies.empty()) flushRxLog();
+    if (!t.replies.empty()) {
+      rxPage_ = bus_.device(t.replies.front().source).page();
+      flushRxLog();
+    }
     for (const PlacedReply& r : t.replies) {
+      if (options_.trace) {
+        const std::string page = bus_.device(r.source).page();
+        traceLine(r.startUs, "TX", page, r.reply.bytes);
+        if (r.reply.repeatGapMs >= 0) {
+          const long long again = r.startUs +
+                                  singleCopyDurationUs(r.reply, baud_, options_.config.framing.bitsPerCharacter()) +
+                                  r.reply.repeatGapMs * 1000LL;
+          traceLine(again, "TX", page, r.reply.bytes);
+        }
+        continue;
+      }
       const long long afterMs = (r.startUs - t.requestEndUs) / 1000;
       std::string line = "answer " + r.reply.from + " +" + std::to_string(afterMs) + "ms " + hexLine(r.reply.bytes);
       if (r.reply.repeatGapMs >= 0) line += " (sent again " + std::to_string(r.reply.repeatGapMs) + "ms after)";
@@ -284,8 +309,32 @@ class Server {
 
   void flushRxLog() {
     if (rxLog_.empty()) return;
-    log("request " + hexLine(rxLog_));
+    if (options_.trace) {
+      traceLine(rxFirstUs_, "RX", rxPage_.empty() ? pageThatHeard() : rxPage_, rxLog_);
+    } else {
+      log("request " + hexLine(rxLog_));
+    }
     rxLog_.clear();
+    rxPage_.clear();
+    noteRequestsHeard();
+  }
+
+  // The page of a request nobody answered: the device that took it in.
+  std::string pageThatHeard() {
+    for (std::size_t i = 0; i < bus_.size() && i < requestsHeard_.size(); ++i) {
+      if (bus_.device(i).tally().requests != requestsHeard_[i]) return bus_.device(i).page();
+    }
+    return "-";
+  }
+  void noteRequestsHeard() {
+    requestsHeard_.resize(bus_.size());
+    for (std::size_t i = 0; i < bus_.size(); ++i) requestsHeard_[i] = bus_.device(i).tally().requests;
+  }
+
+  void traceLine(long long monoUs, const char* direction, const std::string& page, const Bytes& bytes) {
+    if (options_.quiet) return;
+    std::printf("%s %s %s %s\n", stamp(monoUs).c_str(), direction, page.c_str(), hexLine(bytes).c_str());
+    std::fflush(stdout);
   }
 
   // What each device did, for a soak to compare with the station's counters.
@@ -309,6 +358,9 @@ class Server {
   std::deque<LineByte> out_;
   Bytes rxLog_;
   long long rxLastUs_ = 0;
+  long long rxFirstUs_ = 0;
+  std::string rxPage_;
+  std::vector<int> requestsHeard_;
   bool blocked_ = false;
   bool hungUp_ = false;
 };

@@ -12,6 +12,10 @@ struct RunnerOptions {
   std::string device;  // a serial port to serve on; empty: a new pty
   SimConfig config;
   bool quiet = false;  // no traffic lines: only the port line and, at the end, the tallies
+  // The traffic in the station's line-trace format, from the simulator's
+  // side: "YYYY-MM-DD HH:MM:SS.mmm RX page hex" for what it heard, "... TX
+  // page hex" for what it sent, timed when the bytes left.
+  bool trace = false;
 };
 
 // Prints "port: PATH" first, then every request and answer with a time

@@ -18,7 +18,7 @@ namespace {
 const char* const kUsage =
     "usage: velmora-sim [--device PATH] [--baud N] [--framing 8N2|8E1|..] [--wheels 4|5|6]\n"
     "                   [--meter [WORD:]DEVICE]... [--node DEVICE]... [--config FILE]\n"
-    "                   [--broadcast collide|first|turn] [--echo] [--quiet]\n"
+    "                   [--broadcast collide|first|turn] [--echo] [--quiet] [--trace]\n"
     "       velmora-sim --help | --version\n"
     "\n"
     "Serves simulated meters on a new pty (printed as \"port: PATH\" on the first line) or on\n"
@@ -35,6 +35,8 @@ const char* const kUsage =
     "  password or reading, and does not answer), and the fault keys below\n"
     "A node DEVICE takes open, nobroadcast and the fault keys. A FILE holds one\n"
     "\"meter DEVICE\" or \"node DEVICE\" per line and line settings such as baud=9600.\n"
+    "--trace prints the traffic as the station's line trace does (time, RX or TX from the\n"
+    "simulator's side, the page, the bytes).\n"
     "On stop, each device's tally: requests it heard, answers it sent, good answers\n"
     "(neither late nor corrupted), and what it was asked (read 2, set address 1, ...).\n";
 
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
       options.config.line.echo = true;
     } else if (a == "--quiet") {
       options.quiet = true;
+    } else if (a == "--trace") {
+      options.trace = true;
     } else {
       std::fprintf(stderr, "velmora-sim: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;

@@ -236,6 +236,8 @@ void readAllSettings(TFrmMain& f, TKorvRegini& s) {
                        Box{f.ckCheckCommportListEverySecond, "ckCheckCommportListEverySecond", false}}) {
     b.box.setChecked(readBool(s, kComm, b.key, b.def, b.def));
   }
+  // Only where a site put it: the station never writes the key.
+  f.lineTraceDaily = s.ValueExists(kComm, "LineTrace") && s.ReadBool(kComm, "LineTrace", false);
 
   f.cklbMeterList.clearItems();
   for (int n = 1; n <= kMeterListSize; ++n) {

@@ -4,12 +4,15 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVariant>
 
 #include "model/FrmMain.h"
 #include "ui/Binder.h"
+#include "ui/FrameView.h"
 #include "ui/PageForms.h"
 #ifdef VELMORA_HAS_RECORD
 #include "ui/RecordPage.h"
@@ -83,6 +86,27 @@ void MainWindow::addPages(ProductionRecord* record) {
   // More tabs than the window is wide scroll the tab row; the window keeps its size.
   tabs->setUsesScrollButtons(true);
   tabs->setElideMode(Qt::ElideNone);
+  addFrameView(tabs);
+}
+
+// The monitor's memo and the frame view share the memo's place as two
+// sub-tabs; the memo and the check boxes below stay as they are.
+void MainWindow::addFrameView(QTabWidget* tabs) {
+  auto* memo = tabs->findChild<QPlainTextEdit*>(QStringLiteral("Memo3"));
+  if (!memo) return;
+  QWidget* page = memo->parentWidget();
+  auto* sub = new QTabWidget(page);
+  sub->setGeometry(memo->geometry());
+  auto* memoTab = new QWidget;
+  auto* memoLayout = new QVBoxLayout(memoTab);
+  memoLayout->setContentsMargins(0, 0, 0, 0);
+  memo->setParent(memoTab);
+  memoLayout->addWidget(memo);
+  sub->addTab(memoTab, QStringLiteral("通讯记录"));
+  frameView_ = new FrameView(f_);
+  sub->addTab(frameView_, QStringLiteral("通讯帧"));
+  sub->show();
+  frameTabs_ = sub;
 }
 
 void MainWindow::applyFonts() {

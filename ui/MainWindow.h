@@ -2,6 +2,8 @@
 // The station's one window: the forms of the window and of its pages,
 // fonts and colours, bound to the window model.
 #include <QWidget>
+
+class QTabWidget;
 #include <memory>
 
 namespace velmora {
@@ -10,6 +12,7 @@ class TFrmMain;
 class Binder;
 class ProductionRecord;
 class RecordPage;
+class FrameView;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -22,6 +25,10 @@ class MainWindow : public QWidget {
   Binder& binder() { return *binder_; }
   // Null without a record.
   RecordPage* recordPage() { return recordPage_; }
+  // The frame view, a sub-tab of "通讯监视" beside its memo (null when the
+  // monitor's form has no memo).
+  FrameView* frameView() { return frameView_; }
+  QTabWidget* monitorTabs() { return frameTabs_; }
   // Shows the window in the middle of the screen.
   void showCentered();
 
@@ -33,10 +40,13 @@ class MainWindow : public QWidget {
  private:
   void addPages(ProductionRecord* record);
   void applyFonts();
+  void addFrameView(QTabWidget* tabs);
 
   TFrmMain& f_;
   Binder* binder_ = nullptr;
   RecordPage* recordPage_ = nullptr;
+  FrameView* frameView_ = nullptr;
+  QTabWidget* frameTabs_ = nullptr;
 };
 
 }  // namespace velmora

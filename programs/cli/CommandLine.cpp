@@ -6,16 +6,17 @@
 namespace velmora::cli {
 
 const char* usageText() {
-  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim] STEP...\n"
+  return "usage: velmora-cli [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--yes] [--sim] STEP...\n"
          "       velmora-cli export --from DATE --to DATE [--address A] [--outcome ok|failed] [--tests] --csv FILE\n"
          "                   [--home DIR] [--record FILE]\n"
+         "       velmora-cli annotate [--request|--answer] PAGE HEX...\n"
          "       velmora-cli plan FILE [--meter NUMBER] [--port NAME] [--home DIR] [--record FILE] [--yes] [--sim]\n"
          "       velmora-cli --controls [PAGE]\n"
          "       velmora-cli --help | --version\n";
 }
 
 const char* windowUsageText() {
-  return "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--sim]\n"
+  return "usage: velmora [--port NAME] [--home DIR] [--record FILE] [--trace FILE] [--sim]\n"
          "       velmora --help | --version\n";
 }
 
@@ -24,6 +25,7 @@ const std::vector<HelpEntry>& optionHelp() {
       {"--port NAME", "the serial port: a device name or path; sim is the simulated meter line"},
       {"--home DIR", "the settings file and the history under DIR"},
       {"--record FILE", "the production record in FILE instead of the one beside the history"},
+      {"--trace FILE", "every frame on the line appended to FILE, one line each: time, TX or RX, page, bytes, outcome"},
       {"--yes", "OK to every confirmation (otherwise Cancel)"},
       {"--sim", "offer the simulated meter line as port SIM"},
       {"--controls [PAGE]",
@@ -74,6 +76,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.home = value("--home");
     } else if (a == "--record") {
       cl.record = value("--record");
+    } else if (a == "--trace") {
+      cl.trace = value("--trace");
     } else if (a == "--yes") {
       cl.yes = true;
     } else if (a == "--sim") {

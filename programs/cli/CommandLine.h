@@ -23,6 +23,7 @@ struct CommandLine {
   std::optional<std::string> port;    // device name or path, or "sim"
   std::optional<std::string> home;    // settings and history folder
   std::optional<std::string> record;  // the production record's file
+  std::optional<std::string> trace;   // the line trace's file
   bool yes = false;                   // OK to every confirmation
   bool sim = false;                   // offer the simulated meter line
   bool help = false;

@@ -50,7 +50,7 @@ void names(std::ostream& out, const std::vector<std::string>& list) {
 }  // namespace
 
 std::string windowHelpText() {
-  static const std::vector<std::string> forms = {"--port NAME", "--home DIR", "--record FILE", "--sim", "--help",
+  static const std::vector<std::string> forms = {"--port NAME", "--home DIR", "--record FILE", "--trace FILE", "--sim", "--help",
                                                  "--version"};
   std::vector<HelpEntry> list;
   for (const HelpEntry& e : optionHelp()) {

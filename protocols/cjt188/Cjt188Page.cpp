@@ -2,6 +2,7 @@
 
 #include "model/FrmMain.h"
 #include "protocols/common/SharedHandlers.h"
+#include "protocols/cjt188/Cjt188Annotation.h"
 #include "protocols/cjt188/Cjt188Commands.h"
 #include "protocols/cjt188/Cjt188Controls.h"
 #include "protocols/cjt188/Cjt188Decoder.h"
@@ -45,6 +46,7 @@ ProtocolPage cjt188Page(TFrmMain& f) {
     if (c.btnDs188.onClick) c.btnDs188.onClick(nullptr);
   };
   page.decode = [&f] { Decode188Answer(f); };
+  page.annotate = annotate188Frame;
   // The 188 frame is the 645 one: the port's parity-error option serves it.
   page.onShown = [&f] { f.cbxEven.setEnabled(true); };
   // A site may set another default key in the file; the typed key is never saved.

@@ -1,6 +1,7 @@
 #include "protocols/frm01/Frm01Page.h"
 
 #include "model/FrmMain.h"
+#include "protocols/frm01/Frm01Annotation.h"
 #include "protocols/frm01/Frm01Commands.h"
 #include "protocols/frm01/Frm01Controls.h"
 #include "protocols/frm01/Frm01Decoder.h"
@@ -33,6 +34,7 @@ ProtocolPage frm01Page(TFrmMain& f) {
     if (c.btnKLMdsj.onClick) c.btnKLMdsj.onClick(nullptr);
   };
   page.decode = [&f] { DecodeFrm01Answer(f); };
+  page.annotate = annotateFrm01Frame;
   return page;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/FrmMain.h"
 #include "protocols/internal/InternalControls.h"
+#include "protocols/internal/InternalAnnotation.h"
 #include "protocols/internal/InternalCommands.h"
 #include "protocols/internal/InternalDecoder.h"
 #include "protocols/internal/WheelGrid.h"
@@ -75,6 +76,7 @@ ProtocolPage internalPage(TFrmMain& f) {
     if (command.onClick) command.onClick(nullptr);
   };
   page.decode = [&f] { DecodeInternalAnswer(f); };
+  page.annotate = annotateInternalFrame;
   page.onStartup = [&f] { writeTestGridHeadings(f); };
   page.onSettingsApplied = [&f] { updateListModeCaptions(f); };
   // The factory settings and the internal options of the left panel serve

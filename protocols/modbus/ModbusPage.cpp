@@ -1,6 +1,7 @@
 #include "protocols/modbus/ModbusPage.h"
 
 #include "model/FrmMain.h"
+#include "protocols/modbus/ModbusAnnotation.h"
 #include "protocols/modbus/ModbusCommands.h"
 #include "protocols/modbus/ModbusControls.h"
 #include "protocols/modbus/ModbusDecoder.h"
@@ -66,6 +67,15 @@ ProtocolPage modbusPage(TFrmMain& f) {
     if (c.btnReadMODBUS.onClick) c.btnReadMODBUS.onClick(nullptr);
   };
   page.decode = [&f] { DecodeModbusAnswer(f); };
+  // Read with the page's settings as they stand, as the decoder reads them.
+  page.annotate = [&f](const Bytes& frame, FrameDirection direction) {
+    const ModbusControls& m = f.pageControls<ModbusControls>();
+    ModbusReading reading;
+    reading.hexDigits = m.cbMODBUSDataType.itemIndex() == 1;
+    reading.addresses = modbusAddressesOf(m.edMODBUSAddr.text(), m.edMODBUSNewAddr.text(), f.state.SentFrame);
+    reading.requestOrder = modbusCrcOrder(f);
+    return annotateModbusFrame(frame, direction, reading);
+  };
 
   StoredSetting baud{"Comm", "rgpNewBaudMODBUS", StoredSetting::Kind::RadioIndex, &c.rgpNewBaudMODBUS, nullptr, "3"};
   baud.writeWhenMissing = false;

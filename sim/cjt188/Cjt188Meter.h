@@ -51,6 +51,7 @@ class Cjt188Meter : public SimDevice {
   std::optional<SimReply> hear(std::uint8_t byte) override;
   void lineIdle() override { frame_.clear(); }
   std::string name() const override;
+  const char* page() const override { return "ts188"; }
   LineFraming framing() const override { return config_.framing; }
 
   using Address = std::array<std::uint8_t, 7>;  // A0 first

@@ -48,6 +48,7 @@ class Dlt645Meter : public SimDevice {
   std::optional<SimReply> hear(std::uint8_t byte) override;
   void lineIdle() override { reader_.reset(); }
   std::string name() const override { return "645 meter " + dlt645AddressText(address_); }
+  const char* page() const override { return "ts645"; }
 
   const Dlt645Address& address() const { return address_; }
   std::uint32_t reading() const { return reading_; }
@@ -92,6 +93,7 @@ class Dlt645Node : public SimDevice {
   std::optional<SimReply> hear(std::uint8_t byte) override;
   void lineIdle() override { reader_.reset(); }
   std::string name() const override { return "645 node " + dlt645AddressText(address_); }
+  const char* page() const override { return "ts645"; }
   LineFraming framing() const override { return {8, 'E', 1}; }
   bool open() const { return open_; }
 

@@ -42,6 +42,7 @@ class Frm01Meter : public SimDevice {
   std::optional<SimReply> hear(std::uint8_t byte) override;
   void lineIdle() override { heard_.clear(); }
   std::string name() const override;
+  const char* page() const override { return "tsKLM"; }
 
   const std::array<std::uint8_t, 2>& address() const { return address_; }
   bool valveClosed() const { return valveClosed_; }

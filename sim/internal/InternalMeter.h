@@ -57,6 +57,7 @@ class InternalMeter : public SimDevice {
   std::optional<SimReply> hear(std::uint8_t byte) override;
   void lineIdle() override { reader_.reset(); }
   std::string name() const override { return "meter " + addressText(address_); }
+  const char* page() const override { return "tsLB"; }
 
   const MeterAddress& address() const { return address_; }
   std::uint8_t status() const { return status_; }

@@ -24,6 +24,7 @@ class TestRigNode : public SimDevice {
   std::optional<SimReply> hear(std::uint8_t byte) override;
   void lineIdle() override { reader_.reset(); }
   std::string name() const override { return "node " + addressText(address_); }
+  const char* page() const override { return "tsLB"; }
 
   const MeterAddress& address() const { return address_; }
   bool open() const { return open_; }

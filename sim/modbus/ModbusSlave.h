@@ -33,6 +33,7 @@ class ModbusSlave : public SimDevice {
   std::optional<SimReply> hear(std::uint8_t byte) override;
   void lineIdle() override { request_.clear(); }
   std::string name() const override;
+  const char* page() const override { return "tsMODBUS"; }
 
   std::uint8_t address() const { return config_.address; }
   std::uint8_t baudCode() const { return config_.baudCode; }

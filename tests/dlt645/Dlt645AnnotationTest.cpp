@@ -8,16 +8,16 @@ namespace velmora::test {
 namespace {
 
 TEST(Dlt645Annotation, GoldenFramesAnnotateToWhatThePageShows) {
-  expectGoldenFramesAnnotate("dlt645", annotate645Frame,
+  expectGoldenFramesAnnotate("dlt645", byBytes(annotate645Frame),
                              {"edtDz.text", "edtDs.text", "lblY0.caption", "edtSbh.text", "lblYxzt.caption",
                               "lblFzt.caption", "lblCgrcs.caption", "edtOm.text"});
-  expectRefusedFramesDescribed("dlt645", annotate645Frame);
+  expectRefusedFramesDescribed("dlt645", byBytes(annotate645Frame));
 }
 
 TEST(Dlt645Annotation, BrokenChecksShowBad) {
   // The decoder takes the frame at the first 68H without looking at its end
   // byte or its second 68H.
-  expectBrokenChecksShowBad("dlt645", annotate645Frame, {"结束符", "起始符"});
+  expectBrokenChecksShowBad("dlt645", byBytes(annotate645Frame), {"结束符", "起始符"});
 }
 
 TEST(Dlt645Annotation, ReadRequestAndAnswerFieldByField) {
