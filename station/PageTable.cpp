@@ -3,6 +3,7 @@
 #include "protocols/dlt645/Dlt645Page.h"
 #include "protocols/frm01/Frm01Page.h"
 #include "protocols/internal/InternalPage.h"
+#include "protocols/mbus/MbusPage.h"
 #include "protocols/modbus/ModbusPage.h"
 #include "station/Station.h"
 
@@ -14,6 +15,7 @@ void registerProtocolPages(TFrmMain& f) {
   f.addPage(cjt188Page(f));
   f.addPage(frm01Page(f));
   f.addPage(modbusPage(f));
+  f.addPage(mbusPage(f));
 }
 
 }  // namespace velmora
