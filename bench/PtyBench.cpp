@@ -147,6 +147,11 @@ bool PtyBench::setUp(const char* benchName, int argc, char** argv) {
     if (!std::strcmp(argv[i], "--cli")) cli = argv[i + 1];
     if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
   }
+  // --trace: every velmora-cli session writes the line trace too, to be laid
+  // beside a run without it.
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--trace")) trace = true;
+  }
   if (access(sim.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "%s: no velmora-sim at %s\n", name.c_str(), sim.c_str());
     return false;
@@ -156,7 +161,8 @@ bool PtyBench::setUp(const char* benchName, int argc, char** argv) {
   homeRoot = mkdtemp(homeTemplate) ? homeTemplate : "/tmp";
   // Odd counts of runs: each median is one measured run.
   rounds = oddRuns(std::max(3, rounds));
-  std::printf("velmora-sim: %s\nvelmora-cli: %s\n", sim.c_str(), haveCli ? cli.c_str() : "(not found: station figures skipped)");
+  std::printf("velmora-sim: %s\nvelmora-cli: %s%s\n", sim.c_str(), haveCli ? cli.c_str() : "(not found: station figures skipped)",
+              trace ? " --trace" : "");
   return true;
 }
 
@@ -164,6 +170,7 @@ double PtyBench::cliRun(const std::string& port, const std::vector<std::string>&
   const std::string home = homeRoot + "/" + std::to_string(++sessions);
   mkdir(home.c_str(), 0700);
   std::vector<std::string> args{"--port", port, "--home", home, "--yes"};
+  if (trace) args.insert(args.end(), {"--trace", home + "/trace.txt"});
   args.insert(args.end(), steps.begin(), steps.end());
   const auto t0 = Clock::now();
   Child c = spawn(cli, args);

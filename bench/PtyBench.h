@@ -5,12 +5,13 @@
 // line sets. The benchmark of each page (bench_<page>_pty) supplies its
 // meters, its frames and its runner steps.
 //
-//   bench_<page>_pty [--sim PATH] [--cli PATH] [--rounds N]
+//   bench_<page>_pty [--sim PATH] [--cli PATH] [--rounds N] [--trace]
 //
 // The programs default to the ones beside the benchmark. N (default 21,
 // raised to the next odd count of at least 3) is the number of direct
 // exchanges; a station figure takes kStationRuns sessions of each kind. The
-// median printed is the middle run.
+// median printed is the middle run. With --trace every session writes the
+// line trace as well (velmora-cli --trace).
 #include <sys/types.h>
 
 #include <chrono>
@@ -78,6 +79,7 @@ struct PtyBench {
   std::string sim;
   std::string cli;
   bool haveCli = false;
+  bool trace = false;  // --trace: the sessions write the line trace
   int rounds = 21;
   std::string homeRoot;
   int sessions = 0;

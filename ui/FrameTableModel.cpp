@@ -104,25 +104,43 @@ void FrameTableModel::rebuild() {
     if (filter_.passes(frame)) rows_.push_back(frame.seq);
   }
   takenThrough_ = f_.frames.lastSeq();
+  droppedThrough_ = 0;
   endResetModel();
 }
 
 void FrameTableModel::takePending() {
   batch_.stop();
   if (paused_) return;
-  const std::uint64_t last = f_.frames.lastSeq();
-  if (last <= takenThrough_) return;
+  // Rows whose frames left the log: counted from the top.
+  std::size_t gone = 0;
+  while (gone < rows_.size() && rows_[gone] <= droppedThrough_) ++gone;
   std::vector<std::uint64_t> added;
+  const std::uint64_t last = f_.frames.lastSeq();
   for (std::uint64_t seq = takenThrough_ + 1; seq <= last; ++seq) {
     const LineFrame* frame = f_.frames.bySeq(seq);
     if (frame && filter_.passes(*frame)) added.push_back(seq);
   }
-  takenThrough_ = last;
-  if (added.empty()) return;
-  const int first = static_cast<int>(rows_.size());
-  beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
-  rows_.insert(rows_.end(), added.begin(), added.end());
-  endInsertRows();
+  takenThrough_ = std::max(takenThrough_, last);
+  if (gone == 0 && added.empty()) return;
+  // As many rows as leave at the top move up in place.
+  const std::size_t moved = std::min(gone, added.size());
+  if (moved > 0) {
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(moved));
+    rows_.insert(rows_.end(), added.begin(), added.begin() + static_cast<std::ptrdiff_t>(moved));
+    emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, ColumnCount - 1));
+  }
+  if (gone > moved) {
+    beginRemoveRows({}, 0, static_cast<int>(gone - moved) - 1);
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(gone - moved));
+    endRemoveRows();
+  }
+  if (added.size() > moved) {
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(added.size() - moved) - 1);
+    rows_.insert(rows_.end(), added.begin() + static_cast<std::ptrdiff_t>(moved), added.end());
+    endInsertRows();
+  }
+  if (moved > 0) emit rowsMovedUp(static_cast<int>(moved));
 }
 
 int FrameTableModel::rowOf(std::uint64_t seq) const {
@@ -157,12 +175,13 @@ void FrameTableModel::exchangeEnded(unsigned, ExchangeVerdict, std::uint64_t fir
 }
 
 void FrameTableModel::framesDropped(std::uint64_t throughSeq) {
-  int count = 0;
-  while (count < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(count)] <= throughSeq) ++count;
-  if (count == 0) return;
-  beginRemoveRows({}, 0, count - 1);
-  rows_.erase(rows_.begin(), rows_.begin() + count);
-  endRemoveRows();
+  droppedThrough_ = std::max(droppedThrough_, throughSeq);
+  // The log emptied: nothing of the table stands.
+  if (f_.frames.size() == 0) {
+    rebuild();
+    return;
+  }
+  if (!paused_ && !batch_.isActive()) batch_.start();
 }
 
 std::string FrameTableModel::shownAsTrace() const {

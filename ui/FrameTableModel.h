@@ -3,7 +3,10 @@
 // for the rows it draws), filtered by page, direction and outcome. New
 // frames are taken in batches, at most every few milliseconds, so a busy
 // line costs the window's thread one row insertion per batch rather than
-// one per frame; paused, the table keeps what it shows until resumed.
+// one per frame; paused, the table keeps what it shows until resumed. Once
+// the log is full, as many rows leave at the top as come at the bottom: the
+// rows then move up in place (one data change) instead of being removed
+// and inserted, which would make the view's header go over every row.
 #include <QAbstractTableModel>
 #include <QTimer>
 #include <cstdint>
@@ -59,6 +62,11 @@ class FrameTableModel : public QAbstractTableModel, public FrameLogListener {
                      std::uint64_t lastSeq) override;
   void framesDropped(std::uint64_t throughSeq) override;
 
+ signals:
+  // The rows moved up by count in place (the oldest left, as many came):
+  // a view keeps its chosen frame by moving its choice up as well.
+  void rowsMovedUp(int count);
+
  private:
   void rebuild();
   int rowOf(std::uint64_t seq) const;
@@ -67,6 +75,7 @@ class FrameTableModel : public QAbstractTableModel, public FrameLogListener {
   FrameFilter filter_;
   std::deque<std::uint64_t> rows_;  // the seqs shown, ascending
   std::uint64_t takenThrough_ = 0;  // every frame up to this seq has been looked at
+  std::uint64_t droppedThrough_ = 0;  // frames up to this seq have left the log; their rows go at the batch
   bool paused_ = false;
   QTimer batch_;
 };

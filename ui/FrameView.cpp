@@ -6,7 +6,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -19,6 +22,22 @@
 namespace velmora {
 
 namespace {
+
+// The rows' cells drawn as plain text: the style's item painting lays each
+// cell's text out anew at every repaint, which a busy line repaints often.
+class PlainCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) painter->fillRect(option.rect, option.palette.highlight());
+    const QVariant fg = index.data(Qt::ForegroundRole);
+    painter->setPen(selected ? option.palette.highlightedText().color()
+                             : fg.isValid() ? fg.value<QBrush>().color() : option.palette.text().color());
+    painter->drawText(option.rect.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+  }
+};
 
 const char* const kOutcomes[] = {"answered", "refused", "timeout", "corrupt", "port", "abandoned", "stray", "open"};
 
@@ -71,6 +90,9 @@ FrameView::FrameView(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f), mod
   table_->setColumnWidth(FrameTableModel::Bytes, 300);
   table_->setColumnWidth(FrameTableModel::Outcome, 70);
   table_->setWordWrap(false);
+  // Clipped, not elided: eliding measures every cell's text at each repaint.
+  table_->setTextElideMode(Qt::ElideNone);
+  table_->setItemDelegate(new PlainCellDelegate(table_));
 
   hex_ = new QTextEdit;
   hex_->setReadOnly(true);
@@ -120,8 +142,20 @@ FrameView::FrameView(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f), mod
       QMessageBox::warning(this, QStringLiteral("保存"), QStringLiteral("无法写入") + path);
     }
   });
-  // A frame kept shown while new rows come in from below.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { showRow(-1); });
+  // The chosen frame stays chosen while the rows move up under it.
+  connect(model_, &FrameTableModel::rowsMovedUp, this, [this](int count) {
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid()) return;
+    const QSignalBlocker quiet(table_->selectionModel());
+    if (current.row() < count) {
+      table_->selectionModel()->clear();
+      showRow(-1);
+      return;
+    }
+    table_->selectionModel()->setCurrentIndex(model_->index(current.row() - count, current.column()),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  });
 }
 
 void FrameView::applyFilter() {

@@ -125,6 +125,7 @@ TEST_F(FrameViewFixture, PauseKeepsTheRowsClearEmptiesTheLogAndTheOldestGo) {
   view->pauseButton().click();
   EXPECT_EQ(rows(), 4);
   st.f().frames.setLimit(3);
+  settle();
   EXPECT_EQ(rows(), 3);
   EXPECT_EQ(view->model().frameAt(0)->seq, 2u);
   view->clearButton().click();
@@ -164,6 +165,23 @@ TEST_F(FrameViewFixture, TheChosenFrameShowsItsFieldsAndAChosenFieldMarksItsByte
     if (fields.item(r, 3)->text() == QStringLiteral("bad")) bad = fields.item(r, 0)->text() == QStringLiteral("校验和");
   }
   EXPECT_TRUE(bad);
+}
+
+TEST_F(FrameViewFixture, AFullLogMovesTheRowsUpAndTheChosenFrameStaysChosen) {
+  st.f().frames.setLimit(4);
+  exchange(1, ExchangeVerdict::Answered);
+  exchange(2, ExchangeVerdict::Answered);
+  settle();
+  view->table().selectRow(3);  // the second answer
+  const std::uint64_t chosen = view->model().frameAt(3)->seq;
+  exchange(3, ExchangeVerdict::TimedOut, false);
+  settle();
+  EXPECT_EQ(rows(), 4);
+  EXPECT_EQ(view->model().frameAt(0)->seq, 2u);
+  EXPECT_EQ(view->model().frameAt(3)->seq, 5u);
+  EXPECT_EQ(view->model().frameAt(view->table().currentIndex().row())->seq, chosen);
+  EXPECT_EQ(view->model().data(view->model().index(3, FrameTableModel::Outcome), Qt::DisplayRole).toString(),
+            QStringLiteral("timeout"));
 }
 
 TEST_F(FrameViewFixture, SaveWritesTheRowsShownAsTraceLines) {

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
 #include <iostream>
 
 #include "tests/support/StationFixture.h"
@@ -22,6 +24,8 @@
 #include "tests/store/TempFolder.h"
 #endif
 #include "ui/Binder.h"
+#include "ui/FrameTableModel.h"
+#include "ui/FrameView.h"
 #include "ui/MainWindow.h"
 #include "protocols/internal/InternalControls.h"
 #include "protocols/dlt645/Dlt645Controls.h"
@@ -184,6 +188,35 @@ int main(int argc, char** argv) {
     window.binder().refresh();
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
     const QString file = QStringLiteral("%1/page_%2.png").arg(dir, tabs->widget(i)->objectName());
+    window.grab().save(file);
+    std::cout << file.toStdString() << '\n';
+  }
+  // The frame view of 通讯监视 after a 645 read of the meter 000000000001
+  // (204851.36), the answer chosen and its reading's bytes marked.
+  if (FrameView* view = window.frameView()) {
+    const ProtocolPage& page645 = f.pageEntry<Dlt645Controls>();
+    f.selectPageByOperator(page645.tab);
+    dlt645Controls(f).edtDz.setText("000000000001");
+    Bytes answer;
+    parseHexText("68 01 00 00 00 00 00 68 81 06 43 C3 69 84 7B 53 19 16", answer);
+    st.port.answerNext(test::ScriptedReply(answer, 90));
+    f.click(dlt645Controls(f).btnDb);
+    for (int i = 0; i < f.tabCount(); ++i) {
+      if (f.page(i) == &f.tsTeleMemo) f.selectPageByOperator(i);
+    }
+    window.binder().refresh();
+    tabs->setCurrentWidget(window.monitorTabs()->parentWidget());
+    window.monitorTabs()->setCurrentWidget(view);
+    view->model().takePending();
+    const int rows = view->model().rowCount();
+    view->table().selectRow(rows - 1);
+    for (int r = 0; r < view->fields().rowCount(); ++r) {
+      if (view->fields().item(r, 0)->text() != QStringLiteral("读数")) continue;
+      view->fields().setCurrentCell(r, 0);
+      view->fields().scrollToItem(view->fields().item(r, 0), QAbstractItemView::PositionAtCenter);
+    }
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    const QString file = QStringLiteral("%1/frames_ts645.png").arg(dir);
     window.grab().save(file);
     std::cout << file.toStdString() << '\n';
   }
