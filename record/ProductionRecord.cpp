@@ -9,7 +9,6 @@
 #include "model/FrmMain.h"
 #include "record/HostName.h"
 #include "record/RecordDatabase.h"
-#include "record/RecordOutbox.h"
 #include "record/RecordWriter.h"
 #include "store/KorvRegini.h"
 
@@ -55,7 +54,7 @@ ProductionRecord::ProductionRecord(TFrmMain& f, Options options) : f_(f), option
     }
   }
   if (writer_->isOpen() && !options_.server.empty() && options_.makeOutbox) {
-    outbox_ = options_.makeOutbox(options_.path, options_.server, options_.stationId);
+    outbox_ = options_.makeOutbox(options_.path, options_.server, options_.stationId, options_.report);
   }
   listener_ = f_.outcomeListeners.size();
   f_.outcomeListeners.emplace_back([this](const ExchangeOutcome& o) { onOutcome(o); });
@@ -210,7 +209,20 @@ void ProductionRecord::onOutcome(const ExchangeOutcome& o) {
   if (couldNotOpen || writer_->failed()) sayOnce(saidCannotWrite_, kRecordCannotWrite);
   // A file set aside (at start-up, or found damaged since) says why.
   if (noticePending_.load(std::memory_order_relaxed)) tellPending();
-  if (outbox_ && outbox_->unreachable()) sayOnce(saidUnreachable_, kRecordServerUnreachable);
+  if (!outbox_) return;
+  // Each kind of trouble once; a re-send each time it happens.
+  for (const OutboxNotice& n : outbox_->takeNotices()) {
+    switch (n.kind) {
+      case OutboxNotice::Kind::Refused: sayOnce(saidRefused_, n.text.c_str()); break;
+      case OutboxNotice::Kind::Conflict: sayOnce(saidConflict_, n.text.c_str()); break;
+      case OutboxNotice::Kind::ServerError: sayOnce(saidServerError_, n.text.c_str()); break;
+      case OutboxNotice::Kind::Resent:
+        f_.statusPanels[0] = n.text;
+        touchModel();
+        break;
+    }
+  }
+  if (outbox_->unreachable()) sayOnce(saidUnreachable_, kRecordServerUnreachable);
 }
 
 void ProductionRecord::onMeterTest(const MeterTest& t) {

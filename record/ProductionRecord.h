@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "record/RecordEntry.h"
+#include "record/RecordOutbox.h"
 #include "record/RecordTime.h"
 
 namespace velmora {
 
 class TFrmMain;
-class RecordOutbox;
 class RecordWriter;
 class RecordDatabase;
 struct ExchangeOutcome;
@@ -34,22 +34,22 @@ RecordSettings readRecordSettings(TFrmMain& f);
 inline constexpr const char* kRecordCannotWrite = "生产记录无法写入";
 // An unusable record file set aside: the reason and the name it now has follow.
 inline constexpr const char* kRecordSetAside = "生产记录文件无法使用";
-inline constexpr const char* kRecordServerUnreachable = "记录服务器无法连接";
 
 class ProductionRecord {
  public:
   using OutboxFactory = std::function<std::unique_ptr<RecordOutbox>(
-      const std::string& path, const std::string& server, const std::string& stationId)>;
+      const std::string& path, const std::string& server, const std::string& stationId, const OutboxReport& report)>;
   struct Options {
     std::string path;       // the SQLite file
     std::string stationId;  // empty: the host name
     std::string server;     // empty: no outbox
     OutboxFactory makeOutbox;
     UtcOffsetSource utcOffset = systemUtcOffsetMinutes;
-    // Told (on the window's thread) what the operator must know of the
-    // file, such as an unusable file set aside; the runner prints it on
-    // its standard error. The status bar says it too.
-    std::function<void(const std::string&)> report;
+    // Told what the operator must know of the file, such as an unusable
+    // file set aside (on the window's thread), and the outbox's lines (on
+    // its own thread); the runner prints it on its standard error. The
+    // status bar says it too.
+    OutboxReport report;
     // The local time in the name of a file set aside.
     std::function<LocalDateTime()> now;
   };
@@ -109,6 +109,7 @@ class ProductionRecord {
   };
   std::vector<Notice> notices_;
   bool saidUnreachable_ = false;
+  bool saidRefused_ = false, saidConflict_ = false, saidServerError_ = false;
 };
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "record/MeterTestRecord.h"
+#include "record/RecordText.h"
 #include "record/ValueText.h"
 
 namespace velmora {
@@ -76,6 +77,20 @@ const char* const kMigrations[] = {
     "CREATE INDEX meter_checks_test ON meter_checks(test_id, seq);"
     "ALTER TABLE records ADD COLUMN meter_test TEXT NOT NULL DEFAULT '';"
     "CREATE INDEX records_meter_test ON records(meter_test);",
+    // 4: the file's own id, which makes a record's key on a server unique
+    // to this file (a station id is shared by cloned stations, and a new
+    // file starts its seq at 1 again). The marks are kept per server and
+    // per table of rows the outbox sends; they start again at 0, as the
+    // server's key changed, and the outbox's check finds what the server
+    // holds. The old marks go: some kept a password in the server's name.
+    "CREATE TABLE record_file(id TEXT NOT NULL);"
+    "INSERT INTO record_file(id) VALUES(lower(hex(randomblob(16))));"
+    "CREATE TABLE outbox_mark(server TEXT NOT NULL, source TEXT NOT NULL, sent_upto INTEGER NOT NULL,"
+    " PRIMARY KEY(server, source));"
+    "CREATE TABLE outbox_aside(server TEXT NOT NULL, source TEXT NOT NULL, seq INTEGER NOT NULL,"
+    " reason TEXT NOT NULL, PRIMARY KEY(server, source, seq));"
+    "PRAGMA secure_delete=ON;"
+    "DROP TABLE outbox;",
 };
 static_assert(std::size(kMigrations) == RecordDatabase::kSchemaVersion);
 
@@ -295,6 +310,15 @@ void RecordDatabase::append(std::vector<RecordEntry>& batch) {
       }
       sqlite3_reset(insert_);
       sqlite3_clear_bindings(insert_);
+      // What the file keeps is what the server gets: UTF-8 throughout.
+      for (std::string* t : {&e.timeUtc, &e.localTime, &e.stationId, &e.page, &e.command, &e.addressSent,
+                             &e.addressAnswered, &e.outcome}) {
+        *t = recordText(*t);
+      }
+      for (auto& [name, shown] : e.values) {
+        name = recordText(name);
+        shown = recordText(shown);
+      }
       const std::string values = valuesToJson(e.values);
       int i = 1;
       auto check = [&](int rc) {
@@ -418,17 +442,25 @@ std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter,
   return last;
 }
 
-std::int64_t RecordDatabase::sentUpTo(const std::string& server) {
-  Statement s(db_, "SELECT sent_upto FROM outbox WHERE server = ?");
+std::string RecordDatabase::fileId() {
+  Statement s(db_, "SELECT id FROM record_file");
+  if (!s.step()) throw RecordError("record: the file has no id");
+  return s.text(0);
+}
+
+std::int64_t RecordDatabase::sentUpTo(const std::string& server, const std::string& source) {
+  Statement s(db_, "SELECT sent_upto FROM outbox_mark WHERE server = ? AND source = ?");
   s.bind(1, server);
+  s.bind(2, source);
   return s.step() ? s.integer(0) : 0;
 }
 
-void RecordDatabase::setSentUpTo(const std::string& server, std::int64_t seq) {
-  Statement s(db_, "INSERT INTO outbox(server, sent_upto) VALUES(?, ?)"
-                   " ON CONFLICT(server) DO UPDATE SET sent_upto = excluded.sent_upto");
+void RecordDatabase::setSentUpTo(const std::string& server, std::int64_t seq, const std::string& source) {
+  Statement s(db_, "INSERT INTO outbox_mark(server, source, sent_upto) VALUES(?, ?, ?)"
+                   " ON CONFLICT(server, source) DO UPDATE SET sent_upto = excluded.sent_upto");
   s.bind(1, server);
-  s.bind(2, seq);
+  s.bind(2, source);
+  s.bind(3, seq);
   s.step();
 }
 

@@ -37,7 +37,7 @@ class RecordError : public std::runtime_error {
 class RecordDatabase {
  public:
   enum class Mode { ReadWrite, ReadOnly };
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
   // The file's name beside the HistoryDaily folder.
   static constexpr const char* kFileName = "velmora-record.sqlite";
 
@@ -72,9 +72,15 @@ class RecordDatabase {
   // visited, 0 for none.
   std::int64_t eachForTotals(const RecordFilter& filter, const std::function<void(const RecordEntry&)>& visit);
 
-  // The outbox's mark: every record up to it has reached the server.
-  std::int64_t sentUpTo(const std::string& server);
-  void setSentUpTo(const std::string& server, std::int64_t seq);
+  // The id the file drew when it was made (32 hex digits): with a row's
+  // seq, the row's key on a plant's server.
+  std::string fileId();
+
+  // The outbox's mark per server and table of rows (source): every row up
+  // to it has reached the server or was set aside.
+  static constexpr const char* kRecordsSource = "records";
+  std::int64_t sentUpTo(const std::string& server, const std::string& source = kRecordsSource);
+  void setSentUpTo(const std::string& server, std::int64_t seq, const std::string& source = kRecordsSource);
 
   sqlite3* handle() { return db_; }
 

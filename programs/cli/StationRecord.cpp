@@ -25,10 +25,12 @@ std::unique_ptr<ProductionRecord> openStationRecord(TFrmMain& f, const std::opti
   options.stationId = settings.stationId;
   options.server = settings.server;
   // What the operator must know of the file (one set aside, and why).
-  options.report = [](const std::string& text) { std::cerr << text << '\n'; };
+  // Also from the outbox's thread: one whole line at a time.
+  options.report = [](const std::string& text) { std::cerr << (text + '\n') << std::flush; };
 #ifdef VELMORA_HAS_PLANT
   options.makeOutbox = makePlantOutbox;
 #endif
+
   return std::make_unique<ProductionRecord>(f, options);
 }
 

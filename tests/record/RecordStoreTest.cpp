@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -341,6 +343,42 @@ TEST_F(RecordFile, MigratesAFileOfTheFirstSchema) {
   db_.reset();
   EXPECT_EQ(db().schemaVersion(), RecordDatabase::kSchemaVersion);
   EXPECT_EQ(db().count({}), 2);
+}
+
+// A file of the second schema, whose outbox kept a server's name with the
+// password that the old splitter missed.
+TEST_F(RecordFile, AFileOfTheSecondSchemaGetsItsOwnIdAndLosesTheOldMarks) {
+  execSql(path(), std::string(kVersion1) +
+                      "CREATE TABLE outbox(server TEXT PRIMARY KEY, sent_upto INTEGER NOT NULL);"
+                      "CREATE INDEX records_protocol ON records(protocol, local_time);"
+                      "INSERT INTO outbox VALUES('host=plant = s3cret-in-the-file', 1);"
+                      "PRAGMA user_version=2;");
+  const std::string id = db().fileId();
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+  // The server's key changed: the marks start again (the outbox's check
+  // finds what a server holds), and the old name is gone from the file.
+  EXPECT_EQ(db().sentUpTo("host=plant = s3cret-in-the-file"), 0);
+  db_.reset();
+  EXPECT_EQ(db().fileId(), id);  // kept, not drawn again
+  db_.reset();
+  for (const std::string file : {path(), path() + "-wal"}) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("s3cret-in-the-file"), std::string::npos) << file;
+  }
+}
+
+TEST_F(RecordFile, EveryFileDrawsAnIdOfItsOwn) {
+  TempFolder other;
+  RecordDatabase second(other / "velmora-record.sqlite");
+  EXPECT_NE(db().fileId(), second.fileId());
+  // The outbox's marks are per server and per table of rows.
+  db().setSentUpTo("host='plant'", 7);
+  db().setSentUpTo("host='plant'", 3, "meter_tests");
+  EXPECT_EQ(db().sentUpTo("host='plant'"), 7);
+  EXPECT_EQ(db().sentUpTo("host='plant'", "meter_tests"), 3);
+  EXPECT_EQ(second.sentUpTo("host='plant'"), 0);
 }
 
 TEST_F(RecordFile, RefusesAFileOfANewerStationAndLeavesItAlone) {

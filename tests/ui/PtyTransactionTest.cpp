@@ -198,11 +198,18 @@ TEST_F(PtyTransaction, ClosingTheWindowDuringAWaitEndsTheProgramAfterTheWait) {
   QCoreApplication::processEvents();
   bool routineReturned = false;
   bool closedDuringWait = false;
+  // Closed once the wait for the answer is under way, however long the
+  // settle before it takes on a busy machine.
+  QTimer whileWaiting;
+  whileWaiting.setInterval(5);
+  QObject::connect(&whileWaiting, &QTimer::timeout, &window, [&] {
+    if (!f.DelayTimer1.isEnabled()) return;
+    whileWaiting.stop();
+    window.close();
+    closedDuringWait = f.DelayTimer1.isEnabled();
+  });
   QTimer::singleShot(0, &window, [&] {
-    QTimer::singleShot(100, &window, [&] {
-      window.close();
-      closedDuringWait = f.DelayTimer1.isEnabled();
-    });
+    whileWaiting.start();
     // No answer comes: the routine waits its whole time-out.
     SendFrm01Frame(f, kRequest);
     routineReturned = true;

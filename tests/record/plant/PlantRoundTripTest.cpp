@@ -1,13 +1,24 @@
 // The record sent to a real PostgreSQL server, which the script around this
-// program starts (VELMORA_PG_SERVER, VELMORA_PG_STOP, VELMORA_PG_START; the
-// password in the PGPASSFILE it names): an automatic pass on the simulated
-// line while the server is stopped and started again, and every local
-// record on the server exactly once.
+// program starts (VELMORA_PG_SERVER; VELMORA_PG_STOP and VELMORA_PG_START
+// stop and start it, VELMORA_PG_FREEZE and VELMORA_PG_THAW SIGSTOP and
+// SIGCONT its processes; the password in the PGPASSFILE it names): every
+// local record on the server exactly once, whatever the server, the files
+// or the texts do.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,9 +27,13 @@
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordWriter.h"
+#include "record/RecordOutbox.h"
 #include "record/plant/PlantOutbox.h"
 #include "record/plant/ServerText.h"
 #include "tests/store/TempFolder.h"
+#ifdef VELMORA_CLI_BINARY
+#include "tests/sim/ChildProcess.h"
+#endif
 #include "tests/support/SimStation.h"
 
 using namespace velmora;
@@ -54,6 +69,76 @@ std::string query(const std::string& server, const std::string& sql) {
   return out;
 }
 
+// Runs sql on the server; "" when it went, else the server's reason.
+std::string run(const std::string& server, const std::string& sql) {
+  PGconn* c = PQconnectdb(server.c_str());
+  std::string out = PQerrorMessage(c);
+  if (PQstatus(c) == CONNECTION_OK) {
+    PGresult* r = PQexec(c, sql.c_str());
+    const ExecStatusType s = PQresultStatus(r);
+    out = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK ? "" : PQerrorMessage(c);
+    PQclear(r);
+  }
+  PQfinish(c);
+  return out;
+}
+
+// What an outbox told (the runner's standard error), also printed.
+class Told {
+ public:
+  OutboxReport report() {
+    return [this](const std::string& line) {
+      std::fprintf(stderr, "outbox: %s\n", line.c_str());
+      std::lock_guard lock(m_);
+      lines_.push_back(line);
+    };
+  }
+  int starting(const std::string& prefix) {
+    std::lock_guard lock(m_);
+    int n = 0;
+    for (const auto& l : lines_) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+// n records of one station, numbered from first in their address, written
+// to the file at path.
+void appendRecords(const std::string& path, const std::string& station, int first, int n,
+                   const std::string& tag = "A") {
+  RecordDatabase db(path);
+  std::vector<RecordEntry> batch;
+  for (int i = first; i < first + n; ++i) {
+    RecordEntry e;
+    e.stationId = station;
+    e.timeUtc = "2026-12-20T01:00:00Z";
+    e.localTime = "2026-12-20 09:00:00";
+    e.outcome = "answered";
+    e.addressSent = tag + std::to_string(10000000 + i);
+    e.request = {0xFE, 0x42, static_cast<std::uint8_t>(i)};
+    batch.push_back(e);
+  }
+  db.append(batch);
+}
+
+std::string fileIdOf(const std::string& path) {
+  RecordDatabase db(path);
+  return db.fileId();
+}
+
+bool hasNotice(PlantOutbox& outbox, OutboxNotice::Kind kind, std::vector<OutboxNotice>& seen) {
+  for (auto& n : outbox.takeNotices()) seen.push_back(n);
+  for (const auto& n : seen) {
+    if (n.kind == kind) return true;
+  }
+  return false;
+}
+
+const PlantOutbox::Timing kQuick{50, 200, 8, 20000, 10};
+
 sim::SimConfig goodAndSilent() {
   sim::SimConfig config;
   sim::InternalMeterConfig good;
@@ -83,7 +168,7 @@ TEST_F(PlantRoundTrip, EveryRecordArrivesOnceThoughTheServerStopsMidPass) {
   o.stationId = "line-3";
   o.server = server;
   PlantOutbox* outbox = nullptr;
-  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&) {
+  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&, const OutboxReport&) {
     auto made = std::make_unique<PlantOutbox>(path, url, PlantOutbox::Timing{50, 200, 7});
     outbox = made.get();
     return made;
@@ -151,6 +236,7 @@ TEST_F(PlantRoundTrip, EveryRecordArrivesOnceThoughTheServerStopsMidPass) {
 
 TEST_F(PlantRoundTrip, ABatchSentAgainAfterALostMarkArrivesOnce) {
   TempFolder folder;
+  Told told;
   const std::string path = folder / "velmora-record.sqlite";
   {
     RecordDatabase db(path);
@@ -168,7 +254,7 @@ TEST_F(PlantRoundTrip, ABatchSentAgainAfterALostMarkArrivesOnce) {
   }
   for (int round = 0; round < 2; ++round) {
     {
-      PlantOutbox outbox(path, server, PlantOutbox::Timing{50, 200, 8});
+      PlantOutbox outbox(path, server, PlantOutbox::Timing{50, 200, 8}, "", told.report());
       ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 30; }));
     }
     // What a crash between the server's commit and the local mark leaves.
@@ -178,27 +264,318 @@ TEST_F(PlantRoundTrip, ABatchSentAgainAfterALostMarkArrivesOnce) {
   EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_records WHERE station_id = 'line-9'"), "30");
 }
 
+// Plants clone one PC image onto every station, StationId and all; and a
+// station's new file (a new disk) numbers its records from 1 again.
+TEST_F(PlantRoundTrip, TwoFilesOfOneStationIdEachDeliverEveryRecord) {
+  for (const bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "two stations at once" : "a station's new file");
+    const std::string station = atOnce ? "SAME-ID-TWO" : "SAME-ID-NEW";
+    TempFolder a, b;
+    const std::string first = a / "velmora-record.sqlite", second = b / "velmora-record.sqlite";
+    appendRecords(first, station, 1, 11, "A");
+    appendRecords(second, station, 1, 11, "B");
+    Told told;
+    {
+      auto one = std::make_unique<PlantOutbox>(first, server, kQuick, station, told.report());
+      if (!atOnce) {
+        ASSERT_TRUE(within(20000, [&] { return one->sentUpTo() == 11; }));
+        one.reset();
+      }
+      PlantOutbox two(second, server, kQuick, station, told.report());
+      ASSERT_TRUE(within(20000, [&] { return (!one || one->sentUpTo() == 11) && two.sentUpTo() == 11; }));
+    }
+    const std::string mine = "FROM velmora_records WHERE station_id = '" + station + "'";
+    EXPECT_EQ(query(server, "SELECT COUNT(*) " + mine), "22");
+    EXPECT_EQ(query(server, "SELECT COUNT(DISTINCT address_sent) " + mine), "22");
+    EXPECT_EQ(query(server, "SELECT COUNT(*) " + mine + " AND file_id = '" + fileIdOf(second) + "'"), "11");
+    EXPECT_EQ(told.starting(kRecordServerConflict), 0);
+  }
+}
+
+// A record file copied with an image onto a second station: the same id,
+// and from the copy on, other records under the same keys.
+TEST_F(PlantRoundTrip, ADifferentRecordUnderAKeyTheServerHoldsIsALoudErrorAndSetAside) {
+  TempFolder a, b;
+  const std::string original = a / "velmora-record.sqlite", copy = b / "velmora-record.sqlite";
+  appendRecords(original, "CLONED", 1, 5, "A");
+  std::filesystem::copy_file(original, copy);
+  appendRecords(original, "CLONED", 6, 3, "A");
+  appendRecords(copy, "CLONED", 6, 3, "B");
+  ASSERT_EQ(fileIdOf(original), fileIdOf(copy));
+  Told told;
+  {
+    PlantOutbox outbox(original, server, kQuick, "CLONED", told.report());
+    ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 8; }));
+  }
+  PlantOutbox outbox(copy, server, kQuick, "CLONED", told.report());
+  ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 8; }));
+  std::vector<OutboxNotice> seen;
+  EXPECT_TRUE(hasNotice(outbox, OutboxNotice::Kind::Conflict, seen));
+  EXPECT_EQ(outbox.setAside(), 3u);  // 6 to 8; 1 to 5 are the same records
+  EXPECT_EQ(told.starting(kRecordServerConflict), 3);
+  EXPECT_FALSE(outbox.unreachable());
+  // The server keeps what it had.
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_records WHERE station_id = 'CLONED'"), "8");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_records WHERE station_id = 'CLONED' AND address_sent LIKE 'B%'"),
+            "0");
+}
+
+// The server loses rows it had committed: the table dropped in the middle
+// of a pass, or the server restored from a copy older than the station's
+// mark (rows 5 to 9 gone, and the server restarted).
+TEST_F(PlantRoundTrip, ADroppedTableOrARestoredServerGetsEveryRecordBack) {
+  struct Case {
+    const char* name;
+    std::string station, damage;
+    bool restart;
+    std::uint64_t resent;
+  };
+  for (const Case& c : {Case{"dropped table", "LOSES-TABLE", "DROP TABLE velmora_records", false, 30},
+                        Case{"restored from an earlier copy", "LOSES-ROWS",
+                             "DELETE FROM velmora_records WHERE station_id = 'LOSES-ROWS' AND seq BETWEEN 5 AND 9",
+                             true, 5}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder / "velmora-record.sqlite";
+    appendRecords(path, c.station, 1, 30);
+    Told told;
+    PlantOutbox outbox(path, server, kQuick, c.station, told.report());
+    ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 30; }));
+    ASSERT_EQ(run(server, c.damage), "");
+    if (c.restart) {
+      ASSERT_EQ(std::system(env("VELMORA_PG_STOP").c_str()), 0);
+      ASSERT_EQ(std::system(env("VELMORA_PG_START").c_str()), 0);
+    }
+    appendRecords(path, c.station, 31, 5);
+    outbox.wake();
+    const std::string mine = "FROM velmora_records WHERE station_id = '" + c.station + "'";
+    EXPECT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 35 && query(server, "SELECT COUNT(*) " + mine) == "35"; }))
+        << query(server, "SELECT COUNT(*) " + mine);
+    EXPECT_EQ(query(server, "SELECT COUNT(DISTINCT seq) " + mine), "35");
+    EXPECT_EQ(outbox.resent(), c.resent);
+    std::vector<OutboxNotice> seen;
+    EXPECT_TRUE(hasNotice(outbox, OutboxNotice::Kind::Resent, seen));
+    EXPECT_EQ(told.starting(kRecordServerResent), 1);
+  }
+}
+
+// GBK typed into the runner, a byte no code page has, and a file written
+// before every text was made UTF-8.
+TEST_F(PlantRoundTrip, ATextThatIsNotUtf8NeitherBlocksNorCorrupts) {
+  TempFolder folder;
+  const std::string path = folder / "velmora-record.sqlite";
+  appendRecords(path, "NOT-UTF8", 1, 3);
+  {
+    RecordDatabase db(path);
+    RecordEntry e;
+    e.stationId = "NOT-UTF8";
+    e.timeUtc = "2026-12-20T01:00:00Z";
+    e.localTime = "2026-12-20 09:00:00";
+    e.outcome = "answered";
+    e.values = {{"lblMStatus", "\xB7\xA7\xBF\xAA"}};  // GBK
+    e.command = "btn\xFF";
+    std::vector<RecordEntry> batch{e, e};
+    db.append(batch);
+    // As an older station wrote it: GBK in the file itself.
+    sqlite3_exec(db.handle(), "UPDATE records SET page = CAST(x'B7A7BFAA' AS TEXT) WHERE seq = 5", nullptr, nullptr,
+                 nullptr);
+  }
+  appendRecords(path, "NOT-UTF8", 6, 8);
+  Told told;
+  PlantOutbox outbox(path, server, kQuick, "NOT-UTF8", told.report());
+  ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 13; })) << outbox.sentUpTo() << " of 13";
+  const std::string mine = "FROM velmora_records WHERE station_id = 'NOT-UTF8'";
+  EXPECT_EQ(query(server, "SELECT COUNT(*) " + mine), "13");
+  EXPECT_EQ(query(server, "SELECT value_texts " + mine + " AND seq = 4"), "{\"lblMStatus\":\"阀开\"}");
+  EXPECT_EQ(query(server, "SELECT command " + mine + " AND seq = 4"), "btn\xEF\xBF\xBD");
+  EXPECT_EQ(query(server, "SELECT page " + mine + " AND seq = 5"), "阀开");
+  EXPECT_EQ(outbox.setAside(), 0u);
+}
+
+// A record the server refuses whatever its text (here a time the server
+// cannot read) is set aside with the reason; the others go on, and the
+// connection is not blamed.
+TEST_F(PlantRoundTrip, ARecordTheServerRefusesIsSetAsideWithItsReasonAndTheOthersGoOn) {
+  TempFolder folder;
+  const std::string path = folder / "velmora-record.sqlite";
+  appendRecords(path, "REFUSED", 1, 2);
+  {
+    RecordDatabase db(path);
+    RecordEntry e;
+    e.stationId = "REFUSED";
+    e.timeUtc = "not a time";
+    e.localTime = "2026-12-20 09:00:00";
+    e.outcome = "answered";
+    std::vector<RecordEntry> batch{e};
+    db.append(batch);
+  }
+  appendRecords(path, "REFUSED", 4, 7);
+  Told told;
+  {
+    PlantOutbox outbox(path, server, kQuick, "REFUSED", told.report());
+    ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 10; })) << outbox.sentUpTo() << " of 10";
+    EXPECT_EQ(outbox.setAside(), 1u);
+    EXPECT_FALSE(outbox.unreachable());
+    std::vector<OutboxNotice> seen;
+    ASSERT_TRUE(hasNotice(outbox, OutboxNotice::Kind::Refused, seen));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen.front().text.find("第 3 条"), std::string::npos) << seen.front().text;
+    EXPECT_NE(seen.front().text.find("not a time"), std::string::npos) << seen.front().text;
+  }
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_records WHERE station_id = 'REFUSED'"), "9");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_records WHERE station_id = 'REFUSED' AND seq = 3"), "0");
+  // Kept aside with its reason in the file; the next run sends nothing again.
+  {
+    RecordDatabase db(path);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db.handle(), "SELECT seq, reason FROM outbox_aside", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(s, 0), 3);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))).find("not a time"),
+              std::string::npos);
+    sqlite3_finalize(s);
+  }
+  PlantOutbox again(path, server, kQuick, "REFUSED", told.report());
+  appendRecords(path, "REFUSED", 11, 1);
+  again.wake();
+  ASSERT_TRUE(within(20000, [&] { return again.sentUpTo() == 11; }));
+  EXPECT_EQ(again.setAside(), 0u);
+  EXPECT_EQ(told.starting(kRecordServerRefused), 1);
+}
+
+// A server that still holds the table of before the file id, keyed
+// (station_id, seq): it is migrated in place, and the rows a station sent
+// then are not stored twice when it sends them again under its file's id.
+TEST_F(PlantRoundTrip, ATableOfBeforeTheFileIdKeepsEachRecordOnce) {
+  TempFolder folder;
+  const std::string path = folder / "velmora-record.sqlite";
+  appendRecords(path, "LEGACY-1", 1, 6);
+  ASSERT_EQ(run(server, "DROP TABLE IF EXISTS velmora_records;"
+                        "CREATE TABLE velmora_records(station_id text NOT NULL, seq bigint NOT NULL,"
+                        " time_utc timestamptz NOT NULL, utc_offset_min integer NOT NULL, local_time text NOT NULL,"
+                        " protocol integer NOT NULL, page text NOT NULL, command text NOT NULL,"
+                        " automatic boolean NOT NULL, list_entry integer NOT NULL, address_sent text NOT NULL,"
+                        " address_answered text NOT NULL, outcome text NOT NULL, value_texts text NOT NULL,"
+                        " request bytea NOT NULL, answer bytea NOT NULL, duration_ms bigint NOT NULL,"
+                        " PRIMARY KEY (station_id, seq))"),
+            "");
+  // What the station sent then (records 1 to 4), and record 5 of a clone
+  // that took the key first.
+  for (int i = 1; i <= 5; ++i) {
+    const std::string address = i == 5 ? "OTHER" : "A" + std::to_string(10000000 + i);
+    char request[16];
+    std::snprintf(request, sizeof request, "\\xfe42%02x", i);  // as appendRecords makes it
+    ASSERT_EQ(run(server, "INSERT INTO velmora_records VALUES('LEGACY-1', " + std::to_string(i) +
+                              ", '2026-12-20T01:00:00Z', 0, '2026-12-20 09:00:00', 0, '', '', false, 0, '" + address +
+                              "', '', 'answered', '{}', '" + request + "', '\\x', 0)"),
+              "");
+  }
+  Told told;
+  {
+    PlantOutbox outbox(path, server, kQuick, "LEGACY-1", told.report());
+    ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 6; })) << outbox.sentUpTo();
+  }
+  const std::string mine = "FROM velmora_records WHERE station_id = 'LEGACY-1'";
+  EXPECT_EQ(query(server, "SELECT COUNT(*) " + mine + " AND file_id = '" + fileIdOf(path) + "'"), "6");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) " + mine), "7");
+  EXPECT_EQ(query(server, "SELECT address_sent " + mine + " AND file_id = 'legacy:LEGACY-1'"), "OTHER");
+  EXPECT_EQ(query(server, "SELECT string_agg(a.attname, ',' ORDER BY array_position(i.indkey, a.attnum))"
+                          " FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey)"
+                          " WHERE i.indrelid = 'velmora_records'::regclass AND i.indisprimary"),
+            "file_id,seq");
+  EXPECT_EQ(told.starting(kRecordServerError), 0);
+}
+
+// The runner stopped while the server is stopped (every process of it
+// SIGSTOPped, so that connections hang rather than fail): it ends within
+// 5 s, and what the server did not commit stays in the file for next time.
+TEST_F(PlantRoundTrip, TheRunnerEndsWithinFiveSecondsOfSigtermWhileTheServerIsStopped) {
+#ifndef VELMORA_CLI_BINARY
+  GTEST_SKIP() << "needs the runner (the UI build)";
+#else
+  TempFolder home;
+  const std::string path = home / "velmora-record.sqlite";
+  {
+    std::ofstream ini(home / "velmora.ini");
+    ini << "[Record]\nStationId=TERM-1\nServer=" << server << "\n";
+  }
+  sim::test::ChildProcess runner(VELMORA_CLI_BINARY, {"--sim", "--port", "sim", "--home", home.path(), "--record",
+                                                      path, "cbxTest=1", "show:cbxTest", "wait:60000"});
+  ASSERT_EQ(runner.line(sim::test::inSeconds(20)), "cbxTest=1") << runner.output();
+  const std::string mine = "FROM velmora_records WHERE station_id = 'TERM-1'";
+  ASSERT_TRUE(within(20000, [&] { return std::atoi(query(server, "SELECT COUNT(*) " + mine).c_str()) >= 3; }));
+  // The plant's DBA sees which station a connection is.
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'TERM-1'"), "1");
+
+  ASSERT_EQ(std::system(env("VELMORA_PG_FREEZE").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // new records wait for the frozen server
+  const int status = runner.finish(SIGTERM, sim::test::inSeconds(5));
+  ASSERT_EQ(std::system(env("VELMORA_PG_THAW").c_str()), 0);
+  ASSERT_NE(status, -1) << "still running 5 s after SIGTERM";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+
+  std::int64_t local = 0;
+  {
+    RecordDatabase db(path, RecordDatabase::Mode::ReadOnly);
+    local = db.count({});
+  }
+  ASSERT_GT(local, 0);
+  PlantOutbox next(path, server, kQuick, "TERM-1");
+  EXPECT_TRUE(within(20000, [&] { return next.sentUpTo() == local; })) << next.sentUpTo() << " of " << local;
+  EXPECT_EQ(query(server, "SELECT COUNT(*) " + mine), std::to_string(local));
+  EXPECT_EQ(query(server, "SELECT COUNT(DISTINCT seq) " + mine), std::to_string(local));
+#endif
+}
+
 }  // namespace
 
 namespace {
 
-// The outbox keeps its mark under the server's name, which must not carry
-// the password into the record file.
-TEST(PlantServerText, APasswordNeverStaysInTheServersName) {
-  struct Case {
-    const char* server;
-    const char* kept;
-  };
-  for (const Case& c : {Case{"postgresql://velmora:s3cret@plant:5432/record", "postgresql://velmora@plant:5432/record"},
-                        Case{"postgresql://velmora@plant/record?password=s3cret&sslmode=require",
-                             "postgresql://velmora@plant/record?sslmode=require"},
-                        Case{"postgresql://plant/record?sslmode=require&password=s3cret",
-                             "postgresql://plant/record?sslmode=require"},
-                        Case{"postgresql://plant/record", "postgresql://plant/record"},
-                        Case{"host=plant password=s3cret dbname=record", "host=plant dbname=record"},
-                        Case{"host=plant password='s 3 cret' dbname=record", "host=plant dbname=record"}}) {
-    EXPECT_EQ(withoutPassword(c.server), c.kept) << c.server;
+// The options libpq reads from a connection string, by its own parser.
+std::map<std::string, std::string> optionsOf(const std::string& server) {
+  std::map<std::string, std::string> out;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(server.c_str(), &error);
+  if (error) PQfreemem(error);
+  if (!options) return {{"(not read)", server}};
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    if (o->val) out[o->keyword] = o->val;
   }
+  PQconninfoFree(options);
+  return out;
+}
+
+// The outbox keeps its mark under the server's name, which must not carry
+// the password into the record file: every form libpq reads.
+TEST(PlantServerText, APasswordNeverStaysInTheServersName) {
+  for (const char* server : {
+           "postgresql://velmora:s3cret@plant:5432/record",
+           "postgres://velmora:s3cret@plant-a:5432,plant-b:5433/record?sslmode=require",
+           "postgresql://velmora@plant/record?password=s3cret&sslmode=require",
+           "postgresql://plant/record?sslmode=require&password=s3cret",
+           "postgresql://velmora:s%33cret@plant/record",
+           "postgresql://plant/record?password=s%33cret",
+           "host=plant password=s3cret dbname=record",
+           "host=plant password = s3cret dbname=record",
+           "host=plant password =s3cret dbname=record",
+           "host=plant password= s3cret",
+           "host=plant password='s 3 cret' dbname=record",
+           "host=plant password='s3\\cr\\'et' dbname='rec ord'",
+           "password=s3cret",
+       }) {
+    const std::string kept = withoutPassword(server);
+    EXPECT_EQ(kept.find("s3"), std::string::npos) << server << " -> " << kept;
+    EXPECT_EQ(kept.find("cret"), std::string::npos) << server << " -> " << kept;
+    // Everything else is kept as libpq reads it.
+    auto wanted = optionsOf(server);
+    ASSERT_EQ(wanted.count("(not read)"), 0u) << server;
+    wanted.erase("password");
+    EXPECT_EQ(optionsOf(kept), wanted) << server << " -> " << kept;
+  }
+  EXPECT_EQ(withoutPassword("postgresql://plant/record"), "dbname='record' host='plant'");
+  // A string libpq cannot read connects nowhere and is kept as nothing.
+  EXPECT_EQ(withoutPassword("host='plant password=s3cret"), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 # the PGPASSFILE holds. Exit 77 (skipped) when the package is not installed.
 set -eu
 test_program="$1"
+shift
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
@@ -22,6 +23,8 @@ fi
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 stop_server() {
+  # A server a test left stopped would never stop.
+  if [ -n "${VELMORA_PG_THAW:-}" ]; then sh -c "$VELMORA_PG_THAW" >/dev/null 2>&1 || true; fi
   $as_owner "$pg_bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
 }
 cleanup() {
@@ -47,4 +50,9 @@ export PGPASSFILE="$dir/pgpass"
 export VELMORA_PG_SERVER="postgresql://velmora@127.0.0.1:$port/postgres?connect_timeout=2"
 export VELMORA_PG_STOP="$stop >/dev/null"
 export VELMORA_PG_START="$start >/dev/null"
-"$test_program"
+# Every process of the server stopped and let go again (SIGSTOP, SIGCONT):
+# a server that hangs instead of failing.
+each_server_process="p=\$(head -n 1 $dir/data/postmaster.pid); echo \$p \$(ps -o pid= --ppid \$p)"
+export VELMORA_PG_FREEZE="kill -STOP \$($each_server_process)"
+export VELMORA_PG_THAW="kill -CONT \$($each_server_process)"
+"$test_program" "$@"
