@@ -1,5 +1,8 @@
 #include "engine/Exchange.h"
 
+#include <algorithm>
+
+#include "engine/DecoderContract.h"
 #include "engine/Transaction.h"
 #include "model/FrmMain.h"
 
@@ -22,7 +25,14 @@ void tellListeners(TFrmMain& f, const ExchangeOutcome& outcome) {
 
 void openExchange(TFrmMain& f, const Bytes& request) {
   RunState& s = f.state;
+  // The request given up may still be answered: its answer is not this one's.
+  const bool takesTheLine = s.ExchangeOpen;
+  const long long abandonedRxMs = s.ExchangeLastRxMs;
   if (s.ExchangeOpen) failOpenExchange(f, ExchangeVerdict::Abandoned);
+  s.AbandonedAnswerMayArrive = takesTheLine;
+  s.AbandonedRxMs = abandonedRxMs;
+  s.OwnAnswerFromMs = f.platform.loop.nowMs();
+  s.ExchangeLastRxMs = -1;
   s.ExchangeOpen = true;
   s.ExchangeSawCorrupt = false;
   s.ExchangeWriteFailed = false;
@@ -90,6 +100,65 @@ ExchangeVerdict failureVerdict(const TFrmMain& f) {
   if (s.ExchangeWriteFailed) return ExchangeVerdict::PortFailed;
   if (s.ExchangeSawCorrupt) return ExchangeVerdict::Corrupt;
   return ExchangeVerdict::TimedOut;
+}
+
+long long lineTimeMs(const LineSettings& line, std::size_t bytes) {
+  if (line.baudRate <= 0) return 0;
+  const long long bits = 1 + line.dataBits + (line.parity == Parity::None ? 0 : 1) + line.stopBits;
+  const long long us = static_cast<long long>(bytes) * bits * 1000000LL / line.baudRate;
+  return (us + 999) / 1000;
+}
+
+namespace {
+
+// A silence of characters on the line as it is set, at least
+// kLeastCharacterGapMs.
+long long characterGapMs(const LineSettings& line, double characters) {
+  if (line.baudRate <= 0) return kLeastCharacterGapMs;
+  const long long bits = 1 + line.dataBits + (line.parity == Parity::None ? 0 : 1) + line.stopBits;
+  const auto us = static_cast<long long>(characters * static_cast<double>(bits) * 1e6 / line.baudRate);
+  return std::max(kLeastCharacterGapMs, (us + 999) / 1000);
+}
+
+// Bytes of one burst follow each other at the line's rate: the same
+// silence as Modbus RTU's end of frame tells one burst from the next.
+constexpr double kBurstGapCharacters = 3.5;
+
+}  // namespace
+
+long long answerGapLimitMs(const TFrmMain& f, int protocol) {
+  const ProtocolPage* page = f.pageForProtocol(protocol);
+  if (!page || page->answerGapCharacters <= 0) return kAnswerGapMs;
+  return characterGapMs(f.KorvRS232.settings(), page->answerGapCharacters);
+}
+
+void noteRequestWritten(TFrmMain& f, const Bytes& wire, long long writtenMs) {
+  // The meter hears the request whole once its bytes and the silence that
+  // ends a frame have passed; the bytes leave no earlier than the write.
+  const LineSettings line = f.KorvRS232.settings();
+  const long long frameEnd = line.baudRate > 0 ? lineTimeMs(line, 1) * 7 / 2 : 0;
+  f.state.OwnAnswerFromMs = writtenMs + lineTimeMs(line, wire.size()) + frameEnd;
+}
+
+bool takeReceived(TFrmMain& f, long long nowMs) {
+  RunState& s = f.state;
+  if (s.AbandonedAnswerMayArrive) {
+    const bool burstGoesOn =
+        s.AbandonedRxMs >= 0 && nowMs - s.AbandonedRxMs <= characterGapMs(f.KorvRS232.settings(), kBurstGapCharacters);
+    if (nowMs < s.OwnAnswerFromMs || burstGoesOn) {
+      s.AbandonedRxMs = nowMs;
+      return false;
+    }
+    s.AbandonedAnswerMayArrive = false;
+  }
+  const long long gap = answerGapLimitMs(f, s.ActiveProtocol);
+  if (s.ExchangeLastRxMs >= 0 && nowMs - s.ExchangeLastRxMs > gap && !s.RecvBuf.empty()) {
+    if (!decoderWorkCopy(s).empty()) s.ExchangeSawCorrupt = true;
+    s.RecvBuf.clear();
+    s.PreambleSeen = false;
+  }
+  s.ExchangeLastRxMs = nowMs;
+  return true;
 }
 
 void endWaitsForStop(TFrmMain& f) {

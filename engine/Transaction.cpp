@@ -88,6 +88,7 @@ bool writeRequest(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire)
   if (!f.KorvRS232.connected()) return true;
   try {
     f.KorvRS232.write(wire);
+    noteRequestWritten(f, wire, f.platform.loop.nowMs());
     noteWrittenFrame(f, wire);
   } catch (const std::exception&) {
     if (routine.writeFailureEndsRoutine) {
@@ -179,6 +180,7 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
   // Bytes after a request's outcome (a late answer, a second copy, noise)
   // answer no request until the next one is written.
   if (!s.ExchangeOpen) return;
+  if (!takeReceived(f, f.platform.loop.nowMs())) return;
   noteReceived(f, data);
   s.RecvBuf.insert(s.RecvBuf.end(), data.begin(), data.end());
   if (s.RecvBuf.size() > kRecvBufCap) {

@@ -88,6 +88,11 @@ struct ProtocolPage {
   std::function<void()> tickCommand;
   // The receive decoder of the page's protocol.
   std::function<void()> decode;
+  // A silence longer than this many characters on the line ends a frame
+  // (Modbus RTU: 3.5); 0: the engine's limit for protocols without a rule
+  // of their own. Bytes after such a silence start a new frame, and the
+  // unaccepted bytes before it go.
+  double answerGapCharacters = 0;
   // The page's frames field by field (model/FrameFields.h), for the frame
   // view, the trace and `velmora-cli annotate`; a page without one shows its
   // bytes as one "未识别" field.

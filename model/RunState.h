@@ -90,6 +90,15 @@ struct RunState {
   bool ExchangeAccepted = false;
   // The write of the request failed (a routine that waits on regardless).
   bool ExchangeWriteFailed = false;
+  // When the last bytes of the open exchange arrived (the station's timer
+  // clock); -1: none yet.
+  long long ExchangeLastRxMs = -1;
+  // The open exchange took the line from one still waiting: until its own
+  // answer can come (its request heard whole) and while a burst of the
+  // abandoned request's answer goes on, the bytes are that answer's.
+  bool AbandonedAnswerMayArrive = false;
+  long long AbandonedRxMs = -1;
+  long long OwnAnswerFromMs = 0;
   // Send routines under way, nested ones included: the automatic tick
   // starts nothing while one waits.
   int SendDepth = 0;

@@ -67,6 +67,8 @@ ProtocolPage modbusPage(TFrmMain& f) {
     if (c.btnReadMODBUS.onClick) c.btnReadMODBUS.onClick(nullptr);
   };
   page.decode = [&f] { DecodeModbusAnswer(f); };
+  // Modbus RTU: a silence of 3.5 characters ends a frame.
+  page.answerGapCharacters = 3.5;
   // Read with the page's settings as they stand, as the decoder reads them.
   page.annotate = [&f](const Bytes& frame, FrameDirection direction) {
     const ModbusControls& m = f.pageControls<ModbusControls>();

@@ -177,13 +177,103 @@ TEST_F(OneOutcome188, TicksNeverNestSoEveryUnansweredReadIsCounted) {
 TEST_F(OneOutcome645, AnOperatorsClickStillNestsAndTheRequestItReplacesFailsOnce) {
   OutcomeLog log(f());
   st.loop.schedule(200, [&] {
-    st.port.answerNext(ScriptedReply(kRead645, 30));
+    // The request takes 78 ms on the line at 2400 baud; the meter answers after it.
+    st.port.answerNext(ScriptedReply(kRead645, 100));
     f().click(p().btnDb);
   });
   f().click(p().btnDb);  // unanswered
   EXPECT_TRUE(f().state.AnswerOk);
   EXPECT_EQ(dlt645Controls(f()).lblCount645.caption(), "2/1");
   EXPECT_EQ(log.verdicts(), (std::vector<ExchangeVerdict>{ExchangeVerdict::Abandoned, ExchangeVerdict::Answered}));
+}
+
+namespace {
+
+// The started station on the 645 page, for tests that need one per case.
+struct Line645 {
+  Line645() {
+    st.show();
+    if (!st.port.connected()) st.port.setConnected(true);
+    choosePage(f(), "ts645");
+  }
+  TFrmMain& f() { return st.f(); }
+  Dlt645Controls& p() { return f().pageControls<Dlt645Controls>(); }
+  Station st;
+};
+
+}  // namespace
+
+// The operator clicks again while a slow meter is about to answer: the
+// answer of the request given up arrives in the new request's exchange,
+// before the meter can have heard the new request (17 bytes, 78 ms at 2400
+// baud 8N2, and the 3.5 characters of silence that end it, 16 ms), or as
+// the rest of a burst under way at the click. It is not the new request's
+// answer; the new request's own answer is.
+TEST(OneOutcomeAbandoned, TheAbandonedRequestsAnswerIsNotTheNextRequestsAnswer) {
+  const struct {
+    const char* name;
+    bool oldAnswers;
+    int oldDelayMs;  // after the first write, at 0
+    int oldPieces;
+  } cases[] = {
+      {"old answer while the new request is on the line", true, 230, 1},
+      {"old answer in pieces across the new write", true, 185, 8},
+      // The new request is heard whole 78 + 16 ms after its write.
+      {"old answer just before the new request is heard", true, 290, 4},
+      {"the old meter stays silent", false, 0, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Line645 fresh;
+    TFrmMain& w = fresh.f();
+    w.DelayTimer1.setInterval(1000);
+    OutcomeLog log(w);
+    int written = 0;
+    fresh.st.port.responder = [&](const Bytes&) {
+      ++written;
+      std::vector<ScriptedReply> replies;
+      if (written == 1 && k.oldAnswers) {
+        ScriptedReply r(kRead645, k.oldDelayMs, k.oldPieces);
+        r.pieceGapMs = 5;
+        replies.push_back(r);
+      }
+      if (written == 2) replies.push_back(ScriptedReply(kOtherRead645, 78 + 120));
+      return replies;
+    };
+    fresh.st.loop.schedule(200, [&] { w.click(fresh.p().btnDb); });
+    w.click(fresh.p().btnDb);
+    fresh.st.loop.runFor(2000);
+    ASSERT_EQ(written, 2);
+    EXPECT_EQ(fresh.p().edtDs.text(), "100");
+    ASSERT_EQ(log.seen.size(), 2u);
+    EXPECT_EQ(log.seen[0].verdict, ExchangeVerdict::Abandoned);
+    EXPECT_EQ(log.seen[1].verdict, ExchangeVerdict::Answered);
+    EXPECT_EQ(log.seen[1].answer, kOtherRead645);
+    EXPECT_EQ(dlt645Controls(w).lblCount645.caption(), "2/1");
+  }
+}
+
+// A pause inside an answer longer than the page's limit (500 ms on the 645
+// page) ends it: the bytes before it are a broken answer, never joined to
+// what follows.
+TEST(OneOutcomeGap, APauseOfMoreThanTheLimitInsideAnAnswerEndsIt) {
+  const struct {
+    int pauseMs;
+    ExchangeVerdict verdict;
+  } cases[] = {{400, ExchangeVerdict::Answered}, {500, ExchangeVerdict::Answered}, {600, ExchangeVerdict::Corrupt},
+               {1500, ExchangeVerdict::Corrupt}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pauseMs);
+    Line645 fresh;
+    fresh.f().DelayTimer1.setInterval(3000);
+    OutcomeLog log(fresh.f());
+    const auto half = kRead645.begin() + 9;
+    fresh.st.port.answerNext(ScriptedReply(Bytes(kRead645.begin(), half), 100));
+    fresh.st.port.arriveAt(100 + k.pauseMs, Bytes(half, kRead645.end()));
+    fresh.f().click(fresh.p().btnDb);
+    ASSERT_EQ(log.seen.size(), 1u);
+    EXPECT_EQ(log.seen[0].verdict, k.verdict) << verdictName(log.seen[0].verdict);
+  }
 }
 
 TEST_F(OneOutcome645, AStopEndsTheWaitAtOnce) {

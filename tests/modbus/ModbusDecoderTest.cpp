@@ -417,3 +417,33 @@ TEST(ModbusResynchronisation, AnAnswerBehindNoiseIsAccepted) {
     EXPECT_EQ(st.c().lblTxztMODBUS.caption(), "通讯成功!");
   }
 }
+
+// Modbus RTU: a silence of 3.5 characters ends a frame. The station allows
+// 3.5 characters or 50 ms, whichever is longer (a USB converter's packets
+// come up to 16 ms apart): an answer with a longer pause inside is no
+// answer, whatever its CRC.
+TEST(ModbusGap, ASilenceLongerThanTheLimitInsideAnAnswerEndsIt) {
+  const Bytes value = withCrc("01 03 04 00 00 50 04");
+  const struct {
+    int baud;
+    int pauseMs;
+    ExchangeVerdict verdict;
+  } cases[] = {
+      {9600, 20, ExchangeVerdict::Answered},   {9600, 50, ExchangeVerdict::Answered},
+      {9600, 60, ExchangeVerdict::Corrupt},    {9600, 1500, ExchangeVerdict::Corrupt},
+      // At 300 baud 3.5 characters of 11 bits take 129 ms.
+      {300, 100, ExchangeVerdict::Answered},   {300, 140, ExchangeVerdict::Corrupt},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.baud) + " baud, pause " + std::to_string(k.pauseMs));
+    ModbusStation st;
+    st.port.setBaudRate(k.baud);
+    st.f().DelayTimer1.setInterval(3000);
+    Outcomes outcomes(st.f());
+    st.port.answerNext(ScriptedReply(Bytes(value.begin(), value.begin() + 4), 100));
+    st.port.arriveAt(100 + k.pauseMs, Bytes(value.begin() + 4, value.end()));
+    st.f().click(st.c().btnReadMODBUS);
+    ASSERT_EQ(outcomes.seen.size(), 1u);
+    EXPECT_EQ(outcomes.seen[0].verdict, k.verdict) << verdictName(outcomes.seen[0].verdict);
+  }
+}
