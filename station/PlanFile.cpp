@@ -42,10 +42,11 @@ std::string numberText(double v) {
 
 // Every key of a table must be one of known.
 void onlyKeys(const toml::table& t, std::initializer_list<const char*> known, const char* where) {
-  for (auto&& [k, v] : t) {
-    // Clang before 16 lets no lambda capture a structured binding.
-    const auto& key = k;
-    const bool ok = std::any_of(known.begin(), known.end(), [&key](const char* n) { return key.str() == n; });
+  for (auto&& entry : t) {
+    // A named reference, not the structured binding: clang 14 lets a lambda
+    // capture no binding.
+    const toml::key& k = entry.first;
+    const bool ok = std::any_of(known.begin(), known.end(), [&](const char* n) { return k.str() == n; });
     if (!ok) throw PlanError(lineOf(k), std::string("unknown key in ") + where + ": " + std::string(k.str()));
   }
 }

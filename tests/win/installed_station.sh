@@ -286,7 +286,8 @@ if [ -n "$later_msi" ]; then
   check "a downgrade is refused ($downgrade_status)" test "$downgrade_status" -ne 0
   # By its launch condition, whose message a silent install does not show
   # and wine's installer does not log.
-  downgrade_log="$(iconv -f UTF-16LE -t UTF-8 "$work/downgrade.log" 2>/dev/null || cat "$work/downgrade.log")"
+  # Wine writes the log in UTF-16 or in 8 bits; its ASCII reads either way without the NULs.
+  downgrade_log="$(tr -d '\000\r' <"$work/downgrade.log")"
   check "by the condition that a newer version is not installed" has "$downgrade_log" \
     "Action ended" "LaunchConditions. Return value 0."
   check "whose message names the cause" has "$(msiinfo export "$msi" LaunchCondition)" \
