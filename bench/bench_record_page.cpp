@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
+#include <QTableView>
 #include <QTabWidget>
 #include <algorithm>
 #include <memory>
@@ -169,6 +171,34 @@ void BM_RecordTabPerNewRecord(benchmark::State& state) {
   state.counters["rows_added"] = shown.page->model().rowCount() - rowsBefore;
 }
 BENCHMARK(BM_RecordTabPerNewRecord)->Iterations(501)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor: the shown page repainted with nothing changed.
+void BM_RecordTabRepaintOnly(benchmark::State& state) {
+  ShownRecordPage shown;
+  std::vector<double> cpu, wall, table, label;
+  for (auto _ : state) {
+    double c0 = threadCpuUs(), w0 = wallUs();
+    shown.page->update();
+    shown.page->table().viewport()->update();
+    QCoreApplication::processEvents();
+    cpu.push_back(threadCpuUs() - c0);
+    wall.push_back(wallUs() - w0);
+    c0 = threadCpuUs();
+    shown.page->table().viewport()->update();
+    QCoreApplication::processEvents();
+    table.push_back(threadCpuUs() - c0);
+    c0 = threadCpuUs();
+    shown.page->totals().update();
+    QCoreApplication::processEvents();
+    label.push_back(threadCpuUs() - c0);
+  }
+  report(state, cpu, wall);
+  std::sort(table.begin(), table.end());
+  std::sort(label.begin(), label.end());
+  state.counters["table_us"] = table[table.size() / 2];
+  state.counters["totals_us"] = label[label.size() / 2];
+}
+BENCHMARK(BM_RecordTabRepaintOnly)->Iterations(201)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same record read the old way: the table read again and the day's
 // totals counted again on the window's thread.

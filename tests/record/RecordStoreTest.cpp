@@ -13,11 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "record/RecordDatabase.h"
+#include "record/RecordFollower.h"
 #include "record/RecordWriter.h"
 #include "tests/record/RecordFixtures.h"
 #include "tests/store/TempFolder.h"
@@ -500,6 +503,73 @@ TEST(RecordWriter, AsleepItWakesForTheNextRecord) {
     w.flush();  // would wait for ever if the wake-up were lost
     ASSERT_EQ(w.lastSeq(), i);
   }
+}
+
+// The record page's reader: the day counted once, then only the records
+// committed since, each update's totals those of the whole day.
+TEST(RecordFollower, CountsTheDayOnceThenAddsWhatIsCommitted) {
+  TempFolder folder;
+  const std::string path = folder / "r.sqlite";
+  RecordDatabase db(path);
+  std::vector<RecordEntry> early;
+  for (int i = 0; i < 40; ++i) {
+    early.push_back(recordAt(i < 30 ? "2026-12-20 08:00:00" : "2026-12-21 08:00:00", std::to_string(i % 7), i % 3 != 0));
+  }
+  db.append(early);
+
+  std::mutex m;
+  std::vector<RecordFollower::Update> updates;
+  RecordFollower follower(path, [&](RecordFollower::Update u) {
+    std::lock_guard lock(m);
+    updates.push_back(std::move(u));
+  });
+  RecordFilter day;
+  day.fromDay = day.toDay = "2026-12-20";
+  follower.follow(day, 25, 1);  // the page had seen 25 records
+  follower.settle();
+  // Counted up to 25, then the 26th to 40th read as new (those of the day).
+  follower.committed();
+  follower.settle();
+  auto taken = [&] {
+    std::lock_guard lock(m);
+    return std::exchange(updates, {});
+  };
+  auto got = taken();
+  ASSERT_GE(got.size(), 1u);
+  EXPECT_TRUE(got[0].counted);
+  EXPECT_EQ(got[0].generation, 1u);
+  RecordFilter upTo25 = day;
+  upTo25.uptoSeq = 25;
+  EXPECT_EQ(got[0].totals, db.totals(upTo25));
+  std::vector<std::int64_t> added;
+  for (std::size_t i = 1; i < got.size(); ++i) {
+    for (const auto& e : got[i].added) added.push_back(e.seq);
+  }
+  EXPECT_EQ(added, (std::vector<std::int64_t>{26, 27, 28, 29, 30}));
+  EXPECT_EQ(got.back().totals, db.totals(day));
+
+  // New records of the day and of another: only the day's come, and the totals follow.
+  std::vector<RecordEntry> later{recordAt("2026-12-20 09:00:00", "1", false), recordAt("2026-12-22 09:00:00", "1", true),
+                                 recordAt("2026-12-20 09:00:01", "99", true)};
+  db.append(later);
+  follower.committed();
+  follower.settle();
+  got = taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].counted);
+  ASSERT_EQ(got[0].added.size(), 2u);
+  EXPECT_EQ(got[0].added[0].seq, 41);
+  EXPECT_EQ(got[0].added[1].seq, 43);
+  EXPECT_EQ(got[0].uptoSeq, 43);
+  EXPECT_EQ(got[0].totals, db.totals(day));
+
+  // Paused (the page hidden), it reads nothing.
+  follower.pause();
+  std::vector<RecordEntry> more{recordAt("2026-12-20 10:00:00", "2", true)};
+  db.append(more);
+  follower.committed();
+  follower.settle();
+  EXPECT_TRUE(taken().empty());
 }
 
 }  // namespace
