@@ -84,13 +84,13 @@ class RecordWriter {
   static bool push(std::atomic<Node*>& list, Node* first, Node* last);
   void wakeIfAsleep();
   // How long the writer waits before it looks again while records come:
-  // 5 ms after a record, doubling to 20 ms. A record then waits at most
-  // 20 ms, which leaves its commit 30 ms of the shortest exchange (the
-  // 50 ms settle time), so the list still holds at most the record in
-  // flight; an automatic pass wakes the writer about 50 times a second
-  // instead of 200.
+  // 5 ms after a record, then 10 ms. A record then waits at most 10 ms,
+  // which leaves its commit 40 ms of the shortest exchange (the 50 ms
+  // settle time; with 20 ms a loaded machine's commit overran it), so the
+  // list still holds at most the record in flight; an automatic pass wakes
+  // the writer about 100 times a second instead of 200.
   static constexpr int kFirstLookMs = 5;
-  static constexpr int kLastLookMs = 20;
+  static constexpr int kLastLookMs = 10;
   // The written records handed back, freed on the window's thread.
   void freeWritten();
 
