@@ -1,14 +1,10 @@
 #include "model/FrmMain.h"
-#include "protocols/cjt188/Cjt188Page.h"
-#include "protocols/dlt645/Dlt645Page.h"
-#include "protocols/frm01/Frm01Page.h"
-#include "protocols/internal/InternalPage.h"
-#include "protocols/mbus/MbusPage.h"
-#include "protocols/modbus/ModbusPage.h"
+#include "station/PageEntries.h"
 #include "station/Station.h"
 
 namespace velmora {
 
+// One line per page, in the order of its tab.
 void registerProtocolPages(TFrmMain& f) {
   f.addPage(internalPage(f));
   f.addPage(dlt645Page(f));
