@@ -164,6 +164,7 @@ bool takeReceived(TFrmMain& f, long long nowMs) {
 void endWaitsForStop(TFrmMain& f) {
   endExchange(f, ExchangeVerdict::Abandoned);
   f.DelaySend.setTimerEnabled(false);
+  f.DelayTurnaround.setTimerEnabled(false);
   f.DelayTimer1.setTimerEnabled(false);
 }
 

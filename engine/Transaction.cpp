@@ -26,6 +26,8 @@ void failWithoutWaiting(TFrmMain& f, const Bytes& wire) {
 
 void installEngine(TFrmMain& f) {
   f.DelaySend.timer().onTimer = [&f] { f.dispatch([&f] { DelaySendTimer(f); }); };
+  f.DelayTurnaround.timer().onTimer = [&f] { f.DelayTurnaround.setTimerEnabled(false); };
+  f.DelayAnswerEnd.timer().onTimer = [&f] { f.dispatch([&f] { DelayAnswerEndTimer(f); }); };
   f.DelayTimer1.timer().onTimer = [&f] { f.dispatch([&f] { DelayTimer1Timer(f); }); };
   f.KorvRS232.onRxChar = [&f](int count) { f.dispatch([&f, count] { KorvRS232RxChar(f, count); }); };
 }
@@ -63,6 +65,28 @@ bool reopenForEachExchange(TFrmMain& f, const Bytes& wire) {
 void settle(TFrmMain& f) {
   f.DelaySend.setTimerEnabled(true);
   waitWhileEnabled(f, f.DelaySend);
+}
+
+// The faster line's wait before a request: until the line has been quiet
+// for its turnaround since it was last busy (an answer that ended a moment
+// ago, a second copy still arriving), not at all when it has been quiet
+// that long already, and never longer than a turnaround can be set, so a
+// line full of noise still gets its requests.
+void waitTurnaround(TFrmMain& f) {
+  const long long latest = f.platform.loop.nowMs() + kMaxTurnaroundMs;
+  while (!f.state.Closing) {
+    const long long left = std::min(f.state.LineBusyAtMs + turnaroundMs(f), latest) - f.platform.loop.nowMs();
+    if (left <= 0) return;
+    f.DelayTurnaround.setInterval(static_cast<int>(left));
+    f.DelayTurnaround.setTimerEnabled(true);
+    waitWhileEnabled(f, f.DelayTurnaround);
+  }
+}
+
+// Before a request: the settle time, or on the faster line the turnaround.
+void waitBeforeRequest(TFrmMain& f, bool fast) {
+  if (fast) waitTurnaround(f);
+  else settle(f);
 }
 
 // The policy that opens the port only around the exchange. false: the port
@@ -114,6 +138,16 @@ struct SendDepthScope {
 void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wire, const Bytes& sentFrame) {
   RunState& s = f.state;
   SendDepthScope depth(s);
+  const bool fast = f.ckFastLine.checked();
+  // Whenever the routine ends, the line was busy until then, and the quiet
+  // that would end its answer is no longer awaited.
+  struct LineBusy {
+    TFrmMain& f;
+    ~LineBusy() {
+      f.state.LineBusyAtMs = f.platform.loop.nowMs();
+      f.DelayAnswerEnd.setTimerEnabled(false);
+    }
+  } lineBusy{f};
   // Whatever ends the routine, the caller learns which exchange was its own.
   struct OwnExchange {
     RunState& s;
@@ -133,7 +167,7 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   noteLostPortBack(f);
 
   if (routine.settleBeforeStatus) {
-    settle(f);
+    waitBeforeRequest(f, fast);
     if (s.Closing) return;
     // What arrived before the write answered an earlier request: it neither
     // mixes with this request's answer nor stands for its outcome.
@@ -155,10 +189,15 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
 
   if (!openForTheExchange(f, routine, wire)) return;
   noteLostPortBack(f);
+  if (fast && !routine.settleBeforeStatus) {
+    waitTurnaround(f);
+    if (s.Closing) return;
+  }
   if (!writeRequest(f, routine, wire)) return;
   const unsigned mine = s.ExchangeSerial;
   opened.serial = mine;
-  if (!routine.settleBeforeStatus) settle(f);
+  // On the faster line the answer's wait begins with the write.
+  if (!routine.settleBeforeStatus && !fast) settle(f);
 
   // The exchange may have ended during the settle wait after the write: its
   // answer was accepted, a request nested in the wait took the line, or the
@@ -176,6 +215,7 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
 void KorvRS232RxChar(TFrmMain& f, int count) {
   RunState& s = f.state;
   Bytes data = f.KorvRS232.read(count);
+  if (!data.empty()) s.LineBusyAtMs = f.platform.loop.nowMs();
   noteArrivedBytes(f, data);
   // Bytes after a request's outcome (a late answer, a second copy, noise)
   // answer no request until the next one is written.
@@ -198,7 +238,17 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
   }
   // The answer this event completed is the exchange's one outcome, told
   // once the page has shown it, with its one monitor line.
-  if (!endAcceptedExchange(f)) return;
+  if (!endAcceptedExchange(f)) {
+    // On the faster line an answer that failed its checks ends the exchange
+    // once the line has been quiet a while after it; a frame that follows
+    // in time is still looked for.
+    if (s.ExchangeOpen && s.ExchangeSawCorrupt && f.ckFastLine.checked()) {
+      f.DelayAnswerEnd.setTimerEnabled(false);
+      f.DelayAnswerEnd.setInterval(corruptAnswerQuietMs(f));
+      f.DelayAnswerEnd.setTimerEnabled(true);
+    }
+    return;
+  }
   if (s.Exchange.verdict == ExchangeVerdict::Answered) {
     if (f.ckLogOKMeterRead.checked()) {
       appendMonitorLine(f, monitorAddress(f, s.ActiveProtocol), " 读表成功");
@@ -212,11 +262,33 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
 
 void DelaySendTimer(TFrmMain& f) { f.DelaySend.setTimerEnabled(false); }
 
+namespace {
+
+// n tenths of a character at the port's speed and framing, in whole ms.
+int charactersMs(const TFrmMain& f, int tenths) {
+  const LineSettings line = f.KorvRS232.settings();
+  const int bits = 1 + line.dataBits + (line.parity == Parity::None ? 0 : 1) + line.stopBits;
+  return line.baudRate > 0 ? (tenths * bits * 100 + line.baudRate - 1) / line.baudRate : 0;
+}
+
+}  // namespace
+
+int turnaroundMs(const TFrmMain& f) { return std::max(f.setTurnaround.value(), charactersMs(f, 20)); }
+
+int corruptAnswerQuietMs(const TFrmMain& f) { return std::max(kCorruptAnswerQuietMs, charactersMs(f, 35)); }
+
+void DelayAnswerEndTimer(TFrmMain& f) {
+  f.DelayAnswerEnd.setTimerEnabled(false);
+  const RunState& s = f.state;
+  if (s.ExchangeOpen && s.ExchangeSawCorrupt && !s.ExchangeAccepted) failOpenExchange(f, ExchangeVerdict::Corrupt);
+}
+
 void DelayTimer1Timer(TFrmMain& f) { failOpenExchange(f, failureVerdict(f)); }
 
 void failOpenExchange(TFrmMain& f, ExchangeVerdict verdict) {
   RunState& s = f.state;
   f.DelayTimer1.setTimerEnabled(false);
+  f.DelayAnswerEnd.setTimerEnabled(false);
   if (Control* lead = f.leadStatusLabel()) lead->setCaption(kFailed);
 
   // The shown page counts the failure, if it keeps counters; while a page

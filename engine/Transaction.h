@@ -40,6 +40,20 @@ void waitWhileEnabled(TFrmMain& f, TimerControl& timer);
 // the decoder that ActiveProtocol selects; logs accepted reads.
 void KorvRS232RxChar(TFrmMain& f, int count);
 void DelaySendTimer(TFrmMain& f);
+// The faster line's turnaround before a request, from the line's last
+// activity: setTurnaround (3 ms by default), never less than two characters
+// at the line's speed (3 ms at 9600 and 8N2, 19 ms at 1200). A converter or
+// meter that switches its RS-485 driver by itself holds the line about one
+// character after its last one; the second is the margin.
+int turnaroundMs(const TFrmMain& f);
+// On the faster line an answer that failed its checks (a complete frame
+// with a wrong check value, copies that differ) ends the exchange as
+// corrupt once the line has been quiet this long after it: 20 ms, longer
+// than a USB converter's 16 ms latency timer, between the pieces of one
+// answer, and never less than 3.5 characters, Modbus RTU's end of a frame.
+inline constexpr int kCorruptAnswerQuietMs = 20;
+int corruptAnswerQuietMs(const TFrmMain& f);
+void DelayAnswerEndTimer(TFrmMain& f);
 // The answer time-out: failure text, counting by tab, failure line.
 void DelayTimer1Timer(TFrmMain& f);
 // The failure path of the time-out, for an exchange that ends unanswered

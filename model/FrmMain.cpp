@@ -38,7 +38,9 @@ TFrmMain::TFrmMain(Platform& p)
       // Start-up switches the port-list check on once the settings have
       // decided; a box shown earlier in the start-up runs the event loop,
       // and a refresh then would replace the list and open another port.
-      Timer2(registry_, "Timer2", p.loop, 1000, false) {
+      Timer2(registry_, "Timer2", p.loop, 1000, false),
+      DelayTurnaround(registry_, "DelayTurnaround", p.loop, kDefaultTurnaroundMs, false),
+      DelayAnswerEnd(registry_, "DelayAnswerEnd", p.loop, 20, false) {
   indexControls();
   designValues();
 
@@ -106,7 +108,7 @@ Control* TFrmMain::leadStatusLabel() const {
 
 TFrmMain::~TFrmMain() {
   // Nothing may fire into a window that is gone.
-  for (TimerControl* t : {&DelaySend, &DelayTimer1, &TestTime, &Timer2}) {
+  for (TimerControl* t : {&DelaySend, &DelayTimer1, &TestTime, &Timer2, &DelayTurnaround, &DelayAnswerEnd}) {
     t->timer().onTimer = nullptr;
     t->timer().setEnabled(false);
   }
@@ -168,6 +170,12 @@ void TFrmMain::designValues() {
   ckOpenCommportOnlyWhenTelecomm.setHint("仅通讯时才开启串口");
   ckAssignSelectedMeterList.setCaption("是否指定表号进行测试");
   ckAssignSelectedMeterList.setHint("是否指定表号进行测试,仅内部协议可用.不勾选则广播方式测试");
+  ckFastLine.setCaption("快速通讯：应答完整即结束");
+  ckFastLine.setHint("应答完整（成功、拒绝或损坏）即结束通讯，下一请求只等待线路转换时间，不再等待50ms");
+  ckFastLine.setChecked(false);
+  setTurnaround.setRange(0, kMaxTurnaroundMs);
+  setTurnaround.setValue(kDefaultTurnaroundMs);
+  setTurnaround.setHint("快速通讯时，应答结束到下一请求的线路转换时间（毫秒），至少两个字符时间");
 
   // Traffic monitor.
   btnClearTeleMemo.setCaption("清空通讯记录");

@@ -26,6 +26,10 @@
 
 namespace velmora {
 
+// The faster line's turnaround: 3 ms by default (see engine/Transaction.h).
+inline constexpr int kDefaultTurnaroundMs = 3;
+inline constexpr int kMaxTurnaroundMs = 1000;
+
 class IniFileFactory;
 class HistoryLines;
 class RegistrySource;
@@ -152,6 +156,10 @@ class TFrmMain {
   VELMORA_CONTROL(ckOpenCommportOnlyWhenTelecomm, CheckBox, &tsMode);
   VELMORA_CONTROL(ckAssignSelectedMeterList, CheckBox, &tsMode);
   VELMORA_CONTROL(cklbMeterList, CheckList, &tsMode);
+  // The faster line: an exchange ends when its answer is complete, and the
+  // next request waits only the line's turnaround (ms) instead of the settle time.
+  VELMORA_CONTROL(ckFastLine, CheckBox, &tsMode);
+  VELMORA_CONTROL(setTurnaround, SpinEdit, &tsMode);
 
   // Traffic monitor.
   VELMORA_CONTROL(Memo3, Memo, &tsTeleMemo);
@@ -172,6 +180,10 @@ class TFrmMain {
   TimerControl DelayTimer1;
   TimerControl TestTime;
   TimerControl Timer2;
+  // The faster line: the wait for the line's turnaround before a request,
+  // and the quiet after an answer that failed its checks, which ends it.
+  TimerControl DelayTurnaround;
+  TimerControl DelayAnswerEnd;
 
   // Stores.
   std::unique_ptr<TKorvRegini> devicelist;

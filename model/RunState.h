@@ -90,6 +90,9 @@ struct RunState {
   bool ExchangeAccepted = false;
   // The write of the request failed (a routine that waits on regardless).
   bool ExchangeWriteFailed = false;
+  // When the line was last busy (loop time, ms): the last bytes received or
+  // the end of the last exchange. The faster line's turnaround counts from it.
+  long long LineBusyAtMs = 0;
   // When the last bytes of the open exchange arrived (the station's timer
   // clock); -1: none yet.
   long long ExchangeLastRxMs = -1;

@@ -233,9 +233,12 @@ void readAllSettings(TFrmMain& f, TKorvRegini& s) {
                        Box{f.ckLogErrorMeterRead, "ckLogErrorMeterRead", false},
                        Box{f.ckLogOKMeterRead, "ckLogOKMeterRead", false},
                        Box{f.ckClearMemoWhenLog1000, "ckClearMemoWhenLog1000", false},
-                       Box{f.ckCheckCommportListEverySecond, "ckCheckCommportListEverySecond", false}}) {
+                       Box{f.ckCheckCommportListEverySecond, "ckCheckCommportListEverySecond", false},
+                       Box{f.ckFastLine, "ckFastLine", false}}) {
     b.box.setChecked(readBool(s, kComm, b.key, b.def, b.def));
   }
+  // The spin edit keeps its value within 0 to 1000 ms.
+  f.setTurnaround.setValue(readInteger(s, kComm, "TurnaroundMs", kDefaultTurnaroundMs, kDefaultTurnaroundMs));
   // Only where a site put it: the station never writes the key.
   f.lineTraceDaily = s.ValueExists(kComm, "LineTrace") && s.ReadBool(kComm, "LineTrace", false);
 
@@ -314,9 +317,10 @@ void writeAllSettings(TFrmMain& f, TKorvRegini& s) {
     s.WriteBool(kComm, "Even", f.cbxEven.checked());
     for (Control* box : {&f.ckOpenCloseCommportWhenRead, &f.ckOpenCommportOnlyWhenTelecomm, &f.ckLogErrorMeterRead,
                          &f.ckLogOKMeterRead, &f.ckClearMemoWhenLog1000, &f.ckCheckCommportListEverySecond,
-                         &f.ckAssignSelectedMeterList}) {
+                         &f.ckAssignSelectedMeterList, &f.ckFastLine}) {
       s.WriteBool(kComm, box->name(), box->checked());
     }
+    s.WriteInteger(kComm, "TurnaroundMs", f.setTurnaround.value());
     s.WriteInteger(kComm, "rgLBTestMode", selectedIndex(f.rgLBTestMode));
     writePageSettingsAfter(f, s, "rgLBTestMode");
     s.WriteInteger(kComm, "Time", f.setTime.value());

@@ -34,6 +34,8 @@ MemoryIniFactory::Sections freshFile() {
       {"ckLogOKMeterRead", "0"},
       {"ckClearMemoWhenLog1000", "0"},
       {"ckCheckCommportListEverySecond", "0"},
+      {"ckFastLine", "0"},
+      {"TurnaroundMs", "3"},
       {"Time", "1"},
       {"rgLBTestMode", "0"},
   };
@@ -127,6 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"TimeMostNegative", "Comm", "Time", "-2147483648", nullptr,
                    [](Station& st) { EXPECT_EQ(st.f().setTime.value(), 1); }},
         StoredCase{"TimeHex", "Comm", "Time", "$5", nullptr, [](Station& st) { EXPECT_EQ(st.f().setTime.value(), 5); }},
+        StoredCase{"TurnaroundNotANumber", "Comm", "TurnaroundMs", "fast", "3",
+                   [](Station& st) { EXPECT_EQ(st.f().setTurnaround.value(), 3); }},
+        StoredCase{"TurnaroundNegative", "Comm", "TurnaroundMs", "-5", nullptr,
+                   [](Station& st) { EXPECT_EQ(st.f().setTurnaround.value(), 0); }},
+        StoredCase{"TurnaroundAboveASecond", "Comm", "TurnaroundMs", "5000", nullptr,
+                   [](Station& st) { EXPECT_EQ(st.f().setTurnaround.value(), 1000); }},
+        StoredCase{"FastLineOn", "Comm", "ckFastLine", "1", nullptr,
+                   [](Station& st) { EXPECT_TRUE(st.f().ckFastLine.checked()); }},
         StoredCase{"BaudBeyondTheLast", "Comm", "Baudrate", "9", nullptr,
                    [](Station& st) {
                      EXPECT_EQ(st.f().rgpBaud.itemIndex(), 3);
@@ -327,6 +337,8 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
     f.ckLogOKMeterRead.setChecked(true);
     f.ckClearMemoWhenLog1000.setChecked(true);
     f.ckCheckCommportListEverySecond.setChecked(true);
+    f.ckFastLine.setChecked(true);
+    f.setTurnaround.setValue(12);
     f.rgLBTestMode.setItemIndex(1);
     f.find("rgpNewBaudMODBUS")->setItemIndex(0);
     f.setTime.setValue(7);
@@ -356,6 +368,8 @@ TEST(SettingsRoundTrip, EveryStoredControlComesBack) {
   EXPECT_TRUE(f.ckClearMemoWhenLog1000.checked());
   EXPECT_TRUE(f.ckCheckCommportListEverySecond.checked());
   EXPECT_TRUE(f.Timer2.isEnabled());
+  EXPECT_TRUE(f.ckFastLine.checked());
+  EXPECT_EQ(f.setTurnaround.value(), 12);
   EXPECT_EQ(f.rgLBTestMode.itemIndex(), 1);
   EXPECT_EQ(f.find("rgpNewBaudMODBUS")->itemIndex(), 0);
   EXPECT_EQ(f.setTime.value(), 7);
@@ -498,9 +512,11 @@ TEST(StartupSettings, AFreshStartReadsTheKeysInTheirOrder) {
   missing("Comm/Even", "1");
   missing("Comm/ckOpenCloseCommportWhenRead", "1");
   for (const char* box : {"ckOpenCommportOnlyWhenTelecomm", "ckAssignSelectedMeterList", "ckLogErrorMeterRead",
-                          "ckLogOKMeterRead", "ckClearMemoWhenLog1000", "ckCheckCommportListEverySecond"}) {
+                          "ckLogOKMeterRead", "ckClearMemoWhenLog1000", "ckCheckCommportListEverySecond",
+                          "ckFastLine"}) {
     missing(std::string("Comm/") + box, "0");
   }
+  missing("Comm/TurnaroundMs", "3");
   for (int n = 1; n <= 25; ++n) {
     std::string number = std::to_string(n);
     missing("MeterList/AssignSelected" + number, std::string(8 - number.size(), '0') + number);
@@ -536,6 +552,8 @@ TEST(ShutdownSettings, WritesInItsOrderAndNeverTheMeterNumbers) {
       "Comm/ckClearMemoWhenLog1000=0",
       "Comm/ckCheckCommportListEverySecond=0",
       "Comm/ckAssignSelectedMeterList=0",
+      "Comm/ckFastLine=0",
+      "Comm/TurnaroundMs=3",
       "Comm/rgLBTestMode=0",
       "Comm/rgpNewBaudMODBUS=3",
       "Comm/Time=1",
