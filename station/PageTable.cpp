@@ -11,6 +11,7 @@ void registerProtocolPages(TFrmMain& f) {
   f.addPage(cjt188Page(f));
   f.addPage(frm01Page(f));
   f.addPage(modbusPage(f));
+  f.addPage(mbusPage(f));
 }
 
 }  // namespace velmora
