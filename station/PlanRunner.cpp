@@ -211,7 +211,7 @@ std::vector<MeterTest> PlanRunner::runRig(const std::vector<std::string>& number
   } listModeOff(f_);
   for (std::size_t i = 0; i < positions.size() && !stopping(); ++i) {
     const std::string meter = i < numbers.size() ? numbers[i] : positions[i].meter;
-    out.push_back(runMeter(meter, positions[i].position, false));
+    out.push_back(runMeter(meter, positions[i].position, retestOf && retestOf(meter)));
   }
   return out;
 }

@@ -46,6 +46,9 @@ class PlanRunner {
   // mode off meanwhile so that each step serves the one meter.
   std::vector<MeterTest> runRig(const std::vector<std::string>& numbers = {});
 
+  // Whether a rig's meter was tested before (a retest); none: no rig meter is one.
+  std::function<bool(const std::string& meter)> retestOf;
+
   // Ends the test under way after its current step (the Esc key, a signal);
   // a stopped test fails as "stopped".
   void stop() { stopRequested_ = true; }

@@ -16,6 +16,8 @@
 #include "ui/PageForms.h"
 #ifdef VELMORA_HAS_RECORD
 #include "ui/RecordPage.h"
+#include "ui/PlanPage.h"
+#include "model/OperatorActions.h"
 #endif
 #include "ui_FrmMain.h"
 
@@ -83,6 +85,16 @@ void MainWindow::addPages(ProductionRecord* record) {
 #else
   (void)record;
 #endif
+  // The test page after the record's: the tabs before it keep their indices.
+  planPage_ = new PlanPage(f_);
+  tabs->addTab(planPage_, QStringLiteral("生产测试"));
+  // The plan's page is chosen in the model (its page change runs), drawn,
+  // and the test page is brought back in front of it.
+  planPage_->showModelPage = [this, tabs](int tab) {
+    if (f_.activePage() != tab) operatorAction::choosePage(f_, tab);
+    if (binder_) binder_->refresh();
+    tabs->setCurrentWidget(planPage_);
+  };
   // More tabs than the window is wide scroll the tab row; the window keeps its size.
   tabs->setUsesScrollButtons(true);
   tabs->setElideMode(Qt::ElideNone);

@@ -12,6 +12,7 @@ class TFrmMain;
 class Binder;
 class ProductionRecord;
 class RecordPage;
+class PlanPage;
 class FrameView;
 
 class MainWindow : public QWidget {
@@ -25,6 +26,8 @@ class MainWindow : public QWidget {
   Binder& binder() { return *binder_; }
   // Null without a record.
   RecordPage* recordPage() { return recordPage_; }
+  // The test page "生产测试", the last tab.
+  PlanPage* planPage() { return planPage_; }
   // The frame view, a sub-tab of "通讯监视" beside its memo (null when the
   // monitor's form has no memo).
   FrameView* frameView() { return frameView_; }
@@ -45,6 +48,7 @@ class MainWindow : public QWidget {
   TFrmMain& f_;
   Binder* binder_ = nullptr;
   RecordPage* recordPage_ = nullptr;
+  PlanPage* planPage_ = nullptr;
   FrameView* frameView_ = nullptr;
   QTabWidget* frameTabs_ = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "tests/support/StationFixture.h"
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
+#include "ui/PlanPage.h"
 #include "ui/QtDialogs.h"
 #include "protocols/internal/InternalControls.h"
 
@@ -110,9 +111,16 @@ TEST_F(WindowFixture, EveryControlHasItsWidgetAndEveryNamedWidgetItsControl) {
   std::set<std::string> strays;
   QList<QObject*> all = window->findChildren<QObject*>();
   all.push_back(window.get());
+  // The window's own test page has no control in the model.
+  const auto onTestPage = [&](const QObject* o) {
+    for (; o; o = o->parent()) {
+      if (o == window->planPage()) return true;
+    }
+    return false;
+  };
   for (QObject* o : all) {
     const QString name = o->objectName();
-    if (layoutOnly(name)) continue;
+    if (layoutOnly(name) || onTestPage(o)) continue;
     if (!st.f().find(name.toStdString())) strays.insert(name.toStdString());
   }
   EXPECT_TRUE(strays.empty()) << "named widget without a control: " << *strays.begin();
@@ -141,9 +149,12 @@ TEST_F(WindowFixture, WindowGeometryCaptionsAndTabs) {
       {"tsMODBUS", QStringLiteral("MODBUS协议")}, {"tsMode", QStringLiteral("模式选择")},
       {"tsTeleMemo", QStringLiteral("通讯监视")}};
   for (const auto& [name, caption] : captions) EXPECT_EQ(tabs->tabText(tabNamed(st.f(), name)), caption) << name;
-  // The window's tabs are the model's, in its order, each with its page's caption.
-  ASSERT_EQ(tabs->count(), st.f().tabCount());
-  for (int i = 0; i < tabs->count(); ++i) {
+  // The window's tabs are the model's, in its order, each with its page's
+  // caption, and then the window's own test page.
+  ASSERT_EQ(tabs->count(), st.f().tabCount() + 1);
+  EXPECT_EQ(tabs->widget(st.f().tabCount()), window->planPage());
+  EXPECT_EQ(tabs->tabText(st.f().tabCount()), QStringLiteral("生产测试"));
+  for (int i = 0; i < st.f().tabCount(); ++i) {
     EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), st.f().page(i)->name());
     EXPECT_EQ(tabs->tabText(i).toStdString(), st.f().page(i)->caption()) << i;
   }

@@ -1,0 +1,119 @@
+// The test page of the real window, offscreen, on the simulated line: its
+// tab after the record page (the tabs before it keep their places), a scan
+// refused on screen with nothing sent, Enter testing a meter with PASS or
+// FAIL and a retest counted apart, and a rig of 25 coloured by verdict.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "model/FrmMain.h"
+#include "sim/internal/InternalMeter.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/SimStation.h"
+#include "ui/Binder.h"
+#include "ui/MainWindow.h"
+#include "ui/PlanPage.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const char* const kPlan = R"(name = "read"
+page = "tsLB"
+scan = 'WM-(\d{8})'
+[[step]]
+name = "read"
+set = { ckBroadcast = false, edtAddress = "{meter}" }
+click = "btnReadMeter"
+check = [{ control = "lblValue", min = 1000, max = 9999 }]
+)";
+
+sim::SimConfig meters() {
+  sim::SimConfig config;
+  for (int i = 1; i <= 25; ++i) {
+    sim::InternalMeterConfig m;
+    char a[9];
+    std::snprintf(a, sizeof a, "%08d", i);
+    m.address = a;
+    m.reading = (i == 5 || i == 17) ? 0 : 1234;
+    config.devices.emplace_back(m);
+  }
+  return config;
+}
+
+struct PlanWindow : ::testing::Test {
+  PlanWindow() {
+    writeText(folder / "read.toml", kPlan);
+    window = std::make_unique<MainWindow>(st.f());
+    tabs = window->findChild<QTabWidget*>(QStringLiteral("pclPage"));
+    page = window->planPage();
+    page->setPlanFile(QString::fromStdString(folder / "read.toml"));
+  }
+  void enter(const QString& text) {
+    page->meterBox().setText(text);
+    page->enterPressed();
+  }
+  TempFolder folder;
+  SimStation st{meters()};
+  std::unique_ptr<MainWindow> window;
+  QTabWidget* tabs = nullptr;
+  PlanPage* page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PlanWindow, TheTestPageFollowsTheOtherTabs) {
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(tabs->indexOf(page), tabs->count() - 1);
+  EXPECT_EQ(tabs->tabText(tabs->indexOf(page)), QStringLiteral("生产测试"));
+  // Every tab of the window model keeps its index.
+  for (int i = 0; i < st.f().tabCount(); ++i) {
+    EXPECT_EQ(tabs->widget(i)->objectName(), QString::fromStdString(st.f().page(i)->name()));
+  }
+}
+
+TEST_F(PlanWindow, AScanThePlanDoesNotTakeIsRefusedOnScreenAndNothingIsSent) {
+  const int before = st.sim().bus().tally().requests;
+  enter(QStringLiteral("00000001"));
+  EXPECT_TRUE(page->message().text().contains(QStringLiteral("表号不符合方案")));
+  EXPECT_EQ(st.sim().bus().tally().requests, before);
+  EXPECT_EQ(page->verdict().text(), QStringLiteral("—"));
+}
+
+TEST_F(PlanWindow, EnterTestsTheMeterAndARetestIsNotAFirstPass) {
+  tabs->setCurrentWidget(page);
+  enter(QStringLiteral("WM-00000005"));
+  EXPECT_EQ(page->verdict().text(), QStringLiteral("FAIL"));
+  EXPECT_EQ(page->steps().rowCount(), 2);  // the outcome and the reading
+  EXPECT_EQ(page->steps().item(1, 2)->text(), QStringLiteral("0"));
+  EXPECT_EQ(page->steps().item(1, 3)->text(), QStringLiteral("1000 .. 9999"));
+  EXPECT_EQ(page->steps().item(1, 4)->text(), QStringLiteral("FAIL"));
+  enter(QStringLiteral("WM-00000001"));
+  EXPECT_EQ(page->verdict().text(), QStringLiteral("PASS"));
+  enter(QStringLiteral("WM-00000005"));
+  EXPECT_EQ(page->verdict().text(), QStringLiteral("FAIL"));
+  EXPECT_TRUE(page->yield().text().contains(QStringLiteral("首测 2  首次通过 1  首次通过率 50.0%  重测 1")))
+      << page->yield().text().toStdString();
+  // The page stayed in front while the plan's page ran in the model.
+  EXPECT_EQ(tabs->currentWidget(), page);
+}
+
+TEST_F(PlanWindow, ARigOf25IsColouredByVerdict) {
+  TFrmMain& f = st.f();
+  f.ckAssignSelectedMeterList.setChecked(true);
+  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, true);
+  enter(QString());
+  for (int p = 1; p <= 25; ++p) {
+    const bool bad = p == 5 || p == 17;
+    EXPECT_TRUE(page->rigCell(p).styleSheet().contains(bad ? QStringLiteral("#E6194B") : QStringLiteral("#3CB44B")))
+        << p;
+  }
+  EXPECT_TRUE(page->message().text().contains(QStringLiteral("23 通过，2 失败")));
+  EXPECT_TRUE(f.ckAssignSelectedMeterList.checked());
+}

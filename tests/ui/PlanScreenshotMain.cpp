@@ -1,0 +1,100 @@
+// Saves two pictures of the test page "生产测试" during and after a rig run
+// of 25 simulated meters, three of them bad (a wrong reading, a stuck valve,
+// a meter that refuses a set): velmora_plan_screenshots DIR
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <iostream>
+
+#include "model/FrmMain.h"
+#include "sim/internal/InternalMeter.h"
+#include "tests/store/TempFolder.h"
+#include "tests/support/SimStation.h"
+#include "ui/Binder.h"
+#include "ui/MainWindow.h"
+#include "ui/PlanPage.h"
+
+using namespace velmora;
+
+namespace {
+
+const char* const kPlan = R"(name = "VM-W20 rig test"
+page = "tsLB"
+[[step]]
+name = "read"
+set = { ckBroadcast = false, edtAddress = "{meter}" }
+click = "btnReadMeter"
+check = [{ control = "lblValue", min = 1000, max = 9999 }, { control = "lblMType", equals = "水表" }]
+[[step]]
+name = "close valve"
+set = { rgpFa = 1 }
+click = "btnC"
+[[step]]
+name = "valve closed"
+click = "btnReadMeter"
+check = [{ control = "lblMStatus", equals = "阀门关闭" }]
+[[step]]
+name = "open valve"
+click = "btnO"
+[[step]]
+name = "set reading"
+set = { edtValue = "1234" }
+click = "btnSetValue"
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::cerr << "usage: velmora_plan_screenshots DIR\n";
+    return 2;
+  }
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(dir);
+  sim::SimConfig config;
+  for (int i = 1; i <= 25; ++i) {
+    sim::InternalMeterConfig m;
+    char a[9];
+    std::snprintf(a, sizeof a, "%08d", i);
+    m.address = a;
+    m.reading = i == 6 ? 0 : 1234;
+    m.hasValve = true;
+    m.stuckValve = i == 14;
+    m.refusesSet = i == 22;
+    config.devices.emplace_back(m);
+  }
+  test::SimStation st(config);
+  st.dialogs.answerOk = true;
+  TFrmMain& f = st.f();
+  f.ckAssignSelectedMeterList.setChecked(true);
+  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, true);
+  test::TempFolder folder;
+  test::writeText(folder / "rig.toml", kPlan);
+
+  MainWindow window(f);
+  window.showCentered();
+  PlanPage* page = window.planPage();
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("pclPage"));
+  page->setPlanFile(QString::fromStdString(folder / "rig.toml"));
+  tabs->setCurrentWidget(page);
+  auto shoot = [&](const QString& name) {
+    window.binder().refresh();
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    const QString file = dir + QLatin1Char('/') + name;
+    window.grab().save(file);
+    std::cout << file.toStdString() << '\n';
+  };
+  // During: the 16th meter at its third step.
+  bool taken = false;
+  f.meterTestListeners.push_back([&](const MeterTest& t) {
+    if (t.position == 15) taken = true;
+  });
+  std::size_t seen = 0;
+  f.outcomeListeners.push_back([&](const ExchangeOutcome&) {
+    if (taken && ++seen == 3) shoot(QStringLiteral("plan_rig_running.png"));
+  });
+  page->enterPressed();
+  shoot(QStringLiteral("plan_rig_done.png"));
+  return 0;
+}
