@@ -42,7 +42,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
 # dpkg-dev, help2man, lintian and desktop-file-utils make and check the
 # Debian package and its manual pages; postgresql serves the record's plant test.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev dpkg-dev
-  help2man lintian desktop-file-utils python3-pymodbus python3-serial python3-serial-asyncio postgresql
+  help2man lintian desktop-file-utils imagemagick python3-pymodbus python3-serial python3-serial-asyncio postgresql
   libmodbus-dev mbpoll)
 # The Windows build of the core and its tests under wine; GoogleTest is
 # built for Windows from Debian's sources; python3 holds the pty behind the

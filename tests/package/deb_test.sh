@@ -64,8 +64,13 @@ grep -qx 'Exec=velmora' "$desktop" || fail "the desktop entry does not start vel
 grep -qx 'Icon=velmora' "$desktop" || fail "the desktop entry names another icon"
 grep -qx 'Exec=velmora --sim --port sim' "$desktop" || fail "the desktop entry has no action on the simulated line"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
-for img in $(grep -o 'docs/[^)]*\.png' "$work/root/usr/share/doc/velmora/README.md" | sort -u); do
-  [ -f "$work/root/usr/share/doc/velmora/$img" ] || fail "README shows $img, which the package lacks"
+doc="$work/root/usr/share/doc/velmora"
+for guide in docs/operator-guide.md docs/developer-guide.md; do
+  [ -f "$doc/$guide" ] || fail "the package lacks $guide, which the README links"
+done
+for img in $(grep -o 'docs/[^)]*\.png' "$doc/README.md" | sort -u) \
+           $(grep -oh '([a-z_A-Z0-9]*\.png)' "$doc"/docs/*.md | tr -d '()' | sed 's|^|docs/|' | sort -u); do
+  [ -f "$doc/$img" ] || fail "the README or a guide shows $img, which the package lacks"
 done
 
 # The unpacked runner, not the build's: a read of the simulated meter.

@@ -121,19 +121,20 @@ TEST_F(RecordWindow, TheRecordTabFollowsTheMonitorAndStaysChosen) {
 // in docs/. A tab without a picture yet is not one of them: the screenshot
 // program adds it.
 TEST_F(RecordWindow, TheReadmePicturesAreTheTabsInTabOrder) {
-  std::ifstream in(VELMORA_SOURCE_DIR "/README.md");
+  // The operator's guide shows the window's pages, beside their pictures in docs/.
+  std::ifstream in(VELMORA_SOURCE_DIR "/docs/operator-guide.md");
   std::stringstream all;
   all << in.rdbuf();
   const std::string text = all.str();
   const auto from = text.find("## The window");
   ASSERT_NE(from, std::string::npos);
   const std::string section = text.substr(from, text.find("\n## ", from + 1) - from);
-  const std::regex picture(R"(!\[([^\]]*)\]\((docs/page_(\w+)\.png)\))");
+  const std::regex picture(R"(!\[([^\]]*)\]\((page_(\w+)\.png)\))");
   std::vector<std::string> shown, captions;
   for (std::sregex_iterator it(section.begin(), section.end(), picture), end; it != end; ++it) {
     shown.push_back((*it)[3]);
     captions.push_back((*it)[1]);
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(VELMORA_SOURCE_DIR "/") + (*it)[2].str()))
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(VELMORA_SOURCE_DIR "/docs/") + (*it)[2].str()))
         << (*it)[2] << ": draw it with velmora_ui_screenshots docs";
   }
   ASSERT_FALSE(shown.empty());

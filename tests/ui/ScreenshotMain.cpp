@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -41,7 +42,11 @@ const QString kTableEnd = QStringLiteral("<!-- end of the tabs' pictures -->");
 // The README's table between its two marks, written again from the tabs in
 // their order, two to a row with a row of words under them: a picture the
 // table held keeps its words, a new page's gets its caption.
-bool writeReadmeTable(const QString& path, const QTabWidget& tabs) {
+bool writeReadmeTable(const QString& path, const QString& dir, const QTabWidget& tabs) {
+  // The pictures as the file links them: relative to the file's own folder.
+  const QDir fileFolder = QFileInfo(path).absoluteDir();
+  const QString prefix = fileFolder.relativeFilePath(QDir(dir).absolutePath());
+  const QString linked = prefix.isEmpty() || prefix == QStringLiteral(".") ? QString() : prefix + QLatin1Char('/');
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) return false;
   QString text = QString::fromUtf8(in.readAll());
@@ -51,7 +56,7 @@ bool writeReadmeTable(const QString& path, const QTabWidget& tabs) {
   if (to < 0) return false;
   const qsizetype body = from + kTableStart.size();
 
-  static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\(docs/page_(\w+)\.png\))"));
+  static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\((?:[^)]*/)?page_(\w+)\.png\))"));
   QMap<QString, QString> words;
   const QStringList lines = text.mid(body, to - body).split(QLatin1Char('\n'));
   for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
@@ -72,7 +77,7 @@ bool writeReadmeTable(const QString& path, const QTabWidget& tabs) {
       }
       const QString name = tabs.widget(k)->objectName();
       const QString caption = tabs.tabText(k).trimmed();
-      pictures += QStringLiteral(" ![%1](docs/page_%2.png) |").arg(caption, name);
+      pictures += QStringLiteral(" ![%1](%2page_%3.png) |").arg(caption, linked, name);
       under += QLatin1Char(' ') + words.value(name, caption) + QStringLiteral(" |");
     }
     table += pictures + QLatin1Char('\n') + under + QLatin1Char('\n');
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
     window.grab().save(file);
     std::cout << file.toStdString() << '\n';
   }
-  if (argc == 3 && !writeReadmeTable(QString::fromLocal8Bit(argv[2]), *tabs)) {
+  if (argc == 3 && !writeReadmeTable(QString::fromLocal8Bit(argv[2]), dir, *tabs)) {
     std::cerr << "velmora_ui_screenshots: " << argv[2] << " has no table between \"" << kTableStart.trimmed().toStdString()
               << "\" and \"" << kTableEnd.toStdString() << "\", or cannot be written\n";
     return 1;
