@@ -9,6 +9,7 @@
 #include "record/RecordCsv.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordTime.h"
+#include "platform/Version.h"
 
 namespace velmora {
 
@@ -68,15 +69,16 @@ std::string daysOf(const RecordFilter& f, const char* column, std::vector<std::s
 
 const char* const kTestColumns =
     "seq, test_id, station_id, plan_name, plan_hash, page, meter, rig_position, start_utc, utc_offset_min,"
-    " start_local, end_local, verdict, failing_step, failing_value, retest";
+    " start_local, end_local, verdict, failing_step, failing_value, retest, station_version";
 
 }  // namespace
 
 void insertMeterTest(sqlite3* db, const RecordEntry& e) {
   const MeterTest& t = *e.meterTestRow;
   Query test(db, "INSERT INTO meter_tests(test_id, station_id, plan_name, plan_hash, page, meter, rig_position,"
-                 " start_utc, utc_offset_min, start_local, end_local, verdict, failing_step, failing_value, retest)"
-                 " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                 " start_utc, utc_offset_min, start_local, end_local, verdict, failing_step, failing_value, retest,"
+                 " station_version)"
+                 " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   test.text(t.id)
       .text(e.stationId)
       .text(t.planName)
@@ -91,7 +93,8 @@ void insertMeterTest(sqlite3* db, const RecordEntry& e) {
       .text(t.passed ? "pass" : "fail")
       .text(t.failingStep)
       .text(t.failingValue)
-      .number(t.retest ? 1 : 0);
+      .number(t.retest ? 1 : 0)
+      .text(std::string(stationVersion()));
   test.step();
   for (const MeterCheck& c : t.checks) {
     Query check(db, "INSERT INTO meter_checks(test_id, step, step_name, control, value, limits, outcome)"
@@ -126,6 +129,7 @@ std::vector<MeterTestRow> meterTests(RecordDatabase& db, const RecordFilter& fil
     r.failingStep = q.string(13);
     r.failingValue = q.string(14);
     r.retest = q.integer(15) != 0;
+    r.stationVersion = q.string(16);
     out.push_back(std::move(r));
   }
   return out;
@@ -183,7 +187,7 @@ const std::vector<std::string>& meterTestCsvColumns() {
   static const std::vector<std::string> columns{
       "seq",        "test_id",    "station_id", "plan_name",    "plan_hash",     "page",   "meter", "rig_position",
       "start_utc",  "utc_offset_min", "start_local", "end_local", "verdict", "failing_step", "failing_value",
-      "retest",     "checks"};
+      "retest",     "station_version", "checks"};
   return columns;
 }
 
@@ -202,7 +206,7 @@ long long writeMeterTestCsv(RecordDatabase& db, const RecordFilter& filter, std:
                     csvSafeText(r.page), csvAddressText(r.meter), std::to_string(r.rigPosition), r.startUtc,
                     std::to_string(r.utcOffsetMinutes), r.startLocal, r.endLocal, r.verdict,
                     csvSafeText(r.failingStep), csvSafeText(r.failingValue), r.retest ? "1" : "0",
-                    csvSafeText(checks)});
+                    csvSafeText(r.stationVersion), csvSafeText(checks)});
     ++n;
   }
   return n;

@@ -35,6 +35,7 @@ struct MeterTestRow {
   std::string failingStep;
   std::string failingValue;
   bool retest = false;
+  std::string stationVersion;  // the version of the station that ran the test
 };
 
 struct MeterCheckRow {

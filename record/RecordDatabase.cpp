@@ -91,6 +91,9 @@ const char* const kMigrations[] = {
     " reason TEXT NOT NULL, PRIMARY KEY(server, source, seq));"
     "PRAGMA secure_delete=ON;"
     "DROP TABLE outbox;",
+    // 5: the station's version that tested each meter (empty for the tests
+    // of a file from before).
+    "ALTER TABLE meter_tests ADD COLUMN station_version TEXT NOT NULL DEFAULT '';",
 };
 static_assert(std::size(kMigrations) == RecordDatabase::kSchemaVersion);
 

@@ -37,7 +37,7 @@ class RecordError : public std::runtime_error {
 class RecordDatabase {
  public:
   enum class Mode { ReadWrite, ReadOnly };
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
   // The file's name beside the HistoryDaily folder.
   static constexpr const char* kFileName = "velmora-record.sqlite";
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/Version.h"
 #include "model/FrmMain.h"
 #include "record/MeterTestRecord.h"
 #include "record/ProductionRecord.h"
@@ -102,6 +103,7 @@ TEST_F(RecordedRig, EveryMeterTestHasItsRowItsChecksAndItsExchanges) {
     EXPECT_EQ(r.meter, address(r.rigPosition));
     EXPECT_EQ(r.rigPosition, static_cast<int>(i) + 1);
     EXPECT_FALSE(r.retest);
+    EXPECT_EQ(r.stationVersion, stationVersion());
     if (r.verdict != "pass") failed[r.rigPosition] = r.failingStep + " " + r.failingValue;
 
     const std::vector<MeterCheckRow> checks = meterChecks(db(), r.testId);
@@ -170,6 +172,8 @@ TEST_F(RecordedRig, TheExportWritesOneLinePerTestWithItsChecks) {
   EXPECT_EQ(text.rfind("\xEF\xBB\xBFseq,test_id,station_id,plan_name,plan_hash,page,meter,rig_position,", 0), 0u);
   // Meter 7: its number kept as text, its failing step, its one check.
   EXPECT_NE(text.find(",tsLB,\"=\"\"00000007\"\"\",7,"), std::string::npos) << text.substr(0, 600);
-  EXPECT_NE(text.find(",fail,read,lblValue=3,0,\"1 read: outcome=answered (answered) pass\n1 read: lblValue=3 (1000 .. 9999) fail\"\r\n"),
+  // Then whether it was a retest, the station's version that ran it, and its checks.
+  EXPECT_NE(text.find(",fail,read,lblValue=3,0," + std::string(stationVersion()) +
+                      ",\"1 read: outcome=answered (answered) pass\n1 read: lblValue=3 (1000 .. 9999) fail\"\r\n"),
             std::string::npos);
 }
