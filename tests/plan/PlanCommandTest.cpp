@@ -21,16 +21,12 @@ namespace {
 const std::string kReadPlan = std::string("page = \"tsLB\"\nscan = '^WM(\\d{8})$'\n") +
                               readStep(R"({ control = "lblValue", min = 1000, max = 2000 })");
 
-// Meter 2 reads too little.
-sim::SimConfig meters() {
-  return rigMeters(3, [](int position, sim::InternalMeterConfig& m) {
-    if (position == 2) m.reading = 5;
-  });
-}
-
 struct PlanCommand : ::testing::Test {
   TempFolder folder;
-  StationOn<SimLinePort> st{meters()};
+  // Three meters; meter 2 reads too little.
+  StationOn<SimLinePort> st{rigMeters(3, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 2) m.reading = 5;
+  })};
   std::ostringstream out, err;
   int run(const std::string& plan, std::vector<std::string> args) {
     writeText(folder / "plan.toml", plan);

@@ -27,13 +27,6 @@ namespace {
 const std::string kPlan = std::string("name = \"read\"\npage = \"tsLB\"\nscan = 'WM-(\\d{8})'\n") +
                           readStep(R"({ control = "lblValue", min = 1000, max = 9999 })");
 
-// Meters 5 and 17 read too little.
-sim::SimConfig meters() {
-  return rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
-    if (position == 5 || position == 17) m.reading = 0;
-  });
-}
-
 struct PlanWindow : ::testing::Test {
   PlanWindow() {
     writeText(folder / "read.toml", kPlan);
@@ -47,7 +40,10 @@ struct PlanWindow : ::testing::Test {
     page->enterPressed();
   }
   TempFolder folder;
-  SimStation st{meters()};
+  // A rig of 25; meters 5 and 17 read too little.
+  SimStation st{rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 5 || position == 17) m.reading = 0;
+  })};
   std::unique_ptr<MainWindow> window;
   QTabWidget* tabs = nullptr;
   PlanPage* page = nullptr;
