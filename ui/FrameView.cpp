@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include "model/FrmMain.h"
+#include "station/FrameTrace.h"
 #include "ui/CellPictureDelegate.h"
 #include "ui/FrameTableModel.h"
 
@@ -230,7 +231,7 @@ void FrameView::renderHex() {
 bool FrameView::saveTo(const std::string& path) const {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const std::string text = model_->shownAsTrace();
+  const std::string text = traceHeading("velmora") + "\n" + model_->shownAsTrace();
   return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
          file.flush();
 }

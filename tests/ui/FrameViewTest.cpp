@@ -17,6 +17,7 @@
 
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "protocols/internal/InternalControls.h"
+#include "station/FrameTrace.h"
 #include "tests/support/Hex.h"
 #include "tests/support/StationFixture.h"
 #include "ui/CellPictureDelegate.h"
@@ -209,7 +210,7 @@ TEST_F(FrameViewFixture, SaveWritesTheRowsShownAsTraceLines) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()),
-            QStringLiteral("2027-01-04 00:00:02.000 TX ts645 FE FE FE 68 01 00 00 00 00 00 68 01 02 43 C3 DA 16 timeout\n"));
+            QString::fromStdString(traceHeading("velmora") + "\n") + QStringLiteral("2027-01-04 00:00:02.000 TX ts645 FE FE FE 68 01 00 00 00 00 00 68 01 02 43 C3 DA 16 timeout\n"));
   EXPECT_FALSE(view->saveTo(dir.filePath(QStringLiteral("no/such/folder.txt")).toStdString()));
 }
 
