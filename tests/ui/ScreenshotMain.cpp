@@ -143,10 +143,11 @@ int main(int argc, char** argv) {
   st.port.ports = {"/dev/ttyS0", "/dev/ttyUSB0"};
   st.show();
   TFrmMain& f = st.f();
-  // The pages that bring their own state first, then back to the first page
-  // for the canned values below.
+  // The pages that bring their own state first, then back to the page shown
+  // at start-up for the canned values below.
+  const int shownFirst = f.pclPage.itemIndex();
   if (!runPageScreenshotSteps(st)) return 1;
-  f.selectPageByOperator(0);
+  f.selectPageByOperator(shownFirst);
   f.rgpType.setItemIndex(3);
   f.click(f.rgpType);
   const int levels[6][5] = {{200, 10, 30, 30, 30}, {0, 0, 0, 0, 0}, {255, 255, 129, 128, 40},
