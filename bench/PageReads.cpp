@@ -17,20 +17,6 @@ std::vector<std::string> withTab(const PageRead& read) {
 
 }  // namespace
 
-const std::vector<PageRead>& pageReads() {
-  // Each page's default meter, as its address box names it at start.
-  static const std::vector<PageRead> reads{
-      {"internal", "tsLB", "00000001", "", {"ckBroadcast=0", "edtAddress=00000001"}, "btnReadMeter", true},
-      {"dlt645", "ts645", "645:000000000000", "", {}, "btnDb", false},
-      {"cjt188", "ts188", "188:00000805000001", "", {}, "btnDs188", false},
-      {"frm01", "tsKLM", "frm01:0001", "", {}, "btnKLMdsj", false},
-      {"modbus", "tsMODBUS", "modbus:1", "", {}, "btnReadMODBUS", false},
-      // SND_NKE, then REQ_UD2: two exchanges a read, at 8E1.
-      {"mbus", "tsMBUS", "mbus:0", "8E1", {}, "btnReadMBUS", false},
-  };
-  return reads;
-}
-
 const PageRead& pageRead(const std::string& page) {
   const auto& reads = pageReads();
   const auto it = std::find_if(reads.begin(), reads.end(), [&page](const PageRead& r) { return r.page == page; });

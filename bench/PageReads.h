@@ -25,7 +25,9 @@ struct PageRead {
   bool settlesBeforeWrite = false;  // its send routine settles before the write
 };
 
-// Every page's read.
+// Every page's read, in the order of the pages' folder names: each page's
+// own bench/PAGE_read.cpp gives PageRead PAGERead(), and the build lists
+// them (bench/PageReadTable.cpp.in).
 const std::vector<PageRead>& pageReads();
 // The read of the page with this folder name (the first page's when none has it).
 const PageRead& pageRead(const std::string& page);
