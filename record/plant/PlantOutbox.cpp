@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "record/RecordDatabase.h"
 #include "record/RecordText.h"
+#include "record/SqlStatement.h"
 #include "record/plant/ServerLink.h"
 #include "record/plant/ServerText.h"
 
@@ -23,53 +23,21 @@ namespace velmora {
 
 namespace {
 
-// A statement on the outbox's own connection to the local file.
-class Local {
- public:
-  Local(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) fail();
-  }
-  ~Local() { sqlite3_finalize(s_); }
-  Local(const Local&) = delete;
-  Local& operator=(const Local&) = delete;
-  Local& bind(int i, const std::string& v) {
-    if (sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK) fail();
-    return *this;
-  }
-  Local& bind(int i, std::int64_t v) {
-    if (sqlite3_bind_int64(s_, i, v) != SQLITE_OK) fail();
-    return *this;
-  }
-  bool step() {
-    const int rc = sqlite3_step(s_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail();
-    return false;
-  }
-  std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
-  // As the server reads it: UTF-8 text, bytea's hex form for a BLOB.
-  std::string serverText(int col, bool bytes) {
-    if (bytes) {
-      static const char digits[] = "0123456789abcdef";
-      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s_, col));
-      const int n = sqlite3_column_bytes(s_, col);
-      std::string t = "\\x";
-      for (int i = 0; i < n; ++i) {
-        t += digits[p[i] >> 4];
-        t += digits[p[i] & 15];
-      }
-      return t;
+// A local column as the server reads it: UTF-8 text, bytea's hex form for
+// a BLOB.
+std::string serverText(SqlStatement& s, int col, bool bytes) {
+  if (bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string t = "\\x";
+    for (const std::uint8_t b : s.blob(col)) {
+      t += digits[b >> 4];
+      t += digits[b & 15];
     }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    // A file written before every text was made UTF-8 may hold others.
-    return p ? recordText(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col)))) : std::string();
+    return t;
   }
-
- private:
-  [[noreturn]] void fail() { throw RecordError(std::string("record: ") + sqlite3_errmsg(db_)); }
-  sqlite3* db_;
-  sqlite3_stmt* s_ = nullptr;
-};
+  // A file written before every text was made UTF-8 may hold others.
+  return recordText(s.text(col));
+}
 
 struct Row {
   std::int64_t seq = 0;
@@ -272,7 +240,7 @@ std::string PlantOutbox::Core::rowName(std::size_t t, std::int64_t seq) const {
 }
 
 void PlantOutbox::Core::setAside(std::size_t t, const Row& row, const std::string& reason) {
-  Local(db_->handle(), "INSERT OR REPLACE INTO outbox_aside(server, source, seq, reason) VALUES(?, ?, ?, ?)")
+  SqlStatement(db_->handle(), "INSERT OR REPLACE INTO outbox_aside(server, source, seq, reason) VALUES(?, ?, ?, ?)")
       .bind(1, key_)
       .bind(2, tables_[t].source)
       .bind(3, row.seq)
@@ -286,7 +254,7 @@ std::vector<Row> PlantOutbox::Core::localRows(std::size_t t, const std::string& 
   const OutboxTable& table = tables_[t];
   std::string cols;
   for (const OutboxColumn& c : table.columns) cols += ", r." + c.name;
-  Local s(db_->handle(), "SELECT r.seq, a.seq IS NOT NULL" + cols + " FROM " + table.source +
+  SqlStatement s(db_->handle(), "SELECT r.seq, a.seq IS NOT NULL" + cols + " FROM " + table.source +
                              " r LEFT JOIN outbox_aside a ON a.server = ? AND a.source = ? AND a.seq = r.seq WHERE " +
                              where + " ORDER BY r.seq LIMIT ?");
   s.bind(1, key_).bind(2, table.source).bind(3, a).bind(4, b).bind(5, static_cast<std::int64_t>(limit));
@@ -296,7 +264,7 @@ std::vector<Row> PlantOutbox::Core::localRows(std::size_t t, const std::string& 
     r.seq = s.integer(0);
     r.aside = s.integer(1) != 0;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      r.values.push_back(s.serverText(static_cast<int>(i) + 2, table.columns[i].bytes));
+      r.values.push_back(serverText(s, static_cast<int>(i) + 2, table.columns[i].bytes));
     }
     rows.push_back(std::move(r));
   }
@@ -333,7 +301,7 @@ bool PlantOutbox::Core::check(std::size_t t) {
   }
   std::map<std::int64_t, std::int64_t> onServer;
   for (int i = 0; i < counted.rows(); ++i) onServer[std::stoll(counted.value(i, 0))] = std::stoll(counted.value(i, 1));
-  Local local(db_->handle(), "SELECT seq / ?, COUNT(*) FROM " + table.source +
+  SqlStatement local(db_->handle(), "SELECT seq / ?, COUNT(*) FROM " + table.source +
                                  " WHERE seq <= ? AND seq NOT IN (SELECT seq FROM outbox_aside"
                                  " WHERE server = ? AND source = ?) GROUP BY 1");
   local.bind(1, block).bind(2, mark).bind(3, key_).bind(4, table.source);
