@@ -8,6 +8,7 @@
 
 #include "record/RecordCsv.h"
 #include "record/RecordDatabase.h"
+#include "record/RecordText.h"
 #include "record/RecordTime.h"
 #include "record/SqlStatement.h"
 #include "platform/Version.h"
@@ -38,32 +39,40 @@ const char* const kTestColumns =
 
 void insertMeterTest(sqlite3* db, const RecordEntry& e) {
   const MeterTest& t = *e.meterTestRow;
+  // What the file keeps is what the server gets: UTF-8 throughout (a
+  // scanned or typed number may come as GBK).
+  const auto utf8 = [](const std::string& text) { return recordText(text); };
   SqlStatement test(db, "INSERT INTO meter_tests(test_id, station_id, plan_name, plan_hash, page, meter, rig_position,"
-                 " start_utc, utc_offset_min, start_local, end_local, verdict, failing_step, failing_value, retest,"
-                 " station_version)"
-                 " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  test.add(t.id)
-      .add(e.stationId)
-      .add(t.planName)
-      .add(t.planHash)
-      .add(t.page)
-      .add(t.meter)
+                        " start_utc, utc_offset_min, start_local, end_local, verdict, failing_step, failing_value,"
+                        " retest, station_version)"
+                        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  test.add(utf8(t.id))
+      .add(utf8(e.stationId))
+      .add(utf8(t.planName))
+      .add(utf8(t.planHash))
+      .add(utf8(t.page))
+      .add(utf8(t.meter))
       .add(t.position)
-      .add(e.timeUtc)
+      .add(utf8(e.timeUtc))
       .add(e.utcOffsetMinutes)
       .add(formatTimeStamp(t.start))
       .add(formatTimeStamp(t.end))
       .add(t.passed ? "pass" : "fail")
-      .add(t.failingStep)
-      .add(t.failingValue)
+      .add(utf8(t.failingStep))
+      .add(utf8(t.failingValue))
       .add(t.retest ? 1 : 0)
       .add(std::string(stationVersion()));
   test.step();
   for (const MeterCheck& c : t.checks) {
     SqlStatement check(db, "INSERT INTO meter_checks(test_id, step, step_name, control, value, limits, outcome)"
-                    " VALUES(?,?,?,?,?,?,?)");
-    check.add(t.id).add(c.step).add(c.stepName).add(c.control).add(c.value).add(c.limits).add(
-        c.passed ? "pass" : "fail");
+                           " VALUES(?,?,?,?,?,?,?)");
+    check.add(utf8(t.id))
+        .add(c.step)
+        .add(utf8(c.stepName))
+        .add(utf8(c.control))
+        .add(utf8(c.value))
+        .add(utf8(c.limits))
+        .add(c.passed ? "pass" : "fail");
     check.step();
   }
 }

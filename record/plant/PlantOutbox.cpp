@@ -42,6 +42,7 @@ std::string serverText(SqlStatement& s, int col, bool bytes) {
 struct Row {
   std::int64_t seq = 0;
   bool aside = false;  // set aside before: never sent again
+  bool ready = true;   // complete: OutboxTable::ready
   std::vector<std::string> values;
 };
 
@@ -174,6 +175,10 @@ struct PlantOutbox::Core {
   void report(const std::string& line) {
     if (report_) report_(line);
   }
+  void marked(const std::string& source, std::int64_t seq) {
+    std::lock_guard lock(marksMutex_);
+    marks_[source] = seq;
+  }
   std::string statement(std::size_t t, const char* what) const { return "velmora_" + std::to_string(t) + what; }
 
   const std::string path_, server_, key_, station_;
@@ -188,7 +193,8 @@ struct PlantOutbox::Core {
   std::string lastProblem_;  // told already; cleared by a good cycle
 
   std::atomic<bool> stopping_{false}, unreachable_{false};
-  std::atomic<std::int64_t> sentUpTo_{0};
+  std::mutex marksMutex_;
+  std::map<std::string, std::int64_t> marks_;  // per table, as in the file
   std::atomic<std::uint64_t> sent_{0}, resent_{0}, aside_{0};
   std::mutex noticesMutex_;
   std::vector<OutboxNotice> notices_;
@@ -254,17 +260,19 @@ std::vector<Row> PlantOutbox::Core::localRows(std::size_t t, const std::string& 
   const OutboxTable& table = tables_[t];
   std::string cols;
   for (const OutboxColumn& c : table.columns) cols += ", r." + c.name;
-  SqlStatement s(db_->handle(), "SELECT r.seq, a.seq IS NOT NULL" + cols + " FROM " + table.source +
-                             " r LEFT JOIN outbox_aside a ON a.server = ? AND a.source = ? AND a.seq = r.seq WHERE " +
-                             where + " ORDER BY r.seq LIMIT ?");
+  const std::string ready = table.ready.empty() ? "1" : "(" + table.ready + ")";
+  SqlStatement s(db_->handle(), "SELECT r.seq, a.seq IS NOT NULL, " + ready + cols + " FROM " + table.source +
+                                    " r LEFT JOIN outbox_aside a ON a.server = ?1 AND a.source = ?2 AND a.seq = r.seq"
+                                    " WHERE " + where + " ORDER BY r.seq LIMIT ?5");
   s.bind(1, key_).bind(2, table.source).bind(3, a).bind(4, b).bind(5, static_cast<std::int64_t>(limit));
   std::vector<Row> rows;
   while (s.step()) {
     Row r;
     r.seq = s.integer(0);
     r.aside = s.integer(1) != 0;
+    r.ready = s.integer(2) != 0;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      r.values.push_back(serverText(s, static_cast<int>(i) + 2, table.columns[i].bytes));
+      r.values.push_back(serverText(s, static_cast<int>(i) + 3, table.columns[i].bytes));
     }
     rows.push_back(std::move(r));
   }
@@ -328,7 +336,7 @@ bool PlantOutbox::Core::check(std::size_t t) {
     std::set<std::int64_t> there;
     for (int i = 0; i < present.rows(); ++i) there.insert(std::stoll(present.value(i, 0)));
     std::vector<Row> rows;
-    for (Row& r : localRows(t, "r.seq >= ? AND r.seq <= ?", from, to, timing_.block)) {
+    for (Row& r : localRows(t, "r.seq >= ?3 AND r.seq <= ?4", from, to, timing_.block)) {
       if (!r.aside && !there.count(r.seq)) rows.push_back(std::move(r));
     }
     for (std::size_t i = 0; i < rows.size(); i += static_cast<std::size_t>(timing_.batch)) {
@@ -413,7 +421,7 @@ PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
   if (!db_) {
     db_ = std::make_unique<RecordDatabase>(path_);
     fileId_ = db_->fileId();
-    sentUpTo_ = db_->sentUpTo(key_);
+    for (const OutboxTable& t : tables_) marked(t.source, db_->sentUpTo(key_, t.source));
   }
   if (!link_->connected()) {
     const ServerReply r = link_->connect(server_, station_);
@@ -430,14 +438,19 @@ PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
   for (std::size_t t = 0; t < tables_.size(); ++t) {
     const OutboxTable& table = tables_[t];
     const std::int64_t mark = db_->sentUpTo(key_, table.source);
-    const std::vector<Row> rows = localRows(t, "r.seq > ? AND r.seq <= ?", mark, INT64_MAX, timing_.batch);
+    std::vector<Row> rows = localRows(t, "r.seq > ?3 AND r.seq <= ?4", mark, INT64_MAX, timing_.batch);
+    const bool full = static_cast<int>(rows.size()) == timing_.batch;
+    // A row still being written holds back itself and what follows.
+    const auto waiting = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !r.ready; });
+    const bool held = waiting != rows.end();
+    rows.erase(waiting, rows.end());
     if (rows.empty()) continue;
     if (!store(t, rows, false)) return stopping_ ? Step::Stop : Step::Retry;
     // The server has them: a failure from here on sends them again, and
     // the key keeps them once.
     db_->setSentUpTo(key_, rows.back().seq, table.source);
-    if (table.source == RecordDatabase::kRecordsSource) sentUpTo_ = rows.back().seq;
-    if (static_cast<int>(rows.size()) == timing_.batch) more = true;
+    marked(table.source, rows.back().seq);
+    if (full && !held) more = true;
   }
   unreachable_ = false;
   lastProblem_.clear();
@@ -484,7 +497,12 @@ PlantOutbox::~PlantOutbox() {
 }
 
 bool PlantOutbox::unreachable() const { return core_->unreachable_.load(); }
-std::int64_t PlantOutbox::sentUpTo() const { return core_->sentUpTo_.load(); }
+std::int64_t PlantOutbox::sentUpTo() const { return sentUpTo(RecordDatabase::kRecordsSource); }
+std::int64_t PlantOutbox::sentUpTo(const std::string& source) const {
+  std::lock_guard lock(core_->marksMutex_);
+  const auto it = core_->marks_.find(source);
+  return it == core_->marks_.end() ? 0 : it->second;
+}
 std::uint64_t PlantOutbox::sent() const { return core_->sent_.load(); }
 std::uint64_t PlantOutbox::resent() const { return core_->resent_.load(); }
 std::uint64_t PlantOutbox::setAside() const { return core_->aside_.load(); }
