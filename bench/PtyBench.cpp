@@ -74,8 +74,10 @@ std::string drain(Child& c, int timeoutMs) {
   return text;
 }
 
-bool SimServer::start(const std::string& program, int baud, const std::vector<std::string>& meters) {
+bool SimServer::start(const std::string& program, int baud, const std::vector<std::string>& meters,
+                      const std::string& framing) {
   std::vector<std::string> args{"--baud", std::to_string(baud), "--quiet"};
+  if (!framing.empty()) args.insert(args.end(), {"--framing", framing});
   for (const auto& description : meters) {
     args.push_back("--meter");
     args.push_back(description);

@@ -62,7 +62,9 @@ struct SimServer {
   int fd = -1;
   std::string lineBuffer;
 
-  bool start(const std::string& program, int baud, const std::vector<std::string>& meters);
+  // framing: velmora-sim's --framing (empty: its default, 8N2).
+  bool start(const std::string& program, int baud, const std::vector<std::string>& meters,
+             const std::string& framing = "");
   // The pty, raw, for exchanges written directly.
   bool openPty();
   void closePty();

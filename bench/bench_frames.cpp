@@ -7,7 +7,6 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_frames
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -19,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/Clocks.h"
 #include "station/FrameTrace.h"
 #include "tests/support/StationFixture.h"
 #include "ui/FrameTableModel.h"
@@ -26,16 +26,11 @@
 #include "ui/MainWindow.h"
 
 using namespace velmora;
+using velmora::bench::threadCpuUs;
 
 namespace {
 
 constexpr int kFull = 100000;
-
-double threadCpuUs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
 
 const Bytes kRequest{0xFE, 0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x01, 0x02, 0x43, 0xC3, 0xDA, 0x16};
 const Bytes kAnswer{0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x81, 0x06,

@@ -7,7 +7,6 @@
 // page that reads the table and counts the day's totals again on the
 // window's thread for each record.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QDateEdit>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Clocks.h"
 #include "bench/SampleStats.h"
 #include "model/ExchangeOutcome.h"
 #include "record/ProductionRecord.h"
@@ -31,22 +31,12 @@
 #include "ui/RecordTableModel.h"
 
 using namespace velmora;
+using velmora::bench::threadCpuUs;
+using velmora::bench::wallUs;
 
 namespace {
 
 constexpr int kDay = 100000;
-
-double threadCpuUs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
-
-double wallUs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
 
 // A day of a line: 25 meters a pass on the lead page, one in 20 timed out,
 // values and bytes of a usual length.

@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Clocks.h"
 #include "bench/SampleStats.h"
 #include "model/FrmMain.h"
 #include "model/OperatorActions.h"
@@ -68,20 +69,10 @@
 extern char** environ;
 
 using namespace velmora;
+using velmora::bench::monotonicMs;
+using velmora::bench::processCpuMs;
 
 namespace {
-
-double monotonicMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double cpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 std::string besideMe(const char* name) {
   char self[PATH_MAX] = {};
@@ -165,7 +156,7 @@ class FirstPaint : public QObject {
       auto* w = qobject_cast<QWidget*>(object);
       if (w && (w == window_ || window_->isAncestorOf(w))) {
         seen_ = true;
-        std::printf("%.3f %.3f\n", monotonicMs(), cpuMs());
+        std::printf("%.3f %.3f\n", monotonicMs(), processCpuMs());
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
       }
@@ -254,7 +245,7 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (counts->Total < 1) return;
     if (startCpu < 0) {
-      startCpu = cpuMs();
+      startCpu = processCpuMs();
       startWall = monotonicMs();
       startTotal = counts->Total;
       startPaints = paints.count;
@@ -263,7 +254,7 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
     }
     const int done = counts->Total - startTotal;
     if (done < exchanges) return;
-    const double cpu = cpuMs() - startCpu;
+    const double cpu = processCpuMs() - startCpu;
     std::printf("%.3f %.1f %d %.1f %.1f\n", cpu / done, monotonicMs() - startWall, done,
                 static_cast<double>(paints.count - startPaints) / done,
                 static_cast<double>(w.window.binder().drawnBindings() - startDrawn) / done);

@@ -1,5 +1,7 @@
 #include "platform/AppendFile.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include "platform/WideText_win.h"
 #endif
@@ -13,15 +15,25 @@ bool AppendFile::open(const std::string& path) {
 #else
   file_ = std::fopen(path.c_str(), "ab");
 #endif
-  if (file_) path_ = path;
-  return file_ != nullptr;
+  if (!file_) return failed();
+  path_ = path;
+  return true;
 }
 
 bool AppendFile::append(const std::string& bytes) {
-  return file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  if (!file_) return false;
+  return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() || failed();
 }
 
-bool AppendFile::flush() { return file_ && std::fflush(file_) == 0; }
+bool AppendFile::flush() {
+  if (!file_) return false;
+  return std::fflush(file_) == 0 || failed();
+}
+
+bool AppendFile::failed() {
+  error_ = std::error_code(errno ? errno : EIO, std::generic_category());
+  return false;
+}
 
 void AppendFile::close() {
   if (file_) std::fclose(file_);

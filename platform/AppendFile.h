@@ -3,6 +3,7 @@
 // created where missing, UTF-8 path also on Windows; bytes written as given.
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace velmora {
 
@@ -22,10 +23,15 @@ class AppendFile {
   // Hands what was appended to the system.
   bool flush();
   void close();
+  // Why the last open, append or flush failed.
+  const std::error_code& error() const { return error_; }
 
  private:
+  bool failed();
+
   std::FILE* file_ = nullptr;
   std::string path_;
+  std::error_code error_;
 };
 
 }  // namespace velmora

@@ -164,15 +164,16 @@ int main(int argc, char** argv) {
     f.FormClose();
     if (g_waiting) g_waiting->quit();
   });
+  // A file it cannot write is said once, on standard error, when it
+  // happens; the steps go on.
   std::unique_ptr<FrameTrace> trace;
   if (options.trace) {
-    trace = std::make_unique<FrameTrace>(f, [path = *options.trace](const LocalDateTime&) { return path; });
+    trace = std::make_unique<FrameTrace>(
+        f, [path = *options.trace](const LocalDateTime&) { return path; },
+        FrameTraceOptions{"velmora-cli", [](const std::string& text) { std::cerr << ("velmora-cli: " + text + '\n') << std::flush; }});
   }
   const int status = cli::runSession(f, options.steps, runEventLoop, std::cout, std::cerr,
                                      [] { return StopSignals::received(); }, recordLast);
-  if (trace) {
-    trace->flush();
-    if (trace->failed()) std::cerr << "velmora-cli: the trace " << *options.trace << " could not be written\n";
-  }
+  if (trace) trace->flush();
   return status;
 }

@@ -72,11 +72,13 @@ int main(int argc, char** argv) {
   }
   // The line trace: into the file --trace names, or daily beside the history
   // when the settings ask for it.
+  // A file it cannot write is said once, in the status bar.
   std::unique_ptr<FrameTrace> trace;
   if (options.trace) {
-    trace = std::make_unique<FrameTrace>(f, [path = *options.trace](const LocalDateTime&) { return path; });
+    trace = std::make_unique<FrameTrace>(f, [path = *options.trace](const LocalDateTime&) { return path; },
+                                         FrameTraceOptions{"velmora", {}});
   } else if (f.lineTraceDaily) {
-    trace = std::make_unique<FrameTrace>(f, dailyTraceBesideHistory(f));
+    trace = std::make_unique<FrameTrace>(f, dailyTraceBesideHistory(f), FrameTraceOptions{"velmora", {}});
   }
   window.binder().refresh();
   window.showCentered();

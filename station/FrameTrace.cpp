@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "model/FrmMain.h"
+#include "platform/Version.h"
+#include "store/SettingsLocation.h"
 
 namespace velmora {
 
@@ -13,7 +15,10 @@ std::string traceLine(const LineFrame& frame, const std::string& page) {
          frameOutcomeName(frame);
 }
 
-FrameTrace::FrameTrace(TFrmMain& f, PathFor pathFor) : f_(f), pathFor_(std::move(pathFor)) {
+std::string traceHeading(const std::string& program) { return "# " + program + " " + std::string(stationVersion()); }
+
+FrameTrace::FrameTrace(TFrmMain& f, PathFor pathFor, FrameTraceOptions options)
+    : f_(f), pathFor_(std::move(pathFor)), options_(std::move(options)) {
   f_.frames.addListener(this);
 }
 
@@ -54,20 +59,33 @@ void FrameTrace::writeFinished(bool all) {
     pending_.pop_front();
     wrote = true;
   }
-  if (wrote && file_.isOpen() && !file_.flush()) failed_ = true;
+  if (wrote && file_.isOpen() && !file_.flush()) fail(file_.path());
 }
 
 void FrameTrace::write(const LineFrame& frame) {
   const std::string path = pathFor_(frame.at);
   if (!file_.isOpen() || file_.path() != path) {
-    if (!file_.open(path)) {
-      failed_ = true;
+    if (!file_.open(path) || !file_.append(traceHeading(options_.program) + "\n")) {
+      fail(path);
+      // Tried again with the next frame (a folder made, a disk emptied).
+      file_.close();
       return;
     }
   }
   const ProtocolPage* page = f_.pageForProtocol(frame.protocol);
   const std::string name = page && page->page ? page->page->name() : "-";
-  if (!file_.append(traceLine(frame, name) + "\n")) failed_ = true;
+  if (!file_.append(traceLine(frame, name) + "\n")) fail(path);
+}
+
+// Said once: a file that cannot be written fails at every frame, and the
+// station keeps testing meanwhile.
+void FrameTrace::fail(const std::string& path) {
+  if (failed_) return;
+  failed_ = true;
+  const std::string text = std::string(kTraceCannotWrite) + "：" + path + "：" + folderErrorText(file_.error());
+  f_.statusPanels[0] = text;
+  f_.StatusBar1.touch();
+  if (options_.report) options_.report(text);
 }
 
 FrameTrace::PathFor dailyTraceBesideHistory(TFrmMain& f) {

@@ -6,9 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
@@ -17,27 +16,13 @@
 #include <QFile>
 
 #include "model/FrmMain.h"
+#include "station/FrameTrace.h"
+#include "ui/CellPictureDelegate.h"
 #include "ui/FrameTableModel.h"
 
 namespace velmora {
 
 namespace {
-
-// The rows' cells drawn as plain text: the style's item painting lays each
-// cell's text out anew at every repaint, which a busy line repaints often.
-class PlainCellDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const bool selected = option.state & QStyle::State_Selected;
-    if (selected) painter->fillRect(option.rect, option.palette.highlight());
-    const QVariant fg = index.data(Qt::ForegroundRole);
-    painter->setPen(selected ? option.palette.highlightedText().color()
-                             : fg.isValid() ? fg.value<QBrush>().color() : option.palette.text().color());
-    painter->drawText(option.rect.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
-  }
-};
 
 const char* const kOutcomes[] = {"answered", "refused", "timeout", "corrupt", "port", "abandoned", "stray", "open"};
 
@@ -90,9 +75,9 @@ FrameView::FrameView(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f), mod
   table_->setColumnWidth(FrameTableModel::Bytes, 300);
   table_->setColumnWidth(FrameTableModel::Outcome, 70);
   table_->setWordWrap(false);
-  // Clipped, not elided: eliding measures every cell's text at each repaint.
   table_->setTextElideMode(Qt::ElideNone);
-  table_->setItemDelegate(new PlainCellDelegate(table_));
+  cells_ = new CellPictureDelegate(table_);
+  table_->setItemDelegate(cells_);
 
   hex_ = new QTextEdit;
   hex_->setReadOnly(true);
@@ -143,6 +128,15 @@ FrameView::FrameView(TFrmMain& f, QWidget* parent) : QWidget(parent), f_(f), mod
     }
   });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { showRow(-1); });
+  // A view at its newest row follows the new rows, once per batch; one
+  // scrolled up to read stays where it is.
+  connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+    const QScrollBar* bar = table_->verticalScrollBar();
+    following_ = bar->value() == bar->maximum();
+  });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (following_) table_->scrollToBottom();
+  });
   // The chosen frame stays chosen while the rows move up under it.
   connect(model_, &FrameTableModel::rowsMovedUp, this, [this](int count) {
     const QModelIndex current = table_->currentIndex();
@@ -237,7 +231,7 @@ void FrameView::renderHex() {
 bool FrameView::saveTo(const std::string& path) const {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const std::string text = model_->shownAsTrace();
+  const std::string text = traceHeading("velmora") + "\n" + model_->shownAsTrace();
   return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
          file.flush();
 }

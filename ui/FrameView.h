@@ -18,6 +18,7 @@ class QTextEdit;
 namespace velmora {
 
 class TFrmMain;
+class CellPictureDelegate;
 class FrameTableModel;
 
 class FrameView : public QWidget {
@@ -28,6 +29,7 @@ class FrameView : public QWidget {
 
   FrameTableModel& model() { return *model_; }
   QTableView& table() { return *table_; }
+  const CellPictureDelegate& cells() const { return *cells_; }
   QTableWidget& fields() { return *fields_; }
   QTextEdit& hex() { return *hex_; }
   QComboBox& pageFilter() { return *page_; }
@@ -53,6 +55,7 @@ class FrameView : public QWidget {
   TFrmMain& f_;
   FrameTableModel* model_;
   QTableView* table_;
+  CellPictureDelegate* cells_;
   QTableWidget* fields_;
   QTextEdit* hex_;
   QComboBox* page_;
@@ -64,6 +67,7 @@ class FrameView : public QWidget {
   Bytes bytes_;
   FrameAnnotation annotation_;
   int marked_ = -1;
+  bool following_ = true;  // the view was at its newest row when rows came
 };
 
 }  // namespace velmora

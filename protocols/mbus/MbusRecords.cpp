@@ -270,10 +270,13 @@ MbusQuantity extensionFdQuantity(std::uint8_t code) {
     case 0x66: return quantity("参数激活状态", "", 0, Kind::Bits);
     case 0x67: return quantity("供应商信息", "", 0, Kind::Bytes);
     case 0x70: return quantity("电池更换时间", "", 0, Kind::Date);
-    case 0x71: return quantity("夏令时", "", 0, Kind::Bytes);
-    case 0x72: return quantity("监听窗口", "", 0, Kind::Bytes);
-    case 0x73: return quantity("电池剩余寿命", "d", 0);
-    case 0x74: return quantity("表计停止次数", "", 0, Kind::Unsigned);
+    // E111 0001 to 0101: the radio level, then types K and L, then the
+    // battery's days left and the meter's stops.
+    case 0x71: return quantity("接收信号强度", "dBm", 0);
+    case 0x72: return quantity("夏令时", "", 0, Kind::Bytes);
+    case 0x73: return quantity("监听窗口", "", 0, Kind::Bytes);
+    case 0x74: return quantity("电池剩余寿命", "d", 0);
+    case 0x75: return quantity("表计停止次数", "", 0, Kind::Unsigned);
     default: break;
   }
   if (code >= 0x24 && code <= 0x27) return quantity("存储间隔", kTimeUnits[n2], 0);

@@ -77,6 +77,39 @@ Bytes withPreamble(bool preamble, const Bytes& frame) {
   return preamble ? Bytes{0xFE, 0xFE, 0xFE, 0xFE} + frame : frame;
 }
 
+// The tally's name of a request: the command as the page names it.
+std::string askedName(const Dlt645Request& r) {
+  const std::uint16_t di = r.data.size() >= 2 ? identifier(r.data) : 0;
+  switch (r.control) {
+    case kRead:
+    case kRead2007: return "read";
+    case kReadAddress: return "read address";
+    case kClear: return "clear";
+    case kRate: return "set rate";
+    case kPassword: return "set password";
+    case kWrite:
+      switch (di) {
+        case 0xC032: return "set address";
+        case 0xC034: return "set device number";
+        case 0x9010: return "set reading";
+        case 0xC03A:
+        case 0xC03B:
+        case 0x3355:
+        case 0x9966:
+        case 0xC028: return "valve";
+        default: return "write";
+      }
+    default: return "other";
+  }
+}
+
+bool isSet(const Dlt645Request& r) {
+  if (r.control == kClear || r.control == kPassword) return true;
+  if (r.control != kWrite || r.data.size() < 2) return false;
+  const std::uint16_t di = identifier(r.data);
+  return di == 0xC032 || di == 0xC034 || di == 0x9010;
+}
+
 }  // namespace
 
 Dlt645Meter::Dlt645Meter(Dlt645MeterConfig config) : config_(std::move(config)) {
@@ -106,6 +139,8 @@ Bytes Dlt645Meter::refuse(std::uint8_t error) const {
 }
 
 Bytes Dlt645Meter::answer(const Dlt645Request& r) {
+  noteAsked(askedName(r));
+  if (config_.refusesSet && isSet(r)) return refuse(kWrongPassword);
   switch (r.control) {
     case kRead: return read(r);
     case kRead2007: return read2007(r);
@@ -325,6 +360,8 @@ bool parseDlt645MeterDescription(const std::string& description, const InternalM
       if (k.hasValue && lower(k.value) != "raw") return refused(e, "refusebaud takes no value or raw: " + k.value);
       m.refusesRateChange = true;
       m.rawRateRefusal = k.hasValue;
+    } else if (k.key == "refuseset") {
+      m.refusesSet = true;
     } else if (k.key == "nobroadcast") {
       m.answersBroadcast = false;
     } else if (k.key == "preamble") {

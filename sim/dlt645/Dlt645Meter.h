@@ -7,7 +7,9 @@
 // edition's read (11H) and address read (13H). It takes requests to its own
 // address, to the broadcast address 99..99 and to the wildcard AA..AA.
 // Refused writes come back as C4H with the error byte: 01H illegal data,
-// 02H unknown identifier, 04H wrong password.
+// 02H unknown identifier, 04H wrong password. A meter that refuses sets
+// answers every new address, device number, reading, clear or password so,
+// with 04H, as a meter not open for programming does; its valve still moves.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ struct Dlt645MeterConfig {
   bool hasValve = true;
   bool refusesRateChange = false;         // every rate change answered FFH
   bool rawRateRefusal = false;            // that FFH without the 33H offset
+  bool refusesSet = false;                // every set answered C4H 04H
   bool answersBroadcast = true;
   bool preamble = false;                  // FE FE FE FE before every answer
   SimFaults faults;

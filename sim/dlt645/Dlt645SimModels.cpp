@@ -23,7 +23,8 @@ PageSimModels dlt645SimModels() {
   return {{{"645", parseDlt645MeterDescription,
        "645:ADDR12[,KEY..]       a DL/T 645 meter; keys reading=N.NN device=HEX12 password=HEX8 runstatus=HH\n"
        "                           valvestatus=HH hardware=HH interference=N y0=HH novalve refusebaud[=raw]\n"
-       "                           nobroadcast preamble and the fault keys"},
+       "                           refuseset (answers a new address, device number, reading, clear or\n"
+       "                           password C4H 04H) nobroadcast preamble and the fault keys"},
    {"645node", parseDlt645NodeDescription,
        "645node:ADDR12[,KEY..]   a 645 node of the test rig at 8E1; keys password=HEX8 (default 00000000) open"}},
           addDefaultDevices};

@@ -435,6 +435,31 @@ std::string readmeRunnerSection() {
   return {};
 }
 
+std::string fileText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The page folders protocols/NAME/ (those that declare a page entry), each
+// with the text of its sources.
+std::map<std::string, std::string> pageFolderSources() {
+  std::map<std::string, std::string> folders;
+  for (const auto& dir : std::filesystem::directory_iterator(VELMORA_SOURCE_DIR "/protocols")) {
+    if (!dir.is_directory()) continue;
+    std::string sources;
+    bool declaresPage = false;
+    for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = file.path().filename().string();
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, "Page.h") == 0) declaresPage = true;
+      if (file.path().extension() == ".cpp" || file.path().extension() == ".h") sources += fileText(file.path());
+    }
+    if (declaresPage) folders[dir.path().filename().string()] = sources;
+  }
+  return folders;
+}
+
 }  // namespace
 
 TEST(CliHelp, NamesEveryOptionStepPropertyAndRunStateValue) {
@@ -470,4 +495,35 @@ TEST(CliHelp, TheReadmeSaysWhatTheHelpSays) {
   expectNamed(readme, sharedRunStateNames(), "README");
   EXPECT_EQ(readme.find("@STATE"), std::string::npos);
   EXPECT_NE(readme.find("3 when the port could not be opened"), std::string::npos);
+}
+
+// A page documents its own counters and run-state values, in the README of
+// its folder: a new page brings its documentation along and needs no line
+// in the guides.
+TEST(CliHelp, EveryPageDocumentsItsRunStateInItsOwnFolder) {
+  CliStation st;
+  const auto folders = pageFolderSources();
+  ASSERT_FALSE(folders.empty());
+  for (const auto& [folder, sources] : folders) {
+    const std::string readme = fileText(std::filesystem::path(VELMORA_SOURCE_DIR "/protocols") / folder / "README.md");
+    EXPECT_NE(readme.find("\n## Run state\n"), std::string::npos) << "protocols/" << folder << "/README.md";
+  }
+  int documented = 0;
+  for (const ProtocolPage& page : st.f.pages) {
+    std::vector<std::string> names;
+    if (page.counts) names.push_back(page.countsName);
+    for (const auto& value : page.runStateValues) names.push_back(value.name);
+    for (const std::string& name : names) {
+      // The page's folder is the one whose sources give the name.
+      std::string folder;
+      for (const auto& [candidate, sources] : folders) {
+        if (sources.find('"' + name + '"') != std::string::npos) folder = candidate;
+      }
+      ASSERT_FALSE(folder.empty()) << "no page folder's sources name " << name;
+      const std::string readme = fileText(std::filesystem::path(VELMORA_SOURCE_DIR "/protocols") / folder / "README.md");
+      EXPECT_NE(readme.find("- `" + name + "`: "), std::string::npos) << "protocols/" << folder << "/README.md does not document " << name;
+      ++documented;
+    }
+  }
+  EXPECT_GE(documented, 1);
 }

@@ -101,6 +101,57 @@ TEST_F(RefusingMeterOnSim, RefusedRateChangeKeepsThePort) {
   EXPECT_EQ(meter().baud(), 0);
 }
 
+// A meter not open for programming: every set comes back C4H with 04H
+// (the page's "密码错"), ends its exchange as refused and changes nothing;
+// reads and the valve still work, and the tally says what it was asked.
+class SetRefusingMeterOnSim : public Page645OnSim {
+ protected:
+  static sim::Dlt645MeterConfig locked() {
+    sim::Dlt645MeterConfig c;
+    c.refusesSet = true;
+    return c;
+  }
+  SetRefusingMeterOnSim() : Page645OnSim(locked()) {
+    f().outcomeListeners.push_back([this](const ExchangeOutcome& o) { verdicts.push_back(verdictName(o.verdict)); });
+  }
+  std::vector<std::string> verdicts;
+};
+
+TEST_F(SetRefusingMeterOnSim, RefusesEverySetAndKeepsWhatItHad) {
+  f().click(p().btnDb);
+  ASSERT_EQ(dlt645Controls(f()).lblTxzt.caption(), "读表成功");
+  struct Set {
+    const char* what;
+    Control Dlt645Controls::*button;
+    Control Dlt645Controls::*edit;
+    const char* text;
+  };
+  for (const Set& set : {Set{"address", &Dlt645Controls::btnXdz, &Dlt645Controls::edtDz, "000000000042"},
+                         Set{"reading", &Dlt645Controls::btnXds, &Dlt645Controls::edtDs, "123456"},
+                         Set{"device number", &Dlt645Controls::btnXsbh, &Dlt645Controls::edtSbh, "000000000077"},
+                         Set{"password", &Dlt645Controls::btnMs, &Dlt645Controls::edtNm, "11111111"},
+                         Set{"clear", &Dlt645Controls::btnQl, &Dlt645Controls::edtOm, "02454545"}}) {
+    verdicts.clear();
+    (p().*set.edit).setText(set.text);
+    f().click(p().*set.button);
+    EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "密码错") << set.what;
+    EXPECT_EQ(verdicts, std::vector<std::string>{"refused"}) << set.what;
+    dlt645Controls(f()).edtDz.setText("000000000001");
+  }
+  EXPECT_EQ(sim::dlt645AddressText(meter().address()), "000000000001");
+  EXPECT_EQ(meter().reading(), 20485136u);
+  EXPECT_EQ(meter().password(), (Bytes{0x02, 0x45, 0x45, 0x45}));
+  EXPECT_TRUE(f().logMemo.lines().empty());  // no address change to log
+  f().click(p().btnDsbh);
+  EXPECT_EQ(p().edtSbh.text(), "000000000000");
+
+  f().click(p().btnFg);
+  EXPECT_EQ(dlt645Controls(f()).lblTxzt.caption(), "写操作成功");
+  EXPECT_EQ(meter().valveStatus(), 0x01);
+  EXPECT_EQ(meter().tally().askedText(),
+            "clear 1, read 2, set address 1, set device number 1, set password 1, set reading 1, valve 1");
+}
+
 class InterferenceCountOnSim : public Page645OnSim {
  protected:
   static sim::Dlt645MeterConfig counted() {

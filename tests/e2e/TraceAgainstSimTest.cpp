@@ -75,5 +75,22 @@ TEST_F(CliAgainstSim, TheTraceOfAnAutomaticPassLinesUpWithTheSimulatorsFrameForF
   EXPECT_GE(timedOut, 1) << text.str();
 }
 
+// A trace file the runner cannot write is said once, on standard error, in
+// the station's words; the steps go on and the run ends as it would.
+TEST_F(CliAgainstSim, ATraceThatCannotBeWrittenIsSaidOnceOnStandardErrorAndTheStepsGoOn) {
+  startSim({"--meter", "645:000000000001,reading=12.34"});
+  const std::string trace = home + "/no-such-folder/trace.txt";
+  const std::string command = std::string("exec '") + VELMORA_CLI_BINARY + "' --port '" + sim->path() + "' --home '" +
+                              home + "' --yes --trace '" + trace +
+                              "' tab:ts645 edtDz=000000000001 click:btnDb click:btnDb show:@Dlt645Counts 2>&1";
+  ChildProcess p("/bin/sh", {"-c", command});
+  ASSERT_EQ(p.finish(0, inSeconds(30)), 0) << p.output();
+  const std::string said = "velmora-cli: 通讯跟踪无法写入：" + trace + "：路径不存在";
+  const std::size_t first = p.output().find(said);
+  ASSERT_NE(first, std::string::npos) << p.output();
+  EXPECT_EQ(p.output().find(said, first + 1), std::string::npos) << "said once: " << p.output();
+  EXPECT_NE(p.output().find("@Dlt645Counts=2/2\n"), std::string::npos) << p.output();
+}
+
 }  // namespace
 }  // namespace velmora::sim::test

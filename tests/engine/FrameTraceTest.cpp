@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Version.h"
 #include "station/FrameTrace.h"
 #include "tests/dlt645/Dlt645Station.h"
 #include "tests/support/StationFixture.h"
@@ -17,10 +18,20 @@ namespace {
 
 const Bytes kRead645 = meterFrame(0x81, "43 C3 69 84 7B 53");
 
-std::vector<std::string> linesOf(const std::string& path) {
+// Every line of the file, the comment lines that open a program's part included.
+std::vector<std::string> allLinesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The frames' lines, as a reader of the trace takes them.
+std::vector<std::string> linesOf(const std::string& path) {
+  std::vector<std::string> lines;
+  for (std::string& line : allLinesOf(path)) {
+    if (line.rfind("#", 0) != 0) lines.push_back(std::move(line));
+  }
   return lines;
 }
 
@@ -79,12 +90,73 @@ TEST_F(TraceOn645, AnExchangeStillOpenIsWrittenAsOpenWhenTheTraceEnds) {
   EXPECT_EQ(lines[0], "2027-01-04 00:00:00.005 TX ts645 01 open");
 }
 
-TEST_F(TraceOn645, AFileThatCannotBeOpenedIsReportedAndTheStationGoesOn) {
-  FrameTrace trace(f(), [this](const LocalDateTime&) { return (dir / "no-such-folder" / "t.txt").string(); });
-  answerNext(kRead645, 40);
-  f().click(p().btnDb);
-  EXPECT_TRUE(trace.failed());
-  EXPECT_EQ(p().lblTxzt.caption(), "读表成功");
+// Each program that opens the file (a daily file goes on over several
+// runs, perhaps of several versions) first names itself and its version as
+// --version prints them.
+TEST_F(TraceOn645, EachOpeningOfAFileBeginsWithTheProgramAndItsVersion) {
+  ASSERT_FALSE(stationVersion().empty());
+  const std::string later = (dir / "later.txt").string();
+  const auto readOnce = [this] {
+    answerNext(kRead645, 40);
+    f().click(p().btnDb);
+  };
+  {
+    FrameTrace trace(f(), [this](const LocalDateTime&) { return path; }, {"velmora-cli", {}});
+    readOnce();
+  }
+  {
+    // A new file when the day (here: the second) changes.
+    FrameTrace trace(f(), [&](const LocalDateTime& at) { return at.second < 3 ? path : later; }, {"velmora", {}});
+    readOnce();
+    st.loop.runFor(3000);
+    readOnce();
+  }
+  const std::string version(stationVersion());
+  const std::vector<std::string> first = allLinesOf(path);
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(first[0], "# velmora-cli " + version);
+  EXPECT_EQ(first[1].substr(24, 9), "TX ts645 ");
+  EXPECT_EQ(first[3], "# velmora " + version);
+  EXPECT_EQ(first[5].substr(24, 9), "RX ts645 ");
+  const std::vector<std::string> second = allLinesOf(later);
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second[0], "# velmora " + version);
+  EXPECT_EQ(traceHeading("velmora-sim"), "# velmora-sim " + version);
+}
+
+// A file that cannot be written is said once, in the status bar and to the
+// report (the runner's standard error), with the file and why; the reads go
+// on and every later frame is tried again without a word.
+TEST_F(TraceOn645, AFileThatCannotBeWrittenIsSaidOnceAndTheStationGoesOn) {
+  std::ofstream(dir / "plain") << "a file, not a folder";
+  const struct {
+    const char* what;
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"no such folder", (dir / "no-such-folder" / "t.txt").string(), "路径不存在"},
+      {"a file in the folder's place", (dir / "plain" / "t.txt").string(), "路径中有一项不是文件夹"},
+#ifndef _WIN32
+      {"a full disk", "/dev/full", "磁盘已满"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> reports;
+    FrameTrace trace(f(), [&c](const LocalDateTime&) { return c.path; },
+                     {"velmora", [&reports](const std::string& text) { reports.push_back(text); }});
+    f().statusPanels[0].clear();
+    for (int i = 0; i < 3; ++i) {
+      p().lblTxzt.setCaption("");
+      answerNext(kRead645, 40);
+      f().click(p().btnDb);
+      EXPECT_EQ(p().lblTxzt.caption(), "读表成功");
+    }
+    EXPECT_TRUE(trace.failed());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind(std::string(kTraceCannotWrite) + "：" + c.path + "：" + c.reason, 0), 0u) << reports[0];
+    EXPECT_EQ(f().statusPanels[0], reports[0]);
+  }
 }
 
 TEST(DailyTrace, BesideTheHistoryInTheMonthFolderOnlyWhenTheSettingsAskForIt) {

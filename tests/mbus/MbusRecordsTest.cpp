@@ -4,6 +4,8 @@
 // user data the decoder must refuse.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "protocols/mbus/MbusLink.h"
 #include "protocols/mbus/MbusRecords.h"
 #include "tests/support/Hex.h"
@@ -18,74 +20,86 @@ MbusTelegram records(const std::string& hex) {
   return decodeMbusUserData(0x78, d.data(), d.size());
 }
 
+// User data of one record, and what the decoder must read from it.
+struct RecordCase {
+  const char* userData;
+  const char* quantity;
+  const char* value;
+  const char* unit;
+  const char* label = nullptr;  // the user data names the case when there is none
+};
+
+// The one record the user data holds, decoded without a fault; null (and a
+// failure) otherwise.
+std::optional<MbusRecord> onlyRecord(const std::string& userData, const std::string& label) {
+  const MbusTelegram t = records(userData);
+  EXPECT_EQ(t.error, "") << label;
+  EXPECT_EQ(t.records.size(), 1u) << label << ": " << t.error;
+  if (t.records.size() != 1) return std::nullopt;
+  return t.records[0];
+}
+
+// The record reads as the case says: quantity, value and unit.
+std::optional<MbusRecord> expectRecord(const RecordCase& c) {
+  const std::string label = c.label ? c.label : c.userData;
+  auto r = onlyRecord(c.userData, label);
+  if (!r) return r;
+  EXPECT_EQ(r->name, c.quantity) << label;
+  EXPECT_EQ(r->value, c.value) << label;
+  EXPECT_EQ(r->unit, c.unit) << label;
+  return r;
+}
+
 }  // namespace
 
 TEST(MbusRecords, EveryDataTypeDecodesAsTheStandardDefinesIt) {
-  struct Case {
-    const char* name;
-    const char* userData;
-    const char* quantity;
-    const char* value;
-    const char* unit;
-  } cases[] = {
+  const RecordCase cases[] = {
       // Type A: BCD, lowest pair first.
-      {"A, BCD8", "0C 13 78 56 34 12", "体积", "12345.678", "m³"},
-      {"A, BCD2", "09 5A 07", "供水温度", "0.7", "°C"},
-      {"A, BCD12", "0E 06 90 78 56 34 12 00", "能量", "1234567890000", "Wh"},
-      {"A, minus sign in the top digit", "0A 5B 23 F1", "供水温度", "-123", "°C"},
-      {"A, a digit that is no decimal", "0A 13 2A 00", "体积", "002A (非BCD)", "m³"},
+      {"0C 13 78 56 34 12", "体积", "12345.678", "m³", "A, BCD8"},
+      {"09 5A 07", "供水温度", "0.7", "°C", "A, BCD2"},
+      {"0E 06 90 78 56 34 12 00", "能量", "1234567890000", "Wh", "A, BCD12"},
+      {"0A 5B 23 F1", "供水温度", "-123", "°C", "A, minus sign in the top digit"},
+      {"0A 13 2A 00", "体积", "002A (非BCD)", "m³", "A, a digit that is no decimal"},
       // Type B: signed binary, little-endian.
-      {"B, int8", "01 13 FF", "体积", "-0.001", "m³"},
-      {"B, int16", "02 2B 18 FC", "功率", "-1000", "W"},
-      {"B, int24", "03 06 40 42 0F", "能量", "1000000000", "Wh"},
-      {"B, int32", "04 13 4C 01 00 00", "体积", "0.332", "m³"},
-      {"B, int48", "06 13 00 E4 0B 54 02 00", "体积", "10000000.000", "m³"},
-      {"B, int64", "07 13 FF FF FF FF FF FF FF FF", "体积", "-0.001", "m³"},
+      {"01 13 FF", "体积", "-0.001", "m³", "B, int8"},
+      {"02 2B 18 FC", "功率", "-1000", "W", "B, int16"},
+      {"03 06 40 42 0F", "能量", "1000000000", "Wh", "B, int24"},
+      {"04 13 4C 01 00 00", "体积", "0.332", "m³", "B, int32"},
+      {"06 13 00 E4 0B 54 02 00", "体积", "10000000.000", "m³", "B, int48"},
+      {"07 13 FF FF FF FF FF FF FF FF", "体积", "-0.001", "m³", "B, int64"},
       // Type C: unsigned where the VIF counts or addresses.
-      {"C, access number", "01 FD 08 C8", "访问序号", "200", ""},
-      {"C, bus address", "01 7A FA", "总线地址", "250", ""},
-      {"C, baud rate", "02 FD 1C 60 09", "波特率", "2400", "Bd"},
+      {"01 FD 08 C8", "访问序号", "200", "", "C, access number"},
+      {"01 7A FA", "总线地址", "250", "", "C, bus address"},
+      {"02 FD 1C 60 09", "波特率", "2400", "Bd", "C, baud rate"},
       // Type D: flags in hexadecimal, most significant byte first.
-      {"D, error flags", "02 FD 17 05 80", "错误标志", "8005H", ""},
+      {"02 FD 17 05 80", "错误标志", "8005H", "", "D, error flags"},
       // Type F: date and time, 32 bits.
-      {"F", "04 6D 1A 0E CD 13", "日期时间", "2014-03-13 14:26", ""},
-      {"F, invalid and summer time", "04 6D 9A 8E CD 13", "日期时间", "2014-03-13 14:26 夏令时 (无效)", ""},
+      {"04 6D 1A 0E CD 13", "日期时间", "2014-03-13 14:26", "", "F"},
+      {"04 6D 9A 8E CD 13", "日期时间", "2014-03-13 14:26 夏令时 (无效)", "", "F, invalid and summer time"},
       // Type G: date, 16 bits.
-      {"G", "02 6C BF 1C", "日期", "2013-12-31", ""},
+      {"02 6C BF 1C", "日期", "2013-12-31", "", "G"},
       // Type H: IEEE 754 single, scaled by the VIF.
-      {"H", "05 13 00 00 48 41", "体积", "0.0125", "m³"},
+      {"05 13 00 00 48 41", "体积", "0.0125", "m³", "H"},
       // Type I: date and time with seconds, 48 bits (2024-02-29, a Thursday, week 9).
-      {"I", "06 6D 1E 2D 8D 1D 32 09", "日期时间", "2024-02-29 13:45:30", ""},
+      {"06 6D 1E 2D 8D 1D 32 09", "日期时间", "2024-02-29 13:45:30", "", "I"},
       // Type J: time of day, 24 bits.
-      {"J", "03 6D 1E 2D 0D", "日期时间", "13:45:30", ""},
-      // Types K and L are kept as their bytes.
-      {"K, daylight saving", "04 FD 71 01 02 03 04", "夏令时", "01 02 03 04", ""},
-      {"L, listening window", "0D FD 72 E4 0A 0B 0C 0D", "监听窗口", "0A 0B 0C 0D", ""},
+      {"03 6D 1E 2D 0D", "日期时间", "13:45:30", "", "J"},
+      // Types K (FDH 72H) and L (FDH 73H) are kept as their bytes.
+      {"04 FD 72 01 02 03 04", "夏令时", "01 02 03 04", "", "K, daylight saving"},
+      {"0D FD 73 E4 0A 0B 0C 0D", "监听窗口", "0A 0B 0C 0D", "", "L, listening window"},
       // Variable length: text (sent last character first), BCD, binary.
-      {"LVAR text", "0D FD 11 05 45 44 43 42 41", "用户", "ABCDE", ""},
-      {"LVAR positive BCD", "0D 13 C2 34 12", "体积", "1.234", "m³"},
-      {"LVAR negative BCD", "0D 13 D2 34 12", "体积", "-1.234", "m³"},
-      {"LVAR binary", "0D 13 E2 10 27", "体积", "10.000", "m³"},
-      {"manufacturer code", "02 FD 0A 93 15", "制造商", "ELS", ""},
-      {"no data", "00 13", "体积", "", "m³"},
+      {"0D FD 11 05 45 44 43 42 41", "用户", "ABCDE", "", "LVAR text"},
+      {"0D 13 C2 34 12", "体积", "1.234", "m³", "LVAR positive BCD"},
+      {"0D 13 D2 34 12", "体积", "-1.234", "m³", "LVAR negative BCD"},
+      {"0D 13 E2 10 27", "体积", "10.000", "m³", "LVAR binary"},
+      {"02 FD 0A 93 15", "制造商", "ELS", "", "manufacturer code"},
+      {"00 13", "体积", "", "m³", "no data"},
   };
-  for (const Case& c : cases) {
-    const MbusTelegram t = records(c.userData);
-    ASSERT_EQ(t.records.size(), 1u) << c.name << ": " << t.error;
-    EXPECT_EQ(t.error, "") << c.name;
-    EXPECT_EQ(t.records[0].name, c.quantity) << c.name;
-    EXPECT_EQ(t.records[0].value, c.value) << c.name;
-    EXPECT_EQ(t.records[0].unit, c.unit) << c.name;
-  }
+  for (const RecordCase& c : cases) expectRecord(c);
 }
 
 TEST(MbusRecords, ThePrimaryAndExtensionTablesScaleByTheirExponents) {
-  struct Case {
-    const char* userData;
-    const char* quantity;
-    const char* value;
-    const char* unit;
-  } cases[] = {
+  const RecordCase cases[] = {
       {"04 00 01 00 00 00", "能量", "0.001", "Wh"},
       {"04 07 01 00 00 00", "能量", "10000", "Wh"},
       {"04 0B 01 00 00 00", "能量", "1000", "J"},
@@ -119,51 +133,43 @@ TEST(MbusRecords, ThePrimaryAndExtensionTablesScaleByTheirExponents) {
       {"02 FD 5B 20 00", "电流", "3.2", "A"},
       {"02 FD 6E 10 00", "电池运行时间", "16", "月"},
       {"02 FD 26 01 00", "存储间隔", "1", "h"},
+      // FDH 71H, 74H and 75H: around the codes of types K and L.
+      {"01 FD 71 B5", "接收信号强度", "-75", "dBm"},
+      {"02 FD 74 D2 04", "电池剩余寿命", "1234", "d"},
+      {"01 FD 75 03", "表计停止次数", "3", ""},
   };
-  for (const Case& c : cases) {
-    const MbusTelegram t = records(c.userData);
-    ASSERT_EQ(t.records.size(), 1u) << c.userData << ": " << t.error;
-    EXPECT_EQ(t.records[0].name, c.quantity) << c.userData;
-    EXPECT_EQ(t.records[0].value, c.value) << c.userData;
-    EXPECT_EQ(t.records[0].unit, c.unit) << c.userData;
-  }
+  for (const RecordCase& c : cases) expectRecord(c);
 }
 
 TEST(MbusRecords, OrthogonalVifesChangeTheMeaningTheUnitOrTheScale) {
   struct Case {
-    const char* name;
-    const char* userData;
-    const char* quantity;
-    const char* value;
-    const char* unit;
+    RecordCase record;
     bool manufacturer;
   } cases[] = {
-      {"per hour", "04 93 22 0A 00 00 00", "体积", "0.010", "m³/h", false},
-      {"per kWh", "04 93 30 0A 00 00 00", "体积", "0.010", "m³/kWh", false},
-      {"positive contributions only", "04 93 3B 0A 00 00 00", "体积（仅正向累计）", "0.010", "m³", false},
-      {"uncorrected", "04 93 3A 0A 00 00 00", "体积（未修正）", "0.010", "m³", false},
-      {"multiplied by 10^-1", "04 93 75 0A 00 00 00", "体积", "0.0010", "m³", false},
-      {"multiplied by 10^3", "04 93 7D 0A 00 00 00", "体积", "10", "m³", false},
-      {"additive correction", "02 DA 79 05 00", "供水温度（加性修正）", "0.005", "°C", false},
-      {"future value", "04 93 7E 0A 00 00 00", "体积（预测值）", "0.010", "m³", false},
-      {"record error code", "04 93 15 00 00 00 00", "体积[错误码15H]", "0.000", "m³", false},
-      {"upper limit value", "02 AB 48 10 00", "功率（上限值）", "16", "W", false},
-      {"number of exceeds", "02 AB 49 03 00", "功率（超上限次数）", "3", "", false},
-      {"date of the last exceed's end", "04 AB 4F 1A 0E CD 13", "功率（末次超上限结束时间）", "2014-03-13 14:26", "", false},
-      {"start date of", "02 93 39 BF 1C", "起始日期（体积）", "2013-12-31", "", false},
-      {"increment per input pulse", "04 90 28 08 00 00 00", "体积（每输入脉冲增量，通道0）", "0.000008", "m³", false},
+      {{"04 93 22 0A 00 00 00", "体积", "0.010", "m³/h", "per hour"}, false},
+      {{"04 93 30 0A 00 00 00", "体积", "0.010", "m³/kWh", "per kWh"}, false},
+      {{"04 93 3B 0A 00 00 00", "体积（仅正向累计）", "0.010", "m³", "positive contributions only"}, false},
+      {{"04 93 3A 0A 00 00 00", "体积（未修正）", "0.010", "m³", "uncorrected"}, false},
+      {{"04 93 75 0A 00 00 00", "体积", "0.0010", "m³", "multiplied by 10^-1"}, false},
+      {{"04 93 7D 0A 00 00 00", "体积", "10", "m³", "multiplied by 10^3"}, false},
+      {{"02 DA 79 05 00", "供水温度（加性修正）", "0.005", "°C", "additive correction"}, false},
+      {{"04 93 7E 0A 00 00 00", "体积（预测值）", "0.010", "m³", "future value"}, false},
+      {{"04 93 15 00 00 00 00", "体积[错误码15H]", "0.000", "m³", "record error code"}, false},
+      {{"02 AB 48 10 00", "功率（上限值）", "16", "W", "upper limit value"}, false},
+      {{"02 AB 49 03 00", "功率（超上限次数）", "3", "", "number of exceeds"}, false},
+      {{"04 AB 4F 1A 0E CD 13", "功率（末次超上限结束时间）", "2014-03-13 14:26", "", "date of the last exceed's end"}, false},
+      {{"02 93 39 BF 1C", "起始日期（体积）", "2013-12-31", "", "start date of"}, false},
+      {{"04 90 28 08 00 00 00", "体积（每输入脉冲增量，通道0）", "0.000008", "m³", "increment per input pulse"}, false},
       // 7FH hands the rest to the manufacturer; the value keeps its meaning.
-      {"manufacturer VIFE", "02 FD C9 FF 01 ED 00", "电压", "237", "V", true},
-      {"manufacturer VIF", "01 FF 13 04", "厂家专用", "4", "", true},
-      {"plain-text VIF", "02 7C 03 56 4B 42 0A 00", "BKV", "10", "", false},
+      {{"02 FD C9 FF 01 ED 00", "电压", "237", "V", "manufacturer VIFE"}, true},
+      {{"01 FF 13 04", "厂家专用", "4", "", "manufacturer VIF"}, true},
+      {{"02 7C 03 56 4B 42 0A 00", "BKV", "10", "", "plain-text VIF"}, false},
   };
   for (const Case& c : cases) {
-    const MbusTelegram t = records(c.userData);
-    ASSERT_EQ(t.records.size(), 1u) << c.name << ": " << t.error;
-    EXPECT_EQ(t.records[0].name, c.quantity) << c.name;
-    EXPECT_EQ(t.records[0].value, c.value) << c.name;
-    EXPECT_EQ(t.records[0].unit, c.unit) << c.name;
-    EXPECT_EQ(t.records[0].manufacturerSpecific, c.manufacturer) << c.name;
+    const auto r = expectRecord(c.record);
+    if (r) {
+      EXPECT_EQ(r->manufacturerSpecific, c.manufacturer) << c.record.label;
+    }
   }
 }
 
@@ -188,13 +194,13 @@ TEST(MbusRecords, DifAndDifesGiveFunctionStorageTariffAndSubunit) {
       {"84 8F 8F 4F 13 01 00 00 00", MbusFunction::Instantaneous, 0x1FFE, 0, 4},
   };
   for (const Case& c : cases) {
-    const MbusTelegram t = records(c.userData);
-    ASSERT_EQ(t.records.size(), 1u) << c.userData << ": " << t.error;
-    EXPECT_EQ(t.records[0].function, c.function) << c.userData;
-    EXPECT_EQ(t.records[0].storage, c.storage) << c.userData;
-    EXPECT_EQ(t.records[0].tariff, c.tariff) << c.userData;
-    EXPECT_EQ(t.records[0].subunit, c.subunit) << c.userData;
-    EXPECT_EQ(t.records[0].value, "0.001") << c.userData;
+    const auto r = onlyRecord(c.userData, c.userData);
+    if (!r) continue;
+    EXPECT_EQ(r->function, c.function) << c.userData;
+    EXPECT_EQ(r->storage, c.storage) << c.userData;
+    EXPECT_EQ(r->tariff, c.tariff) << c.userData;
+    EXPECT_EQ(r->subunit, c.subunit) << c.userData;
+    EXPECT_EQ(r->value, "0.001") << c.userData;
   }
 }
 

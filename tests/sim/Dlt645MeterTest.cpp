@@ -200,6 +200,33 @@ TEST(Dlt645NodeAnswers, OpensAndClosesWithItsPasswordAtEvenParity) {
   EXPECT_FALSE(hearAll(n, request(node + "01 02 43 C3")));
 }
 
+// refuseset: a meter not open for programming answers each set C4H with
+// 04H and keeps its values; its reads and its valve go on as before.
+TEST(Dlt645MeterAnswers, ARefuseSetMeterRefusesEverySetAndItsValveStillMoves) {
+  SimConfig config;
+  std::string error;
+  ASSERT_TRUE(parseDeviceDescription("645:000000000001,reading=204851.36,refuseset", InternalMeterConfig{}, config, error))
+      << error;
+  auto device = makeDevice(config.devices[0]);
+  auto& m = dynamic_cast<Dlt645Meter&>(*device);
+  const Bytes refused = request(std::string(kToMeter) + "C4 01 37");
+  for (const char* set : {"04 0A 43 C3 35 78 78 78 33 33 33 33",  // reading 0
+                          "04 0C 65 F3 35 78 78 78 75 33 33 33 33 33",  // address 000000000042
+                          "04 0C 67 F3 35 78 78 78 34 33 33 33 33 33",  // device number
+                          "09 04 35 78 78 78",  // clear
+                          "0F 08 35 78 78 78 44 44 44 44"}) {  // password 11111111
+    EXPECT_EQ(hearAll(m, request(kBroadcast + std::string(set))), refused) << set;
+  }
+  EXPECT_EQ(m.reading(), 20485136u);
+  EXPECT_EQ(dlt645AddressText(m.address()), "000000000001");
+  EXPECT_EQ(m.password(), hex("02 45 45 45"));
+  EXPECT_EQ(hearAll(m, request(kToMeter + std::string("01 02 43 C3"))),
+            request(std::string(kToMeter) + "81 06 43 C3 69 84 7B 53"));
+  EXPECT_EQ(hearAll(m, request(kBroadcast + std::string("04 06 6D F3 35 78 78 78"))), request(std::string(kToMeter) + "84 00"));
+  EXPECT_EQ(m.valveStatus(), 0x01);
+  EXPECT_EQ(m.tally().askedText(), "clear 1, read 1, set address 1, set device number 1, set password 1, set reading 1, valve 1");
+}
+
 TEST(Dlt645ModelDescriptions, WordsKeysAndRefusals) {
   SimConfig config;
   std::string error;

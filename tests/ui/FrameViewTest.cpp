@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QImage>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -15,8 +17,10 @@
 
 #include "protocols/dlt645/Dlt645Controls.h"
 #include "protocols/internal/InternalControls.h"
+#include "station/FrameTrace.h"
 #include "tests/support/Hex.h"
 #include "tests/support/StationFixture.h"
+#include "ui/CellPictureDelegate.h"
 #include "ui/FrameTableModel.h"
 #include "ui/FrameView.h"
 #include "ui/MainWindow.h"
@@ -46,6 +50,17 @@ struct FrameViewFixture : ::testing::Test {
     log.exchangeEnded(serial, verdict);
   }
   void settle() { view->model().takePending(); }
+  // The frame view on screen, as the operator has it open on 通讯监视.
+  void showView() {
+    window->findChild<QTabWidget*>(QStringLiteral("pclPage"))->setCurrentWidget(window->monitorTabs()->parentWidget());
+    window->monitorTabs()->setCurrentWidget(view);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  QImage cellPicture(int row, int column) {
+    view->table().viewport()->repaint();
+    return view->table().viewport()->grab(view->table().visualRect(view->model().index(row, column))).toImage();
+  }
   int rows() { return view->model().rowCount(); }
 
   Station st;
@@ -195,8 +210,61 @@ TEST_F(FrameViewFixture, SaveWritesTheRowsShownAsTraceLines) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()),
-            QStringLiteral("2027-01-04 00:00:02.000 TX ts645 FE FE FE 68 01 00 00 00 00 00 68 01 02 43 C3 DA 16 timeout\n"));
+            QString::fromStdString(traceHeading("velmora") + "\n") + QStringLiteral("2027-01-04 00:00:02.000 TX ts645 FE FE FE 68 01 00 00 00 00 00 68 01 02 43 C3 DA 16 timeout\n"));
   EXPECT_FALSE(view->saveTo(dir.filePath(QStringLiteral("no/such/folder.txt")).toStdString()));
+}
+
+// A busy line repaints the shown rows at every batch: the cells already
+// drawn are copied, and only new texts (the newest rows, an outcome that
+// came) are drawn anew.
+TEST_F(FrameViewFixture, ARepaintDrawsOnlyTheCellsWhoseTextIsNew) {
+  showView();
+  for (unsigned e = 1; e <= 40; ++e) exchange(e, ExchangeVerdict::Answered);
+  settle();
+  const QTableView& table = view->table();
+  ASSERT_EQ(table.verticalScrollBar()->value(), table.verticalScrollBar()->maximum());
+  view->table().viewport()->repaint();
+  const long long first = view->cells().picturesMade();
+  ASSERT_GT(first, 0);
+  view->table().viewport()->repaint();
+  EXPECT_EQ(view->cells().picturesMade(), first) << "nothing new to draw";
+
+  // One more exchange, still open: its two rows come at the bottom and the
+  // rows above move up. Their seq and time are new texts; direction, page,
+  // bytes and outcome are texts already drawn.
+  FrameLog& log = st.f().frames;
+  log.written(ScriptedPort::stampAt(41000), 41000, protocol645(), 41, kRead);
+  log.received(ScriptedPort::stampAt(41090), 41090, protocol645(), 41, kAnswer);
+  settle();
+  const int last = rows() - 1;
+  const QImage open = cellPicture(last, FrameTableModel::Outcome);
+  EXPECT_LE(view->cells().picturesMade() - first, 2 * 2 + 1);
+  log.exchangeEnded(41, ExchangeVerdict::Answered);
+  const QImage answered = cellPicture(last, FrameTableModel::Outcome);
+  EXPECT_NE(open, answered) << "the outcome that came is drawn, not the picture of \"open\"";
+  EXPECT_EQ(answered, cellPicture(last - 2, FrameTableModel::Outcome)) << "the same text, the same picture";
+}
+
+// The view shows the newest frames while it is at its last row, taking them
+// a batch at a time; scrolled up to read, it stays where it is.
+TEST_F(FrameViewFixture, AtItsLastRowTheViewFollowsTheNewRowsScrolledUpItStays) {
+  showView();
+  QScrollBar* bar = view->table().verticalScrollBar();
+  unsigned serial = 0;
+  for (; serial < 40; ++serial) exchange(serial + 1, ExchangeVerdict::Answered);
+  settle();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  exchange(++serial, ExchangeVerdict::TimedOut, false);
+  settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  const QModelIndex newest = view->model().index(rows() - 1, 0);
+  EXPECT_TRUE(view->table().viewport()->rect().contains(view->table().visualRect(newest)));
+
+  bar->setValue(3);
+  exchange(++serial, ExchangeVerdict::Answered);
+  settle();
+  EXPECT_EQ(bar->value(), 3);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // to look at the layout: velmora_ui_screenshots DIR [README]. Each picture
 // is named after its page (DIR/page_tsLB.png), so a page added anywhere
 // leaves the other pictures' names alone. Given the README, its table of the
-// pictures is written again from the window's tabs.
+// pictures is written again from the window's tabs. A page folder may hold
+// protocols/NAME/screenshot.steps: the runner's steps that put the page in
+// the state its picture shows, with "answer: HEX" lines for what the meter
+// answers, so that the page draws a real decoded exchange.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -13,7 +16,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "tests/support/StationFixture.h"
 #ifdef VELMORA_HAS_RECORD
@@ -24,6 +31,7 @@
 #include "record/RecordDatabase.h"
 #include "tests/store/TempFolder.h"
 #endif
+#include "programs/cli/CliSteps.h"
 #include "ui/Binder.h"
 #include "ui/FrameTableModel.h"
 #include "ui/FrameView.h"
@@ -88,6 +96,38 @@ bool writeReadmeTable(const QString& path, const QString& dir, const QTabWidget&
   return out.write(text.toUtf8()) >= 0;
 }
 
+// Every page folder's screenshot.steps, run on the station: false when a
+// step is refused (the program then draws nothing).
+bool runPageScreenshotSteps(test::Station& st) {
+  std::ostringstream shown;
+  cli::CliSteps steps(st.f(), [&st](long long ms) { st.loop.runFor(ms); }, shown);
+  std::vector<std::filesystem::path> files;
+  for (const auto& dir : std::filesystem::directory_iterator(VELMORA_SOURCE_DIR "/protocols")) {
+    if (std::filesystem::exists(dir.path() / "screenshot.steps")) files.push_back(dir.path() / "screenshot.steps");
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      try {
+        if (line.rfind("answer:", 0) == 0) {
+          Bytes answer;
+          if (!parseHexText(line.substr(7), answer)) throw cli::UsageError("not hexadecimal: " + line);
+          st.port.answerNext(test::ScriptedReply(answer, 40));
+          continue;
+        }
+        steps.run(steps.parse(line));
+      } catch (const std::exception& e) {
+        std::cerr << "velmora_ui_screenshots: " << file.string() << ": " << e.what() << '\n';
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +143,11 @@ int main(int argc, char** argv) {
   st.port.ports = {"/dev/ttyS0", "/dev/ttyUSB0"};
   st.show();
   TFrmMain& f = st.f();
+  // The pages that bring their own state first, then back to the page shown
+  // at start-up for the canned values below.
+  const int shownFirst = f.pclPage.itemIndex();
+  if (!runPageScreenshotSteps(st)) return 1;
+  f.selectPageByOperator(shownFirst);
   f.rgpType.setItemIndex(3);
   f.click(f.rgpType);
   const int levels[6][5] = {{200, 10, 30, 30, 30}, {0, 0, 0, 0, 0}, {255, 255, 129, 128, 40},
