@@ -51,13 +51,19 @@ void RecordFollower::settle() {
   changed_.wait(lock, [&] { return !busy_ && !recount_ && !(following_ && newRecords_); });
 }
 
-bool RecordFollower::openReader() {
-  if (reader_) return true;
+bool RecordFollower::openReader(bool& swapped) {
+  // Taken before the open: a file made after it is told at the next look.
+  const RecordFileIdentity now = recordFileIdentity(path_);
+  if (reader_ && now == readerFile_) return true;
+  if (opened_ && now != readerFile_) swapped = true;
+  reader_.reset();
   try {
     reader_ = std::make_unique<RecordDatabase>(path_, RecordDatabase::Mode::ReadOnly);
   } catch (const RecordError&) {
     return false;
   }
+  readerFile_ = now;
+  opened_ = true;
   return true;
 }
 
@@ -74,7 +80,19 @@ void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   builder_ = RecordTotalsBuilder();
   seenSeq_ = countUpto_;
-  if (openReader()) {
+  bool swapped = false;
+  const bool open = openReader(swapped);
+  if (swapped) {
+    // The page's own reader and its rows are of the old file.
+    Update changed;
+    changed.generation = u.generation;
+    changed.fileChanged = true;
+    deliver_(std::move(changed));
+    lock.lock();
+    newRecords_ = false;  // until the page follows the new file
+    return;
+  }
+  if (open) {
     try {
       reader_->eachForTotals(filter, [&](const RecordEntry& e) { builder_.add(e); });
     } catch (const RecordError&) {
@@ -94,7 +112,16 @@ void RecordFollower::readNew(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   Update u;
   u.generation = generation;
-  if (openReader()) {
+  bool swapped = false;
+  const bool open = openReader(swapped);
+  if (swapped) {
+    // Its seq starts again: the page reads it anew.
+    u.fileChanged = true;
+    deliver_(std::move(u));
+    lock.lock();
+    return;
+  }
+  if (open) {
     try {
       // By seq, through the key: a few rows, whatever the record's length.
       for (std::vector<RecordEntry> rows; !(rows = reader_->after(seenSeq_, 500)).empty();) {

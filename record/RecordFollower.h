@@ -3,7 +3,10 @@
 // of the chosen days once (a day of 100,000 records takes a good part of a
 // second), then follows the record as the writer commits, reading only
 // the new records and adding them to the totals it has. The window's
-// thread gets each result as a value and never waits for the file.
+// thread gets each result as a value and never waits for the file. When
+// the path names another file than the one it reads (an unusable file set
+// aside and a new one made), it says so at the next commit, and the page
+// reads the new file.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "record/RecordEntry.h"
+#include "record/RecordFileIdentity.h"
 #include "record/RecordFilter.h"
 #include "record/RecordTotals.h"
 
@@ -27,6 +31,8 @@ class RecordFollower {
     std::uint64_t generation = 0;  // of the follow() it answers
     bool counted = false;          // the totals counted anew for the filter
     bool failed = false;           // the file could not be read; totals are empty
+    // The path names a new file: nothing else is told; follow() again.
+    bool fileChanged = false;
     // The new records the filter chooses, oldest first, after the ones
     // of the last update (none in a counted one).
     std::vector<RecordEntry> added;
@@ -55,11 +61,16 @@ class RecordFollower {
   void run();
   void count(std::unique_lock<std::mutex>& lock);
   void readNew(std::unique_lock<std::mutex>& lock);
-  bool openReader();
+  // Opens the file the path names now, unless it is open already; swapped
+  // is set when it is another file than the one read before.
+  bool openReader(bool& swapped);
 
   const std::string path_;
   const Deliver deliver_;
   std::unique_ptr<RecordDatabase> reader_;
+  // The file the last reader opened, taken before it was opened.
+  RecordFileIdentity readerFile_;
+  bool opened_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   // Under mutex_:

@@ -136,8 +136,12 @@ RecordFilter RecordPage::filter() const {
 }
 
 void RecordPage::reload() {
+  // A file set aside since: the rows come from the new one.
+  const RecordFileIdentity file = recordFileIdentity(record_.path());
+  if (reader_ && file != readerFile_) reader_.reset();
   if (!reader_) {
     try {
+      readerFile_ = file;
       reader_ = record_.openReader();
     } catch (const RecordError&) {
       reader_.reset();
@@ -179,6 +183,10 @@ void RecordPage::takeNews() { QCoreApplication::sendPostedEvents(this, QEvent::M
 
 void RecordPage::apply(RecordFollower::Update u) {
   if (u.generation != generation_) return;
+  if (u.fileChanged) {
+    reload();
+    return;
+  }
   if (!reader_) {
     // The file came since (made by the first record).
     reload();

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "record/RecordFileIdentity.h"
 #include "record/RecordFilter.h"
 #include "record/RecordFollower.h"
 
@@ -77,6 +78,7 @@ class RecordPage : public QWidget {
   const TFrmMain& station_;
   QString exportFolder_;
   std::unique_ptr<RecordDatabase> reader_;
+  RecordFileIdentity readerFile_;  // the file reader_ opened
   RecordTableModel* model_;
   QDateEdit* from_;
   QDateEdit* to_;

@@ -24,6 +24,7 @@
 #include "model/ExchangeOutcome.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
+#include "record/RecordWriter.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
 #include "ui/Binder.h"
@@ -279,3 +280,41 @@ TEST_F(RecordWindow, ANewRecordAddsARowAndMovesTheTotalsOnWithoutReadingAgain) {
 }
 
 }  // namespace
+
+// The record file found damaged while the station writes (the disk lost
+// most of it): the writer sets it aside and starts a new one, and the page
+// shown at the time turns to the new file at once, its rows and its totals.
+TEST_F(RecordWindow, AFileSetAsideWhileShownIsFollowedByTheNewOneAtOnce) {
+  tabs->setCurrentWidget(page);
+  QCoreApplication::processEvents();
+  chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 21));
+  ASSERT_EQ(page->model().rowCount(), 1000);
+  std::filesystem::resize_file(record->path(), 8192);
+
+  ExchangeOutcome o;
+  o.protocol = 0;
+  o.verdict = ExchangeVerdict::Answered;
+  o.command = "btnReadMeter";
+  o.addressSent = o.addressAnswered = "20000001";
+  o.sentAt = {2026, 12, 21, 9, 0, 0};
+  for (auto& listener : st.f().outcomeListeners) listener(o);
+  page->settle();
+  ASSERT_EQ(record->writer()->lost(), 0u);
+  bool setAside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    setAside = setAside || entry.path().filename().string().find("velmora-record.sqlite.damaged-") == 0;
+  }
+  ASSERT_TRUE(setAside) << "the damage was not found: no file set aside";
+  // The page's news come one after another: the swap, then the new file read.
+  for (int i = 0; i < 3; ++i) page->settle();
+  RecordTableModel& m = page->model();
+  ASSERT_EQ(m.rowCount(), 1);
+  EXPECT_EQ(m.data(m.index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("20000001"));
+  EXPECT_TRUE(page->totals().text().startsWith(QStringLiteral("2026-12-21  测试1 合格1 "))) << page->totals().text().toStdString();
+
+  o.addressSent = o.addressAnswered = "20000002";
+  for (auto& listener : st.f().outcomeListeners) listener(o);
+  page->settle();
+  EXPECT_EQ(m.rowCount(), 2);
+  EXPECT_TRUE(page->totals().text().startsWith(QStringLiteral("2026-12-21  测试2 合格2 "))) << page->totals().text().toStdString();
+}
