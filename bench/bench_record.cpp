@@ -4,13 +4,20 @@
 // pace; and the file's size per 100,000 records. The vehicle is the lead
 // page, whichever page the table registers first.
 #include <benchmark/benchmark.h>
+#ifdef __linux__
+#include <dirent.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -110,6 +117,107 @@ void BM_RecordCostPerExchange(benchmark::State& state) {
   state.counters["lost"] = static_cast<double>(record.writer()->lost());
 }
 BENCHMARK(BM_RecordCostPerExchange)->Iterations(2001)->Unit(benchmark::kMicrosecond);
+
+#ifdef __linux__
+// The threads of this process, by id.
+std::set<long> threadIds() {
+  std::set<long> ids;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return ids;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] != '.') ids.insert(std::atol(e->d_name));
+  }
+  closedir(dir);
+  return ids;
+}
+
+// Context switches of the threads so far (voluntary and not): each is a
+// thread going to sleep or being put aside, so their rate is its wake-ups.
+long contextSwitchesOf(const std::set<long>& tids) {
+  long total = 0;
+  for (const long tid : tids) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.find("voluntary_ctxt_switches:") != std::string::npos) {
+        total += std::atol(line.substr(line.find(':') + 1).c_str());
+      }
+    }
+  }
+  return total;
+}
+
+// The writer thread through an automatic pass and after it: records 50 ms
+// apart (the settle time alone, the fastest a line goes), then 3 s without
+// one. Counts the wake-ups of the record's threads (the writer and the
+// thread that syncs its commits to the disk, whose every wait for the disk
+// counts too) in each part from /proc, the writer's also alone, and
+// each record's lag from its push to the commit that holds it (the most a
+// kill could lose is what lags).
+void BM_RecordWriterThroughAPassAndIdle(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    velmora::test::TempFolder folder;
+    velmora::test::Station station;
+    TFrmMain& f = station.f();
+    station.show();
+    const std::set<long> before = threadIds();
+    ProductionRecord record(f, benchOptions(folder / "velmora-record.sqlite"));
+    std::set<long> recordThreads, writerThread;
+    for (const long id : threadIds()) {
+      if (before.count(id)) continue;
+      recordThreads.insert(id);
+      std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "velmora-record") writerThread.insert(id);
+    }
+    showValues(f);
+    using Clock = std::chrono::steady_clock;
+    std::mutex m;
+    std::vector<std::pair<Clock::time_point, std::int64_t>> commits;
+    record.writer()->onCommitted([&] {
+      std::lock_guard lock(m);
+      commits.emplace_back(Clock::now(), record.writer()->lastSeq());
+    });
+    std::vector<Clock::time_point> pushed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long atStart = contextSwitchesOf(recordThreads), writerAtStart = contextSwitchesOf(writerThread);
+    const auto passStart = Clock::now();
+    for (int i = 0; i < records; ++i) {
+      const ExchangeOutcome o = leadPageOutcome(f, i);
+      pushed.push_back(Clock::now());
+      for (auto& listener : f.outcomeListeners) listener(o);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    record.flush();
+    const double passS = std::chrono::duration<double>(Clock::now() - passStart).count();
+    const long atPassEnd = contextSwitchesOf(recordThreads), writerAtPassEnd = contextSwitchesOf(writerThread);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long atIdleEnd = contextSwitchesOf(recordThreads);
+    record.writer()->onCommitted({});
+    std::vector<double> lagMs;
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < pushed.size(); ++i) {
+      while (c < commits.size() && commits[c].second < static_cast<std::int64_t>(i + 1)) ++c;
+      if (c == commits.size()) break;
+      lagMs.push_back(std::chrono::duration<double, std::milli>(commits[c].first - pushed[i]).count());
+    }
+    const auto lag = bench::stats(lagMs);
+    std::sort(lagMs.begin(), lagMs.end());
+    state.counters["pass_wakeups_per_s"] = static_cast<double>(atPassEnd - atStart) / passS;
+    state.counters["wakeups_per_record"] = static_cast<double>(atPassEnd - atStart) / records;
+    // The writer alone (its thread named so), without the syncer's waits for the disk.
+    state.counters["writer_per_record"] = static_cast<double>(writerAtPassEnd - writerAtStart) / records;
+    state.counters["idle_wakeups_per_s"] = static_cast<double>(atIdleEnd - atPassEnd) / 3.0;
+    state.counters["lag_median_ms"] = lag.median;
+    state.counters["lag_p99_ms"] = lagMs.empty() ? 0 : lagMs[lagMs.size() * 99 / 100];
+    state.counters["lag_max_ms"] = lag.max;
+    state.counters["lost"] = static_cast<double>(record.writer()->lost());
+    state.counters["threads"] = static_cast<double>(recordThreads.size());
+  }
+}
+BENCHMARK(BM_RecordWriterThroughAPassAndIdle)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 // The same pacing and timing around a listener that does nothing: what the
 // machine itself adds (a thread put aside by the scheduler) to the worst case.

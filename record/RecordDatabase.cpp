@@ -234,6 +234,24 @@ RecordDatabase::~RecordDatabase() {
   sqlite3_close(db_);
 }
 
+void RecordDatabase::leaveSyncToAnother() {
+  exec("PRAGMA synchronous=NORMAL");
+  // In place of SQLite's own checkpoint after a commit, which would sync
+  // on this thread: the size is kept for the syncer.
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int pages) {
+        static_cast<RecordDatabase*>(self)->pagesInJournal_ = pages;
+        return SQLITE_OK;
+      },
+      this);
+}
+
+std::string RecordDatabase::path() const {
+  const char* p = sqlite3_db_filename(db_, "main");
+  return p ? p : "";
+}
+
 void RecordDatabase::exec(const char* sql) {
   char* error = nullptr;
   if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,6 +160,9 @@ struct PlantOutbox::Core {
   bool pause(int ms);
 
   enum class Step { Idle, More, Retry, Stop };
+  // The local file: opened, and whether another has taken its name.
+  void open();
+  bool swapped() const;
   Step cycle();
   bool prepareServer();
   bool check(std::size_t t);
@@ -190,6 +194,12 @@ struct PlantOutbox::Core {
   std::unique_ptr<ServerLink> link_;
   std::unique_ptr<RecordDatabase> db_;
   std::string fileId_;
+  // The file db_ reads, as the system names it: the station sets a file
+  // found unusable aside under another name and makes a new one under
+  // path_, and the outbox then sends what the old one still holds and
+  // takes the new one.
+  struct stat opened_{};
+  bool oldFile_ = false;
   std::string lastProblem_;  // told already; cleared by a good cycle
 
   std::atomic<bool> stopping_{false}, unreachable_{false};
@@ -417,12 +427,23 @@ bool PlantOutbox::Core::store(std::size_t t, const std::vector<Row>& rows, bool 
   }
 }
 
+bool PlantOutbox::Core::swapped() const {
+  struct stat now {};
+  if (::stat(path_.c_str(), &now) != 0) return false;  // not made again yet
+  return now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino;
+}
+
+void PlantOutbox::Core::open() {
+  db_ = std::make_unique<RecordDatabase>(path_);
+  if (::stat(path_.c_str(), &opened_) != 0) opened_ = {};
+  oldFile_ = false;
+  fileId_ = db_->fileId();
+  for (const OutboxTable& t : tables_) marked(t.source, db_->sentUpTo(key_, t.source));
+}
+
 PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
-  if (!db_) {
-    db_ = std::make_unique<RecordDatabase>(path_);
-    fileId_ = db_->fileId();
-    for (const OutboxTable& t : tables_) marked(t.source, db_->sentUpTo(key_, t.source));
-  }
+  if (!db_) open();
+  if (!oldFile_ && swapped()) oldFile_ = true;
   if (!link_->connected()) {
     const ServerReply r = link_->connect(server_, station_);
     if (!r.ok()) {
@@ -440,8 +461,10 @@ PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
     const std::int64_t mark = db_->sentUpTo(key_, table.source);
     std::vector<Row> rows = localRows(t, "r.seq > ?3 AND r.seq <= ?4", mark, INT64_MAX, timing_.batch);
     const bool full = static_cast<int>(rows.size()) == timing_.batch;
-    // A row still being written holds back itself and what follows.
-    const auto waiting = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !r.ready; });
+    // A row still being written holds back itself and what follows; in a
+    // file set aside nothing is written any more, and every row goes.
+    const auto waiting =
+        oldFile_ ? rows.end() : std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !r.ready; });
     const bool held = waiting != rows.end();
     rows.erase(waiting, rows.end());
     if (rows.empty()) continue;
@@ -454,6 +477,11 @@ PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
   }
   unreachable_ = false;
   lastProblem_.clear();
+  if (oldFile_ && !more) {
+    // The old file is sent: on to the new one at once.
+    open();
+    return Step::More;
+  }
   return more ? Step::More : Step::Idle;
 }
 
@@ -465,11 +493,16 @@ void PlantOutbox::Core::run() {
       if (s == Step::Stop) break;
       waitMs = s == Step::More ? 0 : s == Step::Idle ? timing_.pollMs : timing_.retryMs;
     } catch (const RecordError& e) {
-      // The local file: opened again next time.
+      // The local file: opened again next time. A file set aside that
+      // cannot be read is left with what it still holds: the new one goes on.
       link_->close();
+      const bool old = oldFile_;
       db_.reset();
-      if (lastProblem_ != e.what()) report(lastProblem_ = e.what());
-      waitMs = timing_.retryMs;
+      oldFile_ = false;
+      std::string why = e.what();
+      if (old) why = std::string(kRecordOldFileUnsent) + "（" + why + "）";
+      if (lastProblem_ != why) report(lastProblem_ = why);
+      waitMs = old ? 0 : timing_.retryMs;
     }
   }
   link_->close();

@@ -295,6 +295,38 @@ TEST_F(PlantRoundTrip, TwoFilesOfOneStationIdEachDeliverEveryRecord) {
   }
 }
 
+// A record file found unusable in use is set aside under another name, with
+// its journal, and a new file takes the name (as the writer does): the
+// outbox sends what the old file still held and then the new file's
+// records, without waiting for anything else to open the file again.
+TEST_F(PlantRoundTrip, AfterAFileSwapTheOutboxSendsTheOldFilesRestAndFollowsTheNewFile) {
+  TempFolder a;
+  const std::string path = a / "velmora-record.sqlite";
+  const std::string station = "SWAPPED-FILE";
+  appendRecords(path, station, 1, 3, "A");
+  const std::string oldId = fileIdOf(path);
+  Told told;
+  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, station, told.report());
+  ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 3; }));
+  // Two more in the old file, then at once the swap: the outbox had no
+  // time to send them.
+  appendRecords(path, station, 4, 2, "A");
+  const std::string aside = path + ".damaged-20270104-001500";
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ignored;
+    std::filesystem::rename(path + suffix, aside + suffix, ignored);
+  }
+  appendRecords(path, station, 1, 4, "B");
+  const std::string newId = fileIdOf(path);
+  ASSERT_NE(newId, oldId);
+  const std::string mine = "SELECT COUNT(*) FROM velmora_records WHERE station_id = '" + station + "' AND file_id = '";
+  EXPECT_TRUE(within(20000, [&] { return query(server, mine + newId + "'") == "4"; }))
+      << "the new file's records on the server: " << query(server, mine + newId + "'");
+  EXPECT_EQ(query(server, mine + oldId + "'"), "5");
+  EXPECT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 4; }));
+  EXPECT_EQ(told.starting(kRecordServerConflict), 0);
+}
+
 // A record file copied with an image onto a second station: the same id,
 // and from the copy on, other records under the same keys.
 TEST_F(PlantRoundTrip, ADifferentRecordUnderAKeyTheServerHoldsIsALoudErrorAndSetAside) {
