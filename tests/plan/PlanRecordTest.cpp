@@ -163,7 +163,7 @@ TEST_F(RecordedRig, TheRecordsExportNamesTheMeterTestOfEachExchange) {
   PlanRunner runner(st.f(), parsePlan(st.f(), kPlan, "plan"));
   const std::vector<MeterTest> tests = runner.runRig();
   st.f().ckAssignSelectedMeterList.setChecked(false);
-  internalControls(st.f()).edtAddress.setText(address(3));
+  internalControls(st.f()).edtAddress.setText(rigAddress(3));
   st.f().click(internalControls(st.f()).btnReadMeter);
   st.loop.runFor(3000);
 
