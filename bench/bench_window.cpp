@@ -47,8 +47,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -56,6 +54,7 @@
 #include <vector>
 
 #include "bench/Clocks.h"
+#include "bench/ThreadSwitches.h"
 #include "bench/SampleStats.h"
 #include "model/FrmMain.h"
 #include "model/OperatorActions.h"
@@ -226,30 +225,12 @@ class PaintCount : public QObject {
   long count = 0;
 };
 
-// Context switches of every thread of pid so far (of the threads named
-// name only, when one is given): each is the thread going to sleep or being
-// put aside, so their rate is the wake-up rate.
-long contextSwitches(pid_t pid, const char* name = nullptr) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (!dir) return -1;
-  long total = 0;
-  while (const dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    if (name) {
-      std::ifstream comm(tasks + "/" + e->d_name + "/comm");
-      std::string named;
-      std::getline(comm, named);
-      if (named != name) continue;
-    }
-    std::ifstream status(tasks + "/" + e->d_name + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.find("voluntary_ctxt_switches:") == std::string::npos) continue;
-      total += std::atol(line.substr(line.find(':') + 1).c_str());
-    }
-  }
-  closedir(dir);
-  return total;
+// Context switches of the threads of pid (those named name only, when one
+// is given); -1 for a process that is gone.
+long contextSwitches(pid_t pid, const char* name = "") {
+  const std::string id = std::to_string(pid);
+  if (bench::threadIds(id).empty()) return -1;
+  return bench::contextSwitches(id, name);
 }
 
 int childAutomatic(int argc, char** argv, const std::string& home, int exchanges) {

@@ -205,8 +205,9 @@ RecordDatabase::RecordDatabase(const std::string& path, Mode mode) {
   try {
     sqlite3_busy_timeout(db_, 2000);
     if (mode == Mode::ReadWrite) {
-      // WAL: readers never wait for the writer. FULL: a committed record
-      // survives a power cut, and the writer thread carries its cost.
+      // WAL: readers never wait for the writer. FULL: what this connection
+      // commits (a migration, the outbox's marks) survives a power cut; the
+      // record's writer leaves the sync to its syncer instead.
       exec("PRAGMA journal_mode=WAL");
       exec("PRAGMA synchronous=FULL");
       migrate();
