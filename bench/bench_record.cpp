@@ -4,15 +4,10 @@
 // pace; and the file's size per 100,000 records. The vehicle is the lead
 // page, whichever page the table registers first.
 #include <benchmark/benchmark.h>
-#ifdef __linux__
-#include <dirent.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -24,6 +19,9 @@
 #include <vector>
 
 #include "bench/SampleStats.h"
+#ifdef __linux__
+#include "bench/ThreadSwitches.h"
+#endif
 #include "model/ExchangeOutcome.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
@@ -119,33 +117,6 @@ void BM_RecordCostPerExchange(benchmark::State& state) {
 BENCHMARK(BM_RecordCostPerExchange)->Iterations(2001)->Unit(benchmark::kMicrosecond);
 
 #ifdef __linux__
-// The threads of this process, by id.
-std::set<long> threadIds() {
-  std::set<long> ids;
-  DIR* dir = opendir("/proc/self/task");
-  if (!dir) return ids;
-  while (const dirent* e = readdir(dir)) {
-    if (e->d_name[0] != '.') ids.insert(std::atol(e->d_name));
-  }
-  closedir(dir);
-  return ids;
-}
-
-// Context switches of the threads so far (voluntary and not): each is a
-// thread going to sleep or being put aside, so their rate is its wake-ups.
-long contextSwitchesOf(const std::set<long>& tids) {
-  long total = 0;
-  for (const long tid : tids) {
-    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.find("voluntary_ctxt_switches:") != std::string::npos) {
-        total += std::atol(line.substr(line.find(':') + 1).c_str());
-      }
-    }
-  }
-  return total;
-}
-
 // The writer thread through an automatic pass and after it: records 50 ms
 // apart (the settle time alone, the fastest a line goes), then 3 s without
 // one. Counts the wake-ups of the record's threads (the writer and the
@@ -160,16 +131,13 @@ void BM_RecordWriterThroughAPassAndIdle(benchmark::State& state) {
     velmora::test::Station station;
     TFrmMain& f = station.f();
     station.show();
-    const std::set<long> before = threadIds();
+    const std::set<long> before = bench::threadIds();
     ProductionRecord record(f, benchOptions(folder / "velmora-record.sqlite"));
     std::set<long> recordThreads, writerThread;
-    for (const long id : threadIds()) {
+    for (const long id : bench::threadIds()) {
       if (before.count(id)) continue;
       recordThreads.insert(id);
-      std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
-      std::string name;
-      std::getline(comm, name);
-      if (name == "velmora-record") writerThread.insert(id);
+      if (bench::threadName(id) == "velmora-record") writerThread.insert(id);
     }
     showValues(f);
     using Clock = std::chrono::steady_clock;
@@ -181,7 +149,7 @@ void BM_RecordWriterThroughAPassAndIdle(benchmark::State& state) {
     });
     std::vector<Clock::time_point> pushed;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const long atStart = contextSwitchesOf(recordThreads), writerAtStart = contextSwitchesOf(writerThread);
+    const long atStart = bench::contextSwitches(recordThreads), writerAtStart = bench::contextSwitches(writerThread);
     const auto passStart = Clock::now();
     for (int i = 0; i < records; ++i) {
       const ExchangeOutcome o = leadPageOutcome(f, i);
@@ -191,9 +159,9 @@ void BM_RecordWriterThroughAPassAndIdle(benchmark::State& state) {
     }
     record.flush();
     const double passS = std::chrono::duration<double>(Clock::now() - passStart).count();
-    const long atPassEnd = contextSwitchesOf(recordThreads), writerAtPassEnd = contextSwitchesOf(writerThread);
+    const long atPassEnd = bench::contextSwitches(recordThreads), writerAtPassEnd = bench::contextSwitches(writerThread);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const long atIdleEnd = contextSwitchesOf(recordThreads);
+    const long atIdleEnd = bench::contextSwitches(recordThreads);
     record.writer()->onCommitted({});
     std::vector<double> lagMs;
     std::size_t c = 0;
