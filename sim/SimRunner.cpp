@@ -141,10 +141,7 @@ class Server {
         e_(endpoint),
         line_(bus_, options.config.line),
         baud_(options.config.baud),
-        traffic_(bus_, TrafficLog::optionsOf(options), stamp, [](const std::string& line) {
-          std::printf("%s\n", line.c_str());
-          std::fflush(stdout);
-        }) {
+        traffic_(bus_, TrafficLog::optionsOf(options), stamp, TrafficLog::toStandardOutput) {
     populateBus(bus_, options.config);
     bus_.lineFraming = options.config.framing;
     charUs_ = charactersTimeUs(1, baud_);

@@ -107,10 +107,7 @@ class Server {
         port_(port),
         line_(bus_, options.config.line),
         baud_(options.config.baud),
-        traffic_(bus_, TrafficLog::optionsOf(options), stamp, [](const std::string& line) {
-          std::printf("%s\n", line.c_str());
-          std::fflush(stdout);
-        }) {
+        traffic_(bus_, TrafficLog::optionsOf(options), stamp, TrafficLog::toStandardOutput) {
     populateBus(bus_, options.config);
     bus_.lineFraming = options.config.framing;
     charUs_ = charactersTimeUs(1, baud_, options.config.framing.bitsPerCharacter());

@@ -1,5 +1,7 @@
 #include "sim/TrafficLog.h"
 
+#include <cstdio>
+
 #include "platform/Version.h"
 #include "sim/LineTiming.h"
 
@@ -30,6 +32,11 @@ TrafficLog::Options TrafficLog::optionsOf(const RunnerOptions& options) {
   o.baud = options.config.baud;
   o.bitsPerChar = options.config.framing.bitsPerCharacter();
   return o;
+}
+
+void TrafficLog::toStandardOutput(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
 }
 
 void TrafficLog::start() {

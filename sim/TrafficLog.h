@@ -45,6 +45,9 @@ class TrafficLog {
   TrafficLog(MeterBus& bus, Options options, Stamp stamp, Print print);
   // The runner's: a request is printed after 3.5 quiet characters.
   static Options optionsOf(const RunnerOptions& options);
+  // The runner's printer: the line on standard output at once (a test or
+  // a peer reads it while the simulator runs).
+  static void toStandardOutput(const std::string& line);
 
   // The trace's heading; call once the port's line has been printed.
   void start();
