@@ -670,6 +670,32 @@ bool allSent(PlantOutbox& outbox, const std::string& path) {
          outbox.sentUpTo(kMeterChecksSource) == last("meter_checks");
 }
 
+// Runs sql on the record file; "" when it went, else SQLite's reason.
+std::string execIn(const std::string& path, const std::string& sql) {
+  RecordDatabase db(path);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db.handle(), sql.c_str(), nullptr, nullptr, &error);
+  const std::string why = error ? error : "";
+  sqlite3_free(error);
+  return rc == SQLITE_OK ? std::string() : why;
+}
+
+// A meter test written before its verdict (as a writer that wrote a test
+// as it runs would leave it), and one check of a test.
+std::string runningTestSql(const std::string& id) {
+  std::string sql =
+      "INSERT INTO meter_tests(test_id, station_id, plan_name, plan_hash, page, meter, rig_position, start_utc,"
+      " utc_offset_min, start_local, end_local, verdict, failing_step, failing_value, retest, station_version)"
+      " VALUES('%1', 'RUNNING', 'read and valve', '4f2a', 'tsLB', '%1', 3, '2026-12-20T01:00:00Z', 480,"
+      " '2026-12-20 09:00:00', '', '', '', '', 0, '1.0');";
+  for (std::size_t at; (at = sql.find("%1")) != std::string::npos;) sql.replace(at, 2, id);
+  return sql;
+}
+std::string checkSql(const std::string& id, int step) {
+  return "INSERT INTO meter_checks(test_id, step, step_name, control, value, limits, outcome) VALUES('" + id + "', " +
+         std::to_string(step) + ", 'read', 'lblValue', '1234', '1000 .. 9999', 'pass');";
+}
+
 const char* const kRigPlan = R"(name = "read and valve"
 page = "tsLB"
 [[step]]
@@ -798,28 +824,9 @@ TEST_F(PlantRoundTrip, AMeterTestGoesOnceItsVerdictIsKnownWithEveryCheck) {
   TempFolder folder;
   const std::string path = folder / "velmora-record.sqlite";
   appendMeterTests(path, "RUNNING", 1, 2);
-  auto exec = [&](const std::string& sql) {
-    RecordDatabase db(path);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db.handle(), sql.c_str(), nullptr, nullptr, &error);
-    const std::string why = error ? error : "";
-    sqlite3_free(error);
-    return rc == SQLITE_OK ? std::string() : why;
-  };
-  const std::string running =
-      "INSERT INTO meter_tests(test_id, station_id, plan_name, plan_hash, page, meter, rig_position, start_utc,"
-      " utc_offset_min, start_local, end_local, verdict, failing_step, failing_value, retest, station_version)"
-      " VALUES('%1', 'RUNNING', 'read and valve', '4f2a', 'tsLB', '%1', 3, '2026-12-20T01:00:00Z', 480,"
-      " '2026-12-20 09:00:00', '', '', '', '', 0, '1.0');";
-  auto runningTest = [&](const std::string& id) {
-    std::string sql = running;
-    for (std::size_t at; (at = sql.find("%1")) != std::string::npos;) sql.replace(at, 2, id);
-    return sql;
-  };
-  auto check = [](const std::string& id, int step) {
-    return "INSERT INTO meter_checks(test_id, step, step_name, control, value, limits, outcome) VALUES('" + id +
-           "', " + std::to_string(step) + ", 'read', 'lblValue', '1234', '1000 .. 9999', 'pass');";
-  };
+  auto exec = [&](const std::string& sql) { return execIn(path, sql); };
+  const auto runningTest = runningTestSql;
+  const auto check = checkSql;
   ASSERT_EQ(exec(runningTest("T-RUN") + check("T-RUN", 1)), "");
   appendRecords(path, "RUNNING", 1, 4);
   const std::string file = fileIdOf(path);
@@ -860,6 +867,33 @@ TEST_F(PlantRoundTrip, AMeterTestGoesOnceItsVerdictIsKnownWithEveryCheck) {
   EXPECT_EQ(serverChecks(server, file), fileChecks(path));
   EXPECT_EQ(serverTests(server, file).size(), 5u);
   EXPECT_EQ(told.starting(kRecordServerError), 0);
+}
+
+// A record file set aside while a test in it had no verdict yet (its
+// checks written): nothing more comes to that file, so the test and its
+// checks go as they are before the outbox turns to the new file.
+TEST_F(PlantRoundTrip, InAFileSetAsideATestWithoutItsVerdictGoesAsItIs) {
+  TempFolder a;
+  const std::string path = a / "velmora-record.sqlite";
+  appendMeterTests(path, "SWAPPED-TESTS", 1, 2, "OLD");
+  Told told;
+  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, "SWAPPED-TESTS", told.report());
+  ASSERT_TRUE(within(20000, [&] { return allSent(outbox, path); }));
+  ASSERT_EQ(execIn(path, runningTestSql("T-CUT") + checkSql("T-CUT", 1)), "");
+  const std::string oldId = fileIdOf(path);
+  const std::string aside = path + ".damaged-20270104-001500";
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ignored;
+    std::filesystem::rename(path + suffix, aside + suffix, ignored);
+  }
+  appendMeterTests(path, "SWAPPED-TESTS", 1, 3, "NEW");
+  const std::string newId = fileIdOf(path);
+  EXPECT_TRUE(within(20000, [&] { return serverChecks(server, newId).size() == 9; }))
+      << serverChecks(server, newId).size();
+  EXPECT_EQ(serverTests(server, oldId), fileTests(aside));
+  EXPECT_EQ(serverChecks(server, oldId), fileChecks(aside));
+  EXPECT_EQ(query(server, "SELECT verdict = '' FROM velmora_meter_tests WHERE test_id = 'T-CUT'"), "t");
+  EXPECT_EQ(serverTests(server, newId), fileTests(path));
 }
 
 // The server loses meter tests and checks: their tables dropped, or rows
