@@ -42,7 +42,6 @@
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
 #include "ui/RecordPage.h"
-#include "ui/NewestFirstTableView.h"
 #include "ui/RecordTableModel.h"
 
 using namespace velmora;
@@ -184,7 +183,7 @@ void BM_RecordTabPerNewRecord(benchmark::State& state) {
   state.counters["paint_us"] = median(paintCpu);
   state.counters["rows_added"] = shown.page->model().rowCount() - rowsBefore;
   // Rows moved instead of painted, and totals' items laid out again: one a record.
-  state.counters["rows_moved"] = static_cast<NewestFirstTableView&>(shown.page->table()).movedLayouts();
+  state.counters["rows_moved"] = shown.page->table().movedLayouts();
   state.counters["totals_items_laid"] = shown.page->totals().layouts();
 }
 BENCHMARK(BM_RecordTabPerNewRecord)->Iterations(501)->Unit(benchmark::kMicrosecond)->UseRealTime();

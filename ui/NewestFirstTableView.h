@@ -16,6 +16,9 @@ class NewestFirstTableView : public QTableView {
   explicit NewestFirstTableView(QWidget* parent = nullptr);
   void setModel(QAbstractItemModel* model) override;
   void doItemsLayout() override;
+  // The layout the model's change asked for, now rather than at the next
+  // turn of the event loop (one wake-up of the window's thread less).
+  void layOutNow() { executeDelayedItemsLayout(); }
 
   // Layouts done by moving the rows shown (tests, benchmarks).
   long long movedLayouts() const { return moved_; }

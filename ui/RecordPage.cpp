@@ -113,7 +113,6 @@ RecordPage::RecordPage(ProductionRecord& record, const TFrmMain& f, QWidget* par
   // The news of one batch are shown together: one repaint for them all.
   batch_ = new QTimer(this);
   batch_->setSingleShot(true);
-  batch_->setInterval(kBatchMs);
   connect(batch_, &QTimer::timeout, this, &RecordPage::showBatch);
   connect(query_, &QPushButton::clicked, this, &RecordPage::reload);
   connect(export_, &QPushButton::clicked, this, &RecordPage::exportClicked);
@@ -219,10 +218,17 @@ void RecordPage::apply(RecordFollower::Update u) {
   }
   pendingUpto_ = u.uptoSeq;
   if (!u.failed) pendingTotals_ = Totals{std::move(u.totals), std::move(u.tests)};
-  if (!batch_->isActive()) batch_->start();
+  if (batch_->isActive()) return;
+  const qint64 since = shownAt_.isValid() ? shownAt_.elapsed() : kBatchMs;
+  if (since >= kBatchMs) {
+    showBatch();
+  } else {
+    batch_->start(static_cast<int>(kBatchMs - since));
+  }
 }
 
 void RecordPage::showBatch() {
+  shownAt_.start();
   std::vector<RecordEntry> rows = std::move(pendingRows_);
   pendingRows_.clear();
   std::optional<Totals> totals = std::move(pendingTotals_);
@@ -234,6 +240,7 @@ void RecordPage::showBatch() {
     return;
   }
   shown_.uptoSeq = model_->uptoSeq();
+  table_->layOutNow();
   if (totals) showTotals(totals->records, totals->tests);
 }
 
@@ -246,8 +253,11 @@ void RecordPage::dropBatch() {
 void RecordPage::showTotals(const RecordTotals& t, const MeterTestTotals& tests) {
   const RecordFilter& f = shown_;
   std::vector<RecordTotalsView::Line> lines;
-  lines.push_back({{}, {(f.fromDay == f.toDay ? qs(f.fromDay) : qs(f.fromDay) + QStringLiteral("至") + qs(f.toDay)) +
-                        QStringLiteral("  ") + tallyText(t.all) + QStringLiteral("  交互%1次").arg(t.all.exchanges)}});
+  // In three items: most records change only the count of exchanges.
+  lines.push_back({{},
+                   {f.fromDay == f.toDay ? qs(f.fromDay) : qs(f.fromDay) + QStringLiteral("至") + qs(f.toDay),
+                    tallyText(t.all), QStringLiteral("交互%1次").arg(t.all.exchanges)},
+                   QStringLiteral("  ")});
   QStringList pages, commands;
   for (const RecordTally& p : t.perPage) pages << recordPageCaption(&station_, p.key) + QStringLiteral(" ") + tallyText(p);
   for (const RecordTally& c : t.perCommand) commands << qs(c.key) + QStringLiteral(" ") + tallyText(c);

@@ -6,6 +6,7 @@
 // counted off the window's thread; while the page is shown, new records
 // add rows and move the totals on, in batches (one repaint for the
 // records of a batch), and nothing is read again.
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "record/RecordFileIdentity.h"
 #include "record/RecordFilter.h"
 #include "record/RecordFollower.h"
+#include "ui/NewestFirstTableView.h"
 #include "ui/RecordTotalsView.h"
 
 class QComboBox;
@@ -62,7 +64,7 @@ class RecordPage : public QWidget {
   void rememberExportFolder(const QString& path);
 
   RecordTableModel& model() { return *model_; }
-  QTableView& table() { return *table_; }
+  NewestFirstTableView& table() { return *table_; }
   RecordTotalsView& totals() { return *totals_; }
   QDateEdit& fromDate() { return *from_; }
   QDateEdit& toDate() { return *to_; }
@@ -96,13 +98,14 @@ class RecordPage : public QWidget {
   QComboBox* page_;
   QPushButton* query_;
   QPushButton* export_;
-  QTableView* table_;
+  NewestFirstTableView* table_;
   RecordTotalsView* totals_;
-  // News of the reader, shown together when the batch's time is up: at a
-  // record every 50 ms, a few records per repaint; a record alone waits
-  // this long at most.
+  // News of the reader are shown at once, unless a batch was shown less
+  // than this long ago: then together when the time is up. At a record
+  // every 50 ms, a few records per repaint; a record waits this long at most.
   static constexpr int kBatchMs = 200;
   QTimer* batch_;
+  QElapsedTimer shownAt_;  // the last batch shown
   std::vector<RecordEntry> pendingRows_;
   struct Totals {
     RecordTotals records;

@@ -18,7 +18,6 @@ constexpr int kMargin = 3;
 constexpr int kLeastHeight = 54;  // three rows: the page does not jump for a short text
 // Value fields of the station are money green.
 const QColor kBackground(0xC0, 0xDC, 0xC0);
-const QString kSeparator = QStringLiteral("；");
 
 }  // namespace
 
@@ -73,7 +72,7 @@ void RecordTotalsView::setLines(const std::vector<Line>& lines) {
     }
     for (qsizetype k = 0; k < line.items.size(); ++k) {
       QString text = (k == 0 ? line.heading : QString()) + line.items[k];
-      if (k + 1 < line.items.size()) text += kSeparator;
+      if (k + 1 < line.items.size()) text += line.separator;
       next.push_back({std::move(text), k == 0, {}, {}});
     }
   }
@@ -111,7 +110,7 @@ void RecordTotalsView::setMessage(const QString& text) { setLines({Line{text, {}
 
 QString RecordTotalsView::text() const {
   QStringList out;
-  for (const Line& line : lines_) out << line.heading + line.items.join(kSeparator);
+  for (const Line& line : lines_) out << line.heading + line.items.join(line.separator);
   return out.join(QLatin1Char('\n'));
 }
 

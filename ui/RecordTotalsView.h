@@ -18,7 +18,8 @@ class RecordTotalsView : public QWidget {
  public:
   struct Line {
     QString heading;    // before the first item; may be empty
-    QStringList items;  // read and drawn with "；" between them
+    QStringList items;  // read and drawn with the separator between them
+    QString separator = QStringLiteral("；");
   };
   explicit RecordTotalsView(QWidget* parent = nullptr);
 

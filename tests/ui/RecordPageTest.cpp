@@ -371,8 +371,8 @@ TEST_F(RecordWindow, TheTotalsGiveTheYieldPerPlanAndWhatFailsMost) {
 }
 
 // What a new record costs the window's thread is mostly what it repaints.
-// The records that come within a batch's time are shown together (one
-// insertion, one repaint); rows on top move the rows shown down and only
+// A record is shown at once, and those that come within a batch's time
+// after it are shown together (one insertion, one repaint); rows on top move the rows shown down and only
 // the new rows are painted, and what the window shows is what a repaint
 // of the whole table would show, the scroll bar's range as the table
 // counts it.
@@ -406,16 +406,18 @@ TEST_F(RecordWindow, NewRecordsComeInBatchesAndOnlyTheNewRowsArePainted) {
     page->waitForReader();
     QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);  // the reader's news, not the batch
   };
+  // The first at once, the next two in a batch after it.
   for (int i = 0; i < 3; ++i) tell();
-  EXPECT_EQ(m.rowCount(), 1000) << "shown before the batch's time";
+  EXPECT_EQ(m.rowCount(), 1001) << "the first is shown at once, the others after the batch's time";
   QEventLoop wait;
   QTimer::singleShot(600, &wait, &QEventLoop::quit);
   wait.exec();
   ASSERT_EQ(m.rowCount(), 1003);
-  EXPECT_EQ(insertions, 1);
+  EXPECT_EQ(insertions, 2);
   EXPECT_EQ(m.data(m.index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("40000003"));
   const int rowHeight = table.verticalHeader()->defaultSectionSize();
-  EXPECT_EQ(spy.painted.boundingRect(), QRect(0, 0, table.viewport()->width(), 3 * rowHeight));
+  // The first row painted, then the batch's two: at most two rows' strip.
+  EXPECT_EQ(spy.painted.boundingRect(), QRect(0, 0, table.viewport()->width(), 2 * rowHeight));
 
   // The window's picture of the table against a repaint of every row.
   auto shown = [&] {
