@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,45 @@ void report(const char* what, int baud, const Stats& s, double floor) {
               baud, s.min, s.median, s.max, floor, s.median / floor);
 }
 
+LineTally tallyTrace(const std::string& path) {
+  // A line: date, time, TX or RX, page, the bytes in hex, the outcome.
+  LineTally t;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) {
+    t.allAnswered = false;
+    return t;
+  }
+  char line[65536];
+  while (std::fgets(line, sizeof line, file)) {
+    std::vector<std::string> words;
+    for (char* w = std::strtok(line, " \r\n"); w; w = std::strtok(nullptr, " \r\n")) words.emplace_back(w);
+    if (words.size() < 6 || (words[2] != "TX" && words[2] != "RX")) continue;
+    int bytes = 0;
+    for (std::size_t i = 4; i + 1 < words.size(); ++i) {
+      if (words[i].size() == 2 && std::isxdigit(static_cast<unsigned char>(words[i][0])) &&
+          std::isxdigit(static_cast<unsigned char>(words[i][1]))) {
+        ++bytes;
+      }
+    }
+    if (words.back() != "answered") t.allAnswered = false;
+    if (words[2] == "TX") {
+      ++t.written;
+      t.bytesWritten += bytes;
+    } else {
+      ++t.received;
+      t.bytesReceived += bytes;
+    }
+  }
+  std::fclose(file);
+  return t;
+}
+
+int occurrences(const std::string& out, const std::string& text) {
+  int n = 0;
+  for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++n;
+  return n;
+}
+
 bool PtyBench::setUp(const char* benchName, int argc, char** argv) {
   name = benchName;
   sim = besideMe("velmora-sim");
@@ -153,6 +193,7 @@ bool PtyBench::setUp(const char* benchName, int argc, char** argv) {
   // beside a run without it.
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--trace")) trace = true;
+    if (!std::strcmp(argv[i], "--hold-port")) holdPort = true;
   }
   if (access(sim.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "%s: no velmora-sim at %s\n", name.c_str(), sim.c_str());
@@ -163,8 +204,8 @@ bool PtyBench::setUp(const char* benchName, int argc, char** argv) {
   homeRoot = mkdtemp(homeTemplate) ? homeTemplate : "/tmp";
   // Odd counts of runs: each median is one measured run.
   rounds = oddRuns(std::max(3, rounds));
-  std::printf("velmora-sim: %s\nvelmora-cli: %s%s\n", sim.c_str(), haveCli ? cli.c_str() : "(not found: station figures skipped)",
-              trace ? " --trace" : "");
+  std::printf("velmora-sim: %s\nvelmora-cli: %s%s%s\n", sim.c_str(), haveCli ? cli.c_str() : "(not found: station figures skipped)",
+              trace ? " --trace" : "", holdPort ? " --hold-port" : "");
   return true;
 }
 
@@ -182,8 +223,21 @@ double PtyBench::cliRun(const std::string& port, const std::vector<std::string>&
   return ms;
 }
 
+LineTally PtyBench::tracedRun(const std::string& port, const std::vector<std::string>& steps) {
+  const std::string path = homeRoot + "/trace" + std::to_string(sessions + 1) + ".txt";
+  std::vector<std::string> traced{"--trace", path};
+  traced.insert(traced.end(), steps.begin(), steps.end());
+  cliRun(port, traced);
+  return tallyTrace(path);
+}
+
 std::optional<double> PtyBench::perStep(const std::string& port, const std::vector<std::string>& setup,
                                         const std::string& step, int more, const std::string& show, const std::string& expected) {
+  return perStep(port, setup, step, more, show, [&expected](const std::string& out) { return out.find(expected) != std::string::npos; });
+}
+
+std::optional<double> PtyBench::perStep(const std::string& port, const std::vector<std::string>& setup,
+                                        const std::string& step, int more, const std::string& show, const OutputCheck& good) {
   auto steps = setup;
   steps.push_back(step);
   const double once = cliRun(port, steps);
@@ -191,8 +245,8 @@ std::optional<double> PtyBench::perStep(const std::string& port, const std::vect
   steps.push_back(show);
   std::string out;
   const double all = cliRun(port, steps, &out);
-  if (out.find(expected) == std::string::npos) {
-    std::fprintf(stderr, "%s: %s did not print %s:\n%s\n", name.c_str(), show.c_str(), expected.c_str(), out.c_str());
+  if (!good(out)) {
+    std::fprintf(stderr, "%s: %s did not print what was expected:\n%s\n", name.c_str(), show.c_str(), out.c_str());
     return std::nullopt;
   }
   return (all - once) / more;
@@ -201,9 +255,15 @@ std::optional<double> PtyBench::perStep(const std::string& port, const std::vect
 bool PtyBench::stationFigure(const std::string& port, const std::vector<std::string>& setup, const std::string& step,
                              int more, const std::string& show, const std::string& expected,
                              std::vector<double>& costs) {
+  return stationFigure(port, setup, step, more, show,
+                       [&expected](const std::string& out) { return out.find(expected) != std::string::npos; }, costs);
+}
+
+bool PtyBench::stationFigure(const std::string& port, const std::vector<std::string>& setup, const std::string& step,
+                             int more, const std::string& show, const OutputCheck& good, std::vector<double>& costs) {
   costs.clear();
   for (int r = 0; r < kStationRuns; ++r) {
-    const auto cost = perStep(port, setup, step, more, show, expected);
+    const auto cost = perStep(port, setup, step, more, show, good);
     if (!cost) return false;
     costs.push_back(*cost);
   }

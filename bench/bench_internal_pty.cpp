@@ -1,20 +1,24 @@
 // The internal page's round trips through a real pty against velmora-sim,
 // against the floor the serial line sets. For each speed: one read
 // exchange and a list pass over 25 meters, measured directly on the pty (no
-// station) and through velmora-cli (the whole station: settle time, Qt
-// serial adapter, decoder).
+// station) and through velmora-cli (the whole station: settle time or
+// faster line, Qt serial adapter, decoder).
 //
 //   bench_internal_pty [--sim PATH] [--cli PATH] [--rounds N]
 //
 // N read exchanges and N/5 list passes (odd, at least 3) directly; three
-// station sessions of each kind (see bench/PtyBench.h). Floors:
+// station sessions of each kind (see bench/PtyBench.h), with the settle time
+// and on the faster line ("快速通讯"). Floors:
 //   direct: request + answer bytes at 11 bits per byte + turnaround (10 ms)
-//   station: the same + the 50 ms settle time before each request
+//   station: from the frames of a traced read or pass (bench/PageReads.h):
+//     settle time: the same + the 50 ms settle time before each request
+//     faster line: the same + the station's turnaround (3 ms) before each
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/PageReads.h"
 #include "bench/PtyBench.h"
 
 using namespace velmora::bench;
@@ -75,6 +79,20 @@ std::vector<std::string> meters(int n) {
 
 std::string counts(int n) { return "@InternalCounts=" + std::to_string(n) + "/" + std::to_string(n); }
 
+// The list pass through the station: with the settle time or the faster
+// line, the port reopened for each exchange (as a new station is set) or
+// held open.
+struct ListWay {
+  const char* what;
+  bool fastLine;
+  bool reopen;
+};
+const ListWay kListWays[] = {
+    {"list pass of 25, velmora-cli", false, true},
+    {"list pass of 25, velmora-cli fast", true, true},
+    {"list pass of 25, fast, port held", true, false},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,24 +137,36 @@ int main(int argc, char** argv) {
       bus.stop();
       continue;
     }
-    // Through the station: k more reads of meter 1 in one session.
-    const int k = 10;
-    std::vector<double> perRead;
-    if (!bench.stationFigure(bus.path, {baudStep(baud), "ckBroadcast=0", "edtAddress=00000001"}, "click:btnReadMeter",
-                             k, "show:@InternalCounts", counts(k + 1), perRead)) {
-      return 1;
-    }
-    report("read exchange, velmora-cli", baud, stats(perRead), kSettleMs + exchangeFloor);
+    // Through the station: k more reads of meter 1 in one session, with the
+    // faster line off and on.
+    const PageRead& internal = pageRead("internal");
+    ReadFigures read;
+    if (!measureReads(bench, bus.path, internal, baud, 10, read)) return 1;
+    report("read exchange, velmora-cli", baud, read.settle, read.floor.settle);
+    report("read exchange, velmora-cli fast", baud, read.fast, read.floor.fast);
 
-    // Two more passes over the list of 25 in one session.
-    std::vector<std::string> list{baudStep(baud), "ckAssignSelectedMeterList=1"};
-    for (int m = 1; m <= kListMeters; ++m) list.push_back("cklbMeterList[" + std::to_string(m) + "]=1");
-    std::vector<double> perPass;
-    if (!bench.stationFigure(bus.path, list, "click:btnReadMeter", 2, "show:@InternalCounts", counts(3 * kListMeters),
-                             perPass)) {
-      return 1;
+    // Two more passes over the list of 25 in one session, each way, and with
+    // the port held open between exchanges ("每次通讯开关一次串口" unchecked).
+    for (const ListWay& way : kListWays) {
+      auto list = readSetup(internal, baud, way.fastLine, !way.reopen);
+      list.push_back("ckAssignSelectedMeterList=1");
+      for (int m = 1; m <= kListMeters; ++m) list.push_back("cklbMeterList[" + std::to_string(m) + "]=1");
+      auto traced = list;
+      traced.push_back("click:btnReadMeter");
+      const LineTally pass = bench.tracedRun(bus.path, traced);
+      if (pass.written != kListMeters || !pass.allAnswered) {
+        std::fprintf(stderr, "bench_internal_pty: the traced pass wrote %d requests, %s\n", pass.written,
+                     pass.allAnswered ? "all answered" : "not all answered");
+        return 1;
+      }
+      const ReadFloor floor = readFloor(pass, baud, internal.settlesBeforeWrite);
+      std::vector<double> perPass;
+      if (!bench.stationFigure(bus.path, list, "click:btnReadMeter", 2, "show:@InternalCounts", counts(3 * kListMeters),
+                               perPass)) {
+        return 1;
+      }
+      report(way.what, baud, stats(perPass), way.fastLine ? floor.fast : floor.settle);
     }
-    report("list pass of 25, velmora-cli", baud, stats(perPass), kListMeters * (kSettleMs + exchangeFloor));
     bus.stop();
   }
   return 0;

@@ -11,12 +11,17 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/SampleStats.h"
+#ifdef __linux__
+#include "bench/ThreadSwitches.h"
+#endif
 #include "model/ExchangeOutcome.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
@@ -110,6 +115,77 @@ void BM_RecordCostPerExchange(benchmark::State& state) {
   state.counters["lost"] = static_cast<double>(record.writer()->lost());
 }
 BENCHMARK(BM_RecordCostPerExchange)->Iterations(2001)->Unit(benchmark::kMicrosecond);
+
+#ifdef __linux__
+// The writer thread through an automatic pass and after it: records 50 ms
+// apart (the settle time alone, the fastest a line goes), then 3 s without
+// one. Counts the wake-ups of the record's threads (the writer and the
+// thread that syncs its commits to the disk, whose every wait for the disk
+// counts too) in each part from /proc, the writer's also alone, and
+// each record's lag from its push to the commit that holds it (the most a
+// kill could lose is what lags).
+void BM_RecordWriterThroughAPassAndIdle(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    velmora::test::TempFolder folder;
+    velmora::test::Station station;
+    TFrmMain& f = station.f();
+    station.show();
+    const std::set<long> before = bench::threadIds();
+    ProductionRecord record(f, benchOptions(folder / "velmora-record.sqlite"));
+    std::set<long> recordThreads, writerThread;
+    for (const long id : bench::threadIds()) {
+      if (before.count(id)) continue;
+      recordThreads.insert(id);
+      if (bench::threadName(id) == "velmora-record") writerThread.insert(id);
+    }
+    showValues(f);
+    using Clock = std::chrono::steady_clock;
+    std::mutex m;
+    std::vector<std::pair<Clock::time_point, std::int64_t>> commits;
+    record.writer()->onCommitted([&] {
+      std::lock_guard lock(m);
+      commits.emplace_back(Clock::now(), record.writer()->lastSeq());
+    });
+    std::vector<Clock::time_point> pushed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long atStart = bench::contextSwitches(recordThreads), writerAtStart = bench::contextSwitches(writerThread);
+    const auto passStart = Clock::now();
+    for (int i = 0; i < records; ++i) {
+      const ExchangeOutcome o = leadPageOutcome(f, i);
+      pushed.push_back(Clock::now());
+      for (auto& listener : f.outcomeListeners) listener(o);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    record.flush();
+    const double passS = std::chrono::duration<double>(Clock::now() - passStart).count();
+    const long atPassEnd = bench::contextSwitches(recordThreads), writerAtPassEnd = bench::contextSwitches(writerThread);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long atIdleEnd = bench::contextSwitches(recordThreads);
+    record.writer()->onCommitted({});
+    std::vector<double> lagMs;
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < pushed.size(); ++i) {
+      while (c < commits.size() && commits[c].second < static_cast<std::int64_t>(i + 1)) ++c;
+      if (c == commits.size()) break;
+      lagMs.push_back(std::chrono::duration<double, std::milli>(commits[c].first - pushed[i]).count());
+    }
+    const auto lag = bench::stats(lagMs);
+    std::sort(lagMs.begin(), lagMs.end());
+    state.counters["pass_wakeups_per_s"] = static_cast<double>(atPassEnd - atStart) / passS;
+    state.counters["wakeups_per_record"] = static_cast<double>(atPassEnd - atStart) / records;
+    // The writer alone (its thread named so), without the syncer's waits for the disk.
+    state.counters["writer_per_record"] = static_cast<double>(writerAtPassEnd - writerAtStart) / records;
+    state.counters["idle_wakeups_per_s"] = static_cast<double>(atIdleEnd - atPassEnd) / 3.0;
+    state.counters["lag_median_ms"] = lag.median;
+    state.counters["lag_p99_ms"] = lagMs.empty() ? 0 : lagMs[lagMs.size() * 99 / 100];
+    state.counters["lag_max_ms"] = lag.max;
+    state.counters["lost"] = static_cast<double>(record.writer()->lost());
+    state.counters["threads"] = static_cast<double>(recordThreads.size());
+  }
+}
+BENCHMARK(BM_RecordWriterThroughAPassAndIdle)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 // The same pacing and timing around a listener that does nothing: what the
 // machine itself adds (a thread put aside by the scheduler) to the worst case.

@@ -11,7 +11,9 @@
 //                  QWidget as the floor
 //   automatic mode CPU time of the window process, widget paints and
 //                  controls the binder redrew, per exchange, while the
-//                  automatic cycle reads the simulated meter every second
+//                  automatic cycle reads the simulated meter every second;
+//                  wake-ups a second of all threads, and per exchange of
+//                  the record's writer and syncer threads (by name)
 //   idle           wake-ups a second of velmora (the window, on the
 //                  simulated line) and of velmora-cli in a wait step, all
 //                  threads, from /proc/PID/task/*/status (voluntary and
@@ -45,8 +47,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "bench/Clocks.h"
+#include "bench/ThreadSwitches.h"
 #include "bench/SampleStats.h"
 #include "model/FrmMain.h"
 #include "model/OperatorActions.h"
@@ -224,6 +225,14 @@ class PaintCount : public QObject {
   long count = 0;
 };
 
+// Context switches of the threads of pid (those named name only, when one
+// is given); -1 for a process that is gone.
+long contextSwitches(pid_t pid, const char* name = "") {
+  const std::string id = std::to_string(pid);
+  if (bench::threadIds(id).empty()) return -1;
+  return bench::contextSwitches(id, name);
+}
+
 int childAutomatic(int argc, char** argv, const std::string& home, int exchanges) {
   QApplication app(argc, argv);
   StationWindow w(home);
@@ -240,6 +249,7 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
   operatorAction::setChecked(f, f.cbxTest, true);
   double startCpu = -1, startWall = 0;
   int startTotal = 0;
+  long startSwitches = 0, startWriter = 0, startSyncer = 0;
   QTimer poll;
   poll.setInterval(100);
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -250,14 +260,21 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
       startTotal = counts->Total;
       startPaints = paints.count;
       startDrawn = w.window.binder().drawnBindings();
+      startSwitches = contextSwitches(getpid());
+      startWriter = contextSwitches(getpid(), "velmora-record");
+      startSyncer = contextSwitches(getpid(), "velmora-sync");
       return;
     }
     const int done = counts->Total - startTotal;
     if (done < exchanges) return;
     const double cpu = processCpuMs() - startCpu;
-    std::printf("%.3f %.1f %d %.1f %.1f\n", cpu / done, monotonicMs() - startWall, done,
+    const double wall = monotonicMs() - startWall;
+    std::printf("%.3f %.1f %d %.1f %.1f %.1f %.2f %.2f\n", cpu / done, wall, done,
                 static_cast<double>(paints.count - startPaints) / done,
-                static_cast<double>(w.window.binder().drawnBindings() - startDrawn) / done);
+                static_cast<double>(w.window.binder().drawnBindings() - startDrawn) / done,
+                static_cast<double>(contextSwitches(getpid()) - startSwitches) * 1000 / wall,
+                static_cast<double>(contextSwitches(getpid(), "velmora-record") - startWriter) / done,
+                static_cast<double>(contextSwitches(getpid(), "velmora-sync") - startSyncer) / done);
     std::fflush(stdout);
     operatorAction::setChecked(f, f.cbxTest, false);
     app.quit();
@@ -266,25 +283,6 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
   const int status = app.exec();
   f.FormClose();
   return status;
-}
-
-// Context switches of every thread of pid so far: each is the thread
-// going to sleep or being put aside, so their rate is the wake-up rate.
-long contextSwitches(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (!dir) return -1;
-  long total = 0;
-  while (const dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + e->d_name + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.find("voluntary_ctxt_switches:") == std::string::npos) continue;
-      total += std::atol(line.substr(line.find(':') + 1).c_str());
-    }
-  }
-  closedir(dir);
-  return total;
 }
 
 // Wake-ups a second of the program while it does nothing: spawned, left
@@ -381,12 +379,16 @@ int main(int argc, char** argv) {
     std::printf("automatic mode: failed\n");
     return 1;
   }
-  double perExchange = 0, wall = 0, paintsPerExchange = 0, drawnPerExchange = 0;
+  double perExchange = 0, wall = 0, paintsPerExchange = 0, drawnPerExchange = 0, wakeUps = 0, writer = 0, syncer = 0;
   int done = 0;
-  std::sscanf(line.c_str(), "%lf %lf %d %lf %lf", &perExchange, &wall, &done, &paintsPerExchange, &drawnPerExchange);
+  std::sscanf(line.c_str(), "%lf %lf %d %lf %lf %lf %lf %lf", &perExchange, &wall, &done, &paintsPerExchange,
+              &drawnPerExchange, &wakeUps, &writer, &syncer);
   std::printf("automatic mode, per exchange: %.2f ms CPU, %.1f widget paints, %.1f controls redrawn "
               "(%d exchanges in %.0f ms)\n",
               perExchange, paintsPerExchange, drawnPerExchange, done, wall);
+  std::printf("automatic mode, wake-ups: %.1f a second (all threads, this benchmark's 100 ms poll included); "
+              "per exchange the record's writer %.2f and its syncer %.2f\n",
+              wakeUps, writer, syncer);
 
   const double windowIdle = idleWakeUps(besideMe("velmora"), {"--home", home, "--port", "sim"}, 4, 10);
   const double runnerIdle = idleWakeUps(cli, {"--home", home, "--port", "sim", "wait:60000"}, 4, 10);

@@ -18,6 +18,10 @@ namespace velmora {
 
 class RecordDatabase;
 
+// The tables, as the plant's outbox names them.
+constexpr const char* kMeterTestsSource = "meter_tests";
+constexpr const char* kMeterChecksSource = "meter_checks";
+
 struct MeterTestRow {
   std::int64_t seq = 0;
   std::string testId;

@@ -14,7 +14,8 @@ const std::vector<std::string>& recordCsvColumns() {
   static const std::vector<std::string> columns{
       "seq",          "station_id",   "time_utc",         "utc_offset_min", "local_time", "page",
       "protocol",     "command",      "mode",             "list_entry",     "address_sent",
-      "address_answered", "outcome",  "values",           "request",        "answer",     "duration_ms"};
+      "address_answered", "outcome",  "values",           "request",        "answer",     "duration_ms",
+      "meter_test"};
   return columns;
 }
 
@@ -57,7 +58,8 @@ std::vector<std::string> recordCsvFields(const RecordEntry& e) {
           csvSafeText(valuesToJson(e.values)),
           hex(e.request),
           hex(e.answer),
-          std::to_string(e.durationMs)};
+          std::to_string(e.durationMs),
+          csvSafeText(e.meterTest)};
 }
 
 std::string csvLine(const std::vector<std::string>& fields) {

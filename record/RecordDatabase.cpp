@@ -11,6 +11,7 @@
 
 #include "record/MeterTestRecord.h"
 #include "record/RecordText.h"
+#include "record/SqlStatement.h"
 #include "record/ValueText.h"
 
 namespace velmora {
@@ -101,45 +102,7 @@ const char* const kColumns =
     "seq, time_utc, utc_offset_min, local_time, station_id, protocol, page, command, automatic, list_entry,"
     " address_sent, address_answered, outcome, value_texts, request, answer, duration_ms, meter_test";
 
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) {
-      throw RecordError(std::string("record: ") + sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff);
-    }
-  }
-  ~Statement() { sqlite3_finalize(s_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  void bind(int i, const std::string& v) { check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT)); }
-  void bind(int i, std::int64_t v) { check(sqlite3_bind_int64(s_, i, v)); }
-  // True while a row is there.
-  bool step() {
-    const int rc = sqlite3_step(s_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), rc & 0xff);
-  }
-  std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
-  std::string text(int col) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col))) : std::string();
-  }
-  Bytes blob(int col) {
-    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s_, col));
-    const int n = sqlite3_column_bytes(s_, col);
-    return p ? Bytes(p, p + n) : Bytes();
-  }
-
- private:
-  void check(int rc) {
-    if (rc != SQLITE_OK) throw RecordError(std::string("record: ") + sqlite3_errmsg(db_), rc & 0xff);
-  }
-  sqlite3* db_;
-  sqlite3_stmt* s_ = nullptr;
-};
-
-RecordEntry rowOf(Statement& s) {
+RecordEntry rowOf(SqlStatement& s) {
   RecordEntry e;
   e.seq = s.integer(0);
   e.timeUtc = s.text(1);
@@ -200,7 +163,7 @@ Where whereOf(const RecordFilter& f) {
   return w;
 }
 
-int bindWhere(Statement& s, const Where& w) {
+int bindWhere(SqlStatement& s, const Where& w) {
   int i = 1;
   for (const auto& t : w.texts) s.bind(i++, t);
   for (const auto n : w.numbers) s.bind(i++, n);
@@ -242,13 +205,14 @@ RecordDatabase::RecordDatabase(const std::string& path, Mode mode) {
   try {
     sqlite3_busy_timeout(db_, 2000);
     if (mode == Mode::ReadWrite) {
-      // WAL: readers never wait for the writer. FULL: a committed record
-      // survives a power cut, and the writer thread carries its cost.
+      // WAL: readers never wait for the writer. FULL: what this connection
+      // commits (a migration, the outbox's marks) survives a power cut; the
+      // record's writer leaves the sync to its syncer instead.
       exec("PRAGMA journal_mode=WAL");
       exec("PRAGMA synchronous=FULL");
       migrate();
       {
-        Statement last(db_, "SELECT COALESCE(MAX(seq), 0) FROM records");
+        SqlStatement last(db_, "SELECT COALESCE(MAX(seq), 0) FROM records");
         if (last.step()) lastRecordSeq_ = last.integer(0);
       }
       const std::string sql = std::string("INSERT INTO records(") + (kColumns + 5) +
@@ -271,6 +235,24 @@ RecordDatabase::~RecordDatabase() {
   sqlite3_close(db_);
 }
 
+void RecordDatabase::leaveSyncToAnother() {
+  exec("PRAGMA synchronous=NORMAL");
+  // In place of SQLite's own checkpoint after a commit, which would sync
+  // on this thread: the size is kept for the syncer.
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int pages) {
+        static_cast<RecordDatabase*>(self)->pagesInJournal_ = pages;
+        return SQLITE_OK;
+      },
+      this);
+}
+
+std::string RecordDatabase::path() const {
+  const char* p = sqlite3_db_filename(db_, "main");
+  return p ? p : "";
+}
+
 void RecordDatabase::exec(const char* sql) {
   char* error = nullptr;
   if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
@@ -281,7 +263,7 @@ void RecordDatabase::exec(const char* sql) {
 }
 
 int RecordDatabase::schemaVersion() {
-  Statement s(db_, "PRAGMA user_version");
+  SqlStatement s(db_, "PRAGMA user_version");
   return s.step() ? static_cast<int>(s.integer(0)) : 0;
 }
 
@@ -370,7 +352,7 @@ void RecordDatabase::append(std::vector<RecordEntry>& batch) {
 
 std::int64_t RecordDatabase::count(const RecordFilter& filter) {
   const Where w = whereOf(filter);
-  Statement s(db_, "SELECT COUNT(*) FROM records" + w.sql);
+  SqlStatement s(db_, "SELECT COUNT(*) FROM records" + w.sql);
   bindWhere(s, w);
   return s.step() ? s.integer(0) : 0;
 }
@@ -379,7 +361,7 @@ std::vector<RecordEntry> RecordDatabase::newestFirst(const RecordFilter& filter,
   const Where w = whereOf(filter);
   // The rows to skip are found on the filter's columns alone; only the
   // page's own rows are read whole.
-  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records WHERE seq IN (SELECT seq FROM records" + w.sql +
+  SqlStatement s(db_, std::string("SELECT ") + kColumns + " FROM records WHERE seq IN (SELECT seq FROM records" + w.sql +
                        " ORDER BY local_time DESC, seq DESC LIMIT ? OFFSET ?) ORDER BY local_time DESC, seq DESC");
   const int i = bindWhere(s, w);
   s.bind(i, static_cast<std::int64_t>(limit));
@@ -390,25 +372,25 @@ std::vector<RecordEntry> RecordDatabase::newestFirst(const RecordFilter& filter,
 }
 
 std::int64_t RecordDatabase::lastSeq() {
-  Statement s(db_, "SELECT COALESCE(MAX(seq), 0) FROM records");
+  SqlStatement s(db_, "SELECT COALESCE(MAX(seq), 0) FROM records");
   return s.step() ? s.integer(0) : 0;
 }
 
 std::optional<RecordEntry> RecordDatabase::last() {
-  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records ORDER BY seq DESC LIMIT 1");
+  SqlStatement s(db_, std::string("SELECT ") + kColumns + " FROM records ORDER BY seq DESC LIMIT 1");
   if (!s.step()) return std::nullopt;
   return rowOf(s);
 }
 
 void RecordDatabase::each(const RecordFilter& filter, const std::function<void(const RecordEntry&)>& visit) {
   const Where w = whereOf(filter);
-  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records" + w.sql + " ORDER BY seq");
+  SqlStatement s(db_, std::string("SELECT ") + kColumns + " FROM records" + w.sql + " ORDER BY seq");
   bindWhere(s, w);
   while (s.step()) visit(rowOf(s));
 }
 
 std::vector<RecordEntry> RecordDatabase::after(std::int64_t seq, int limit) {
-  Statement s(db_, std::string("SELECT ") + kColumns + " FROM records WHERE seq > ? ORDER BY seq LIMIT ?");
+  SqlStatement s(db_, std::string("SELECT ") + kColumns + " FROM records WHERE seq > ? ORDER BY seq LIMIT ?");
   s.bind(1, seq);
   s.bind(2, static_cast<std::int64_t>(limit));
   std::vector<RecordEntry> out;
@@ -425,7 +407,7 @@ RecordTotals RecordDatabase::totals(const RecordFilter& filter) {
 std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter,
                                            const std::function<void(const RecordEntry&)>& visit) {
   const Where w = whereOf(filter);
-  Statement s(db_, "SELECT seq, page, command, address_sent, address_answered, outcome FROM records" + w.sql +
+  SqlStatement s(db_, "SELECT seq, page, command, address_sent, address_answered, outcome FROM records" + w.sql +
                        " ORDER BY seq");
   bindWhere(s, w);
   // Only the columns the totals look at: a day of 100,000 records is read
@@ -446,20 +428,20 @@ std::int64_t RecordDatabase::eachForTotals(const RecordFilter& filter,
 }
 
 std::string RecordDatabase::fileId() {
-  Statement s(db_, "SELECT id FROM record_file");
+  SqlStatement s(db_, "SELECT id FROM record_file");
   if (!s.step()) throw RecordError("record: the file has no id");
   return s.text(0);
 }
 
 std::int64_t RecordDatabase::sentUpTo(const std::string& server, const std::string& source) {
-  Statement s(db_, "SELECT sent_upto FROM outbox_mark WHERE server = ? AND source = ?");
+  SqlStatement s(db_, "SELECT sent_upto FROM outbox_mark WHERE server = ? AND source = ?");
   s.bind(1, server);
   s.bind(2, source);
   return s.step() ? s.integer(0) : 0;
 }
 
 void RecordDatabase::setSentUpTo(const std::string& server, std::int64_t seq, const std::string& source) {
-  Statement s(db_, "INSERT INTO outbox_mark(server, source, sent_upto) VALUES(?, ?, ?)"
+  SqlStatement s(db_, "INSERT INTO outbox_mark(server, source, sent_upto) VALUES(?, ?, ?)"
                    " ON CONFLICT(server, source) DO UPDATE SET sent_upto = excluded.sent_upto");
   s.bind(1, server);
   s.bind(2, source);

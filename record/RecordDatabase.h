@@ -82,6 +82,14 @@ class RecordDatabase {
   std::int64_t sentUpTo(const std::string& server, const std::string& source = kRecordsSource);
   void setSentUpTo(const std::string& server, std::int64_t seq, const std::string& source = kRecordsSource);
 
+  // The writer's connection: commits without waiting for the disk and
+  // never checkpoints; its RecordSyncer takes the commits to the disk.
+  void leaveSyncToAnother();
+  // After a commit on such a connection: the pages in the journal.
+  int pagesInJournal() const { return pagesInJournal_; }
+  // The file's full name, as opened.
+  std::string path() const;
+
   sqlite3* handle() { return db_; }
 
  private:
@@ -91,6 +99,7 @@ class RecordDatabase {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   std::int64_t lastRecordSeq_ = 0;
+  int pagesInJournal_ = 0;
 };
 
 }  // namespace velmora

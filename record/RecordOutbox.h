@@ -13,6 +13,9 @@ inline constexpr const char* kRecordServerRefused = "记录服务器拒收记录
 inline constexpr const char* kRecordServerConflict = "记录服务器上已有不同的同号记录";
 inline constexpr const char* kRecordServerResent = "记录服务器缺少记录";
 inline constexpr const char* kRecordServerError = "记录服务器出错";
+// A record file set aside (found unusable) could not be read to its end:
+// its records not yet sent stay in it, the new file's go on.
+inline constexpr const char* kRecordOldFileUnsent = "已另存的生产记录文件无法读完，其未发送的记录留在该文件中";
 
 // What the outbox has to tell the operator (the status bar).
 struct OutboxNotice {

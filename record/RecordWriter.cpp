@@ -1,8 +1,10 @@
 #include "record/RecordWriter.h"
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
 
 #include "record/RecordDatabase.h"
 
@@ -11,9 +13,13 @@ namespace velmora {
 RecordWriter::RecordWriter(std::unique_ptr<RecordDatabase> db) : RecordWriter(std::move(db), Options{}) {}
 
 RecordWriter::RecordWriter(std::unique_ptr<RecordDatabase> db, Options options)
-    : db_(std::move(db)), options_(std::move(options)) {
-  open_ = db_ != nullptr;
+    : options_(std::move(options)), syncer_(options_.checkpointPages) {
+  use(std::move(db));
   thread_ = std::thread([this] { run(); });
+#ifdef __linux__
+  // Named for /proc (its wake-ups are counted by name).
+  pthread_setname_np(thread_.native_handle(), "velmora-record");
+#endif
 }
 
 RecordWriter::~RecordWriter() {
@@ -56,11 +62,25 @@ void RecordWriter::submit(RecordEntry entry) {
   freeWritten();
   auto* node = new Node{std::move(entry), nullptr};
   ++submitted_;
-  // While records come the writer looks every few milliseconds: waking it
-  // at each one would let the system run it in this thread's place when
-  // no processor is idle, and the exchange loop would wait for its commit.
-  // Only the first record after a quiet spell finds it asleep.
+  // A record behind others (the writer still busy with a commit) needs no
+  // wake-up: the writer takes it with them.
   if (push(pushed_, node, node)) wakeIfAsleep();
+}
+
+void RecordWriter::use(std::unique_ptr<RecordDatabase> db) {
+  db_ = std::move(db);
+  open_ = db_ != nullptr;
+  if (!db_) return;
+  // The commit only hands the records to the system, which keeps them
+  // when the program is killed; the syncer's thread waits for the disk.
+  db_->leaveSyncToAnother();
+  dbPath_ = db_->path();
+  ++fileNumber_;
+}
+
+void RecordWriter::flushToDisk() {
+  flush();
+  syncer_.settle();
 }
 
 void RecordWriter::flush() {
@@ -85,17 +105,18 @@ void RecordWriter::onCommitted(std::function<void()> committed) {
 void RecordWriter::sleepUntilPushed() {
   std::unique_lock lock(sleepMutex_);
   asleep_.store(true);
-  while (!pushed_.load()) pushedWhileAsleep_.wait(lock);
+  while (!pushed_.load()) {
+    pushedWhileAsleep_.wait(lock);
+    ++wakeUps_;
+  }
   asleep_.store(false);
 }
 
 void RecordWriter::write(std::vector<RecordEntry>& batch) {
   auto reopen = [&](const std::string& why) {
-    db_.reset();
-    open_ = false;
+    use(nullptr);
     if (!options_.reopen) throw RecordError("record: the file is not open");
-    db_ = options_.reopen(why);
-    open_ = db_ != nullptr;
+    use(options_.reopen(why));
     if (!db_) throw RecordError("record: the file is not open");
   };
   if (!db_) reopen("");
@@ -113,22 +134,14 @@ void RecordWriter::write(std::vector<RecordEntry>& batch) {
 void RecordWriter::run() {
   std::vector<RecordEntry> batch;
   std::vector<Node*> nodes;
-  auto lastWork = std::chrono::steady_clock::now();
-  int lookAfterMs = kFirstLookMs;
   for (bool stopping = false; !stopping;) {
     Node* list = pushed_.exchange(nullptr, std::memory_order_acquire);
     if (!list) {
-      if (std::chrono::steady_clock::now() - lastWork < std::chrono::milliseconds(options_.quietSpellMs)) {
-        // Soon after a record the next one may follow (a list pass); later
-        // the writer looks less often, never less than once per exchange.
-        std::this_thread::sleep_for(std::chrono::milliseconds(lookAfterMs));
-        lookAfterMs = std::min(2 * lookAfterMs, kLastLookMs);
-      } else {
-        sleepUntilPushed();
-      }
+      // Nothing to write: a record pushed from now on finds the writer
+      // asleep and wakes it, so it never needs to look by itself.
+      sleepUntilPushed();
       continue;
     }
-    lookAfterMs = kFirstLookMs;
     // Oldest first, as they were submitted.
     nodes.clear();
     for (Node* n = list; n; n = n->next) {
@@ -143,6 +156,7 @@ void RecordWriter::run() {
       written_ += batch.size();
       lastSeq_ = batch.back().seq;
       committed = true;
+      syncer_.committed(dbPath_, fileNumber_, db_->pagesInJournal());
     } catch (const std::exception& e) {
       lost_ += batch.size();
       ++failures_;
@@ -167,7 +181,6 @@ void RecordWriter::run() {
       finished_ += nodes.size();
     }
     finishedChanged_.notify_all();
-    lastWork = std::chrono::steady_clock::now();
   }
 }
 

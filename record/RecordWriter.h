@@ -1,16 +1,16 @@
 #pragma once
 // Writes the record off the window's thread. The exchange loop only pushes
 // the record onto a lock-free list, and the writer thread commits whatever
-// has been pushed in one transaction. While records come, the writer looks
-// every few tens of milliseconds and nobody wakes it: an exchange takes no
-// lock and no system call. After a quiet spell it sleeps until the next record, and
-// only that first record wakes it. The two threads share no lock, not even
-// the allocator's: the writer hands written records back on a second list,
-// and the window's thread frees them at its next push, so it never waits
-// for a writer that the system has paused in the middle of a free. An
-// exchange takes at least the 50 ms settle time, so the list holds at most
-// the record in flight when the writer keeps up; a kill loses no more than
-// that.
+// has been pushed in one transaction. When the writer finds the list empty
+// it sleeps until the next record; a record pushed onto an empty list while
+// the writer sleeps wakes it (one system call), any other push takes no
+// lock and no system call. So the writer wakes once per record at most
+// (fewer when records come faster than a commit), never to look for work,
+// and an idle station does not wake at all. The two threads share no lock,
+// not even the allocator's: the writer hands written records back on a
+// second list, and the window's thread frees them at its next push, so it
+// never waits for a writer that the system has paused in the middle of a
+// free.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "record/RecordEntry.h"
+#include "record/RecordSyncer.h"
 
 namespace velmora {
 
@@ -34,11 +35,9 @@ class RecordWriter {
   // RecordError when there is still no file to write.
   using Reopen = std::function<std::unique_ptr<RecordDatabase>(const std::string& unusableWhy)>;
   struct Options {
-    // After this long without a record the writer sleeps until the next.
-    // Longer than the automatic mode's shortest tick (1 s), so a pass never
-    // wakes it.
-    int quietSpellMs = 2000;
     Reopen reopen;
+    // The journal is copied into the file once it holds this many pages.
+    int checkpointPages = RecordSyncer::kCheckpointPages;
   };
 
   // Takes the writing connection (null: none yet, reopen is asked at the
@@ -54,6 +53,8 @@ class RecordWriter {
   void submit(RecordEntry entry);
   // Waits until everything submitted so far is committed or has failed.
   void flush();
+  // Waits until everything submitted so far is also on the disk (synced).
+  void flushToDisk();
 
   // A batch could not be written (a full or read-only disk): its records
   // are lost, later ones are tried again.
@@ -66,8 +67,13 @@ class RecordWriter {
   std::int64_t lastSeq() const { return lastSeq_.load(); }
   // There is a file to write (there may not be yet after a failed opening).
   bool isOpen() const { return open_.load(); }
-  // Asleep until the next record (after a quiet spell).
+  // Asleep until the next record: it has written all it was given.
   bool asleep() const { return asleep_.load(); }
+  // How often the writer has woken from its sleep: once per record that
+  // found it asleep, never to look for work.
+  std::uint64_t wakeUps() const { return wakeUps_.load(); }
+  // Copies of the journal into the file so far.
+  std::uint64_t checkpoints() const { return syncer_.checkpoints(); }
   // Called on the writer's thread after each batch committed; replaces the
   // one before, an empty function ends the calls.
   void onCommitted(std::function<void()> committed);
@@ -83,18 +89,16 @@ class RecordWriter {
   // Pushes first..last; true when the list was empty before.
   static bool push(std::atomic<Node*>& list, Node* first, Node* last);
   void wakeIfAsleep();
-  // How long the writer waits before it looks again while records come:
-  // 5 ms after a record, then 10 ms. A record then waits at most 10 ms,
-  // which leaves its commit 40 ms of the shortest exchange (the 50 ms
-  // settle time; with 20 ms a loaded machine's commit overran it), so the
-  // list still holds at most the record in flight; an automatic pass wakes
-  // the writer about 100 times a second instead of 200.
-  static constexpr int kFirstLookMs = 5;
-  static constexpr int kLastLookMs = 10;
   // The written records handed back, freed on the window's thread.
   void freeWritten();
 
+  // Takes the writing connection (commits without a sync from then on).
+  void use(std::unique_ptr<RecordDatabase> db);
+
   std::unique_ptr<RecordDatabase> db_;
+  // The file db_ writes, and how many files the writer has opened.
+  std::string dbPath_;
+  std::uint64_t fileNumber_ = 0;
   Options options_;
   std::atomic<Node*> written_list_{nullptr};
   // Newest first; the writer takes the whole list at once.
@@ -114,9 +118,11 @@ class RecordWriter {
   std::string lastError_;
   std::mutex committedMutex_;
   std::function<void()> committed_;
-  std::atomic<std::uint64_t> failures_{0}, lost_{0}, written_{0};
+  std::atomic<std::uint64_t> failures_{0}, lost_{0}, written_{0}, wakeUps_{0};
   std::atomic<std::int64_t> lastSeq_{0};
   std::atomic<bool> open_{false};
+  // Before the thread: it outlives the writer's last commit.
+  RecordSyncer syncer_;
   std::thread thread_;
 };
 

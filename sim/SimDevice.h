@@ -67,6 +67,9 @@ struct SimReply {
   int pieces = 1;
   int pieceGapMs = 20;
   int repeatGapMs = -1;     // the bytes go out again this long after they ended; -1: once only
+  // The faults applied to it, for the simulator's trace: "late", "corrupt",
+  // "duplicate", "noise", joined by "+"; empty for a plain answer.
+  std::string faults;
 };
 
 class SimDevice {
@@ -89,6 +92,9 @@ class SimDevice {
   virtual LineFraming framing() const { return {}; }
 
   const SimTally& tally() const { return tally_; }
+  // Why the last request it took in got no answer: "silent" (the fault) or
+  // "unanswered" (the model gives none to it); empty when it was answered.
+  const std::string& lastSilence() const { return silence_; }
 
  protected:
   // Every model hands each request addressed to it through here, once, after
@@ -104,6 +110,7 @@ class SimDevice {
 
  private:
   SimTally tally_;
+  std::string silence_;
 };
 
 }  // namespace velmora::sim

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/LineTiming.h"
+#include "sim/TrafficLog.h"
 
 namespace velmora::sim {
 
@@ -47,12 +48,6 @@ std::string stamp(long long monoUs = -1) {
   char text[40];
   const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   std::snprintf(text + n, sizeof text - n, ".%03ld", ts.tv_nsec / 1000000);
-  return text;
-}
-
-std::string hexLine(const Bytes& bytes) {
-  std::string text = hexText(bytes);
-  if (!text.empty()) text.pop_back();
   return text;
 }
 
@@ -142,24 +137,29 @@ bool openSerial(Endpoint& e, const std::string& path, int baud) {
 class Server {
  public:
   Server(const RunnerOptions& options, Endpoint& endpoint)
-      : options_(options), e_(endpoint), line_(bus_, options.config.line), baud_(options.config.baud) {
+      : options_(options),
+        e_(endpoint),
+        line_(bus_, options.config.line),
+        baud_(options.config.baud),
+        traffic_(bus_, TrafficLog::optionsOf(options), stamp, TrafficLog::toStandardOutput) {
     populateBus(bus_, options.config);
     bus_.lineFraming = options.config.framing;
     charUs_ = charactersTimeUs(1, baud_);
-    idleUs_ = charactersTimeUs(7, baud_) / 2;
-    noteRequestsHeard();
   }
+
+  // After the port's line.
+  void start() { traffic_.start(); }
 
   int run(const sigset_t& waitMask) {
     while (!gStopSignal) {
       const long long now = monotonicUs();
       if (!writeDue(now)) return 1;
-      flushRxLogIfIdle(now);
+      traffic_.lineAt(now);
 
       long long waitUs = -1;
       if (!out_.empty()) waitUs = std::max(0LL, dueUs(out_.front()) - now);
-      if (!rxLog_.empty()) {
-        const long long idle = std::max(0LL, rxLastUs_ + idleUs_ - now);
+      if (const long long printAt = traffic_.printDueUs(); printAt >= 0) {
+        const long long idle = std::max(0LL, printAt - now);
         waitUs = waitUs < 0 ? idle : std::min(waitUs, idle);
       }
       if (hungUp_) waitUs = waitUs < 0 ? 50000 : std::min(waitUs, 50000LL);
@@ -205,9 +205,7 @@ class Server {
   // The end of a run, by a signal or because the port went away: what was
   // heard and each device's tally are logged either way.
   int stop(int rc) {
-    flushRxLog();
-    logTallies();
-    log("stopped");
+    traffic_.stop();
     return rc;
   }
 
@@ -272,80 +270,12 @@ class Server {
     // From a pty the bytes come at once: let them take their time on the
     // line now. From a real port they already did.
     const long long startUs = e_.pty ? now : now - charactersTimeUs(chunk.size(), baud_);
-    rxLog_.insert(rxLog_.end(), chunk.begin(), chunk.end());
-    rxLastUs_ = now;
-    if (rxLog_.size() == chunk.size()) rxFirstUs_ = startUs;
     Transmission t = line_.transmit(chunk, startUs, baud_, options_.config.framing.bitsPerCharacter());
-    if (!t.replies.empty()) {
-      rxPage_ = bus_.device(t.replies.front().source).page();
-      flushRxLog();
-    }
-    for (const PlacedReply& r : t.replies) {
-      if (options_.trace) {
-        const std::string page = bus_.device(r.source).page();
-        traceLine(r.startUs, "TX", page, r.reply.bytes);
-        if (r.reply.repeatGapMs >= 0) {
-          const long long again = r.startUs +
-                                  singleCopyDurationUs(r.reply, baud_, options_.config.framing.bitsPerCharacter()) +
-                                  r.reply.repeatGapMs * 1000LL;
-          traceLine(again, "TX", page, r.reply.bytes);
-        }
-        continue;
-      }
-      const long long afterMs = (r.startUs - t.requestEndUs) / 1000;
-      std::string line = "answer " + r.reply.from + " +" + std::to_string(afterMs) + "ms " + hexLine(r.reply.bytes);
-      if (r.reply.repeatGapMs >= 0) line += " (sent again " + std::to_string(r.reply.repeatGapMs) + "ms after)";
-      log(line);
-    }
+    traffic_.heard(chunk, startUs, now, t);
     std::vector<LineByte> merged(out_.begin(), out_.end());
     merged.insert(merged.end(), t.bytes.begin(), t.bytes.end());
     std::stable_sort(merged.begin(), merged.end(), [](const LineByte& a, const LineByte& b) { return a.atUs < b.atUs; });
     out_.assign(merged.begin(), merged.end());
-  }
-
-  void flushRxLogIfIdle(long long now) {
-    if (!rxLog_.empty() && now - rxLastUs_ >= idleUs_) flushRxLog();
-  }
-
-  void flushRxLog() {
-    if (rxLog_.empty()) return;
-    if (options_.trace) {
-      traceLine(rxFirstUs_, "RX", rxPage_.empty() ? pageThatHeard() : rxPage_, rxLog_);
-    } else {
-      log("request " + hexLine(rxLog_));
-    }
-    rxLog_.clear();
-    rxPage_.clear();
-    noteRequestsHeard();
-  }
-
-  // The page of a request nobody answered: the device that took it in.
-  std::string pageThatHeard() {
-    for (std::size_t i = 0; i < bus_.size() && i < requestsHeard_.size(); ++i) {
-      if (bus_.device(i).tally().requests != requestsHeard_[i]) return bus_.device(i).page();
-    }
-    return "-";
-  }
-  void noteRequestsHeard() {
-    requestsHeard_.resize(bus_.size());
-    for (std::size_t i = 0; i < bus_.size(); ++i) requestsHeard_[i] = bus_.device(i).tally().requests;
-  }
-
-  void traceLine(long long monoUs, const char* direction, const std::string& page, const Bytes& bytes) {
-    if (options_.quiet) return;
-    std::printf("%s %s %s %s\n", stamp(monoUs).c_str(), direction, page.c_str(), hexLine(bytes).c_str());
-    std::fflush(stdout);
-  }
-
-  // What each device did, for a soak to compare with the station's counters.
-  void logTallies() {
-    for (const std::string& line : tallyLines(bus_)) log(line);
-  }
-
-  void log(const std::string& text) {
-    if (options_.quiet && text.rfind("stopped", 0) != 0 && text.rfind("tally ", 0) != 0) return;
-    std::printf("%s %s\n", stamp().c_str(), text.c_str());
-    std::fflush(stdout);
   }
 
   const RunnerOptions& options_;
@@ -353,14 +283,9 @@ class Server {
   MeterBus bus_;
   SimLine line_;
   int baud_;
+  TrafficLog traffic_;
   long long charUs_ = 0;
-  long long idleUs_ = 0;
   std::deque<LineByte> out_;
-  Bytes rxLog_;
-  long long rxLastUs_ = 0;
-  long long rxFirstUs_ = 0;
-  std::string rxPage_;
-  std::vector<int> requestsHeard_;
   bool blocked_ = false;
   bool hungUp_ = false;
 };
@@ -397,6 +322,7 @@ int runSimulator(const RunnerOptions& options) {
     Server server(options, endpoint);
     std::printf("port: %s\n", endpoint.path.c_str());
     std::fflush(stdout);
+    server.start();
     rc = server.run(waitMask);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmora-sim: %s\n", e.what());

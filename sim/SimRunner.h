@@ -13,8 +13,7 @@ struct RunnerOptions {
   SimConfig config;
   bool quiet = false;  // no traffic lines: only the port line and, at the end, the tallies
   // The traffic in the station's line-trace format, from the simulator's
-  // side: "YYYY-MM-DD HH:MM:SS.mmm RX page hex" for what it heard, "... TX
-  // page hex" for what it sent, timed when the bytes left.
+  // side, with the outcome it made (sim/TrafficLog.h).
   bool trace = false;
 };
 

@@ -3,7 +3,8 @@
 // named. The port is read without waiting and the loop sleeps a millisecond
 // when nothing is due, which keeps the answers' turnaround within a few
 // milliseconds of the line's. Ctrl+C, Ctrl+Break and closing the console
-// stop it as the signals do on Linux.
+// stop it as the signals do on Linux. What it prints of the traffic (the
+// log lines, or --trace's) is the Linux runner's (sim/TrafficLog.h).
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "sim/LineTiming.h"
 #include "sim/SimRunner.h"
+#include "sim/TrafficLog.h"
 
 namespace velmora::sim {
 
@@ -37,18 +39,26 @@ long long monotonicUs() {
   return now.QuadPart / frequency * 1000000LL + now.QuadPart % frequency * 1000000LL / frequency;
 }
 
-std::string stamp() {
+// The local time of a moment on the monotonic clock (now when none is
+// given), to the millisecond.
+std::string stamp(long long monoUs = -1) {
+  FILETIME utc;
+  GetSystemTimeAsFileTime(&utc);
+  if (monoUs >= 0) {
+    ULARGE_INTEGER at;
+    at.LowPart = utc.dwLowDateTime;
+    at.HighPart = utc.dwHighDateTime;
+    at.QuadPart += (monoUs - monotonicUs()) * 10;  // 100 ns steps
+    utc.dwLowDateTime = at.LowPart;
+    utc.dwHighDateTime = at.HighPart;
+  }
+  FILETIME local;
   SYSTEMTIME t;
-  GetLocalTime(&t);
+  FileTimeToLocalFileTime(&utc, &local);
+  FileTimeToSystemTime(&local, &t);
   char text[40];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond, t.wMilliseconds);
-  return text;
-}
-
-std::string hexLine(const Bytes& bytes) {
-  std::string text = hexText(bytes);
-  if (!text.empty()) text.pop_back();
   return text;
 }
 
@@ -93,12 +103,18 @@ HANDLE openPort(const std::string& name, const SimConfig& config) {
 class Server {
  public:
   Server(const RunnerOptions& options, HANDLE port)
-      : options_(options), port_(port), line_(bus_, options.config.line), baud_(options.config.baud) {
+      : options_(options),
+        port_(port),
+        line_(bus_, options.config.line),
+        baud_(options.config.baud),
+        traffic_(bus_, TrafficLog::optionsOf(options), stamp, TrafficLog::toStandardOutput) {
     populateBus(bus_, options.config);
     bus_.lineFraming = options.config.framing;
     charUs_ = charactersTimeUs(1, baud_, options.config.framing.bitsPerCharacter());
-    idleUs_ = charactersTimeUs(7, baud_) / 2;
   }
+
+  // After the port's line.
+  void start() { traffic_.start(); }
 
   int run() {
     while (!gStop) {
@@ -106,7 +122,7 @@ class Server {
       if (!writeDue(now)) return stop(1);
       const int heardNow = readAvailable();
       if (heardNow < 0 || !stillThere(now)) return stop(1);
-      if (!rxLog_.empty() && now - rxLastUs_ >= idleUs_) flushRxLog();
+      traffic_.lineAt(now);
       if (heardNow == 0) Sleep(1);
     }
     return stop(0);
@@ -116,9 +132,7 @@ class Server {
   // The end of a run, by a stop or because the port went away: what was
   // heard and each device's tally are logged either way.
   int stop(int rc) {
-    flushRxLog();
-    for (const std::string& line : tallyLines(bus_)) log(line);
-    log("stopped");
+    traffic_.stop();
     return rc;
   }
 
@@ -166,30 +180,12 @@ class Server {
     const long long now = monotonicUs();
     // From a real port the bytes already took their time on the line.
     const long long startUs = now - charactersTimeUs(chunk.size(), baud_, options_.config.framing.bitsPerCharacter());
-    rxLog_.insert(rxLog_.end(), chunk.begin(), chunk.end());
-    rxLastUs_ = now;
     Transmission t = line_.transmit(chunk, startUs, baud_, options_.config.framing.bitsPerCharacter());
-    if (!t.replies.empty()) flushRxLog();
-    for (const PlacedReply& r : t.replies) {
-      const long long afterMs = (r.startUs - t.requestEndUs) / 1000;
-      log("answer " + r.reply.from + " +" + std::to_string(afterMs) + "ms " + hexLine(r.reply.bytes));
-    }
+    traffic_.heard(chunk, startUs, now, t);
     std::vector<LineByte> merged(out_.begin(), out_.end());
     merged.insert(merged.end(), t.bytes.begin(), t.bytes.end());
     std::stable_sort(merged.begin(), merged.end(), [](const LineByte& a, const LineByte& b) { return a.atUs < b.atUs; });
     out_.assign(merged.begin(), merged.end());
-  }
-
-  void flushRxLog() {
-    if (rxLog_.empty()) return;
-    log("request " + hexLine(rxLog_));
-    rxLog_.clear();
-  }
-
-  void log(const std::string& text) {
-    if (options_.quiet && text.rfind("stopped", 0) != 0 && text.rfind("tally ", 0) != 0) return;
-    std::printf("%s %s\n", stamp().c_str(), text.c_str());
-    std::fflush(stdout);
   }
 
   const RunnerOptions& options_;
@@ -197,11 +193,9 @@ class Server {
   MeterBus bus_;
   SimLine line_;
   int baud_;
+  TrafficLog traffic_;
   long long charUs_ = 0;
-  long long idleUs_ = 0;
   std::deque<LineByte> out_;
-  Bytes rxLog_;
-  long long rxLastUs_ = 0;
   long long checkedUs_ = 0;
 };
 
@@ -222,6 +216,7 @@ int runSimulator(const RunnerOptions& options) {
     Server server(options, port);
     std::printf("port: %s\n", options.device.c_str());
     std::fflush(stdout);
+    server.start();
     rc = server.run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmora-sim: %s\n", e.what());

@@ -36,7 +36,9 @@ const char* const kUsage =
     "A node DEVICE takes open, nobroadcast and the fault keys. A FILE holds one\n"
     "\"meter DEVICE\" or \"node DEVICE\" per line and line settings such as baud=9600.\n"
     "--trace prints the traffic as the station's line trace does (time, RX or TX from the\n"
-    "simulator's side, the page, the bytes).\n"
+    "simulator's side, the page, the bytes, the outcome it made: answered, the fault it\n"
+    "applied as late, corrupt, duplicate or noise, silent, unanswered, unaddressed), after a\n"
+    "heading \"# velmora-sim VERSION\".\n"
     "On stop, each device's tally: requests it heard, answers it sent, good answers\n"
     "(neither late nor corrupted), and what it was asked (read 2, set address 1, ...).\n";
 

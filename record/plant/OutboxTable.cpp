@@ -1,5 +1,6 @@
 #include "record/plant/OutboxTable.h"
 
+#include "record/MeterTestRecord.h"
 #include "record/RecordDatabase.h"
 
 namespace velmora {
@@ -27,6 +28,56 @@ const OutboxTable& recordsOutboxTable() {
   return table;
 }
 
-std::vector<OutboxTable> plantOutboxTables() { return {recordsOutboxTable()}; }
+const OutboxTable& meterTestsOutboxTable() {
+  static const OutboxTable table = [] {
+    OutboxTable t;
+    t.source = kMeterTestsSource;
+    t.server = "velmora_meter_tests";
+    t.columns = {{"test_id", "text"},        {"station_id", "text"},     {"plan_name", "text"},
+                 {"plan_hash", "text"},      {"page", "text"},           {"meter", "text"},
+                 {"rig_position", "integer"}, {"start_utc", "timestamptz"}, {"utc_offset_min", "integer"},
+                 {"start_local", "text"},    {"end_local", "text"},      {"verdict", "text"},
+                 {"failing_step", "text"},   {"failing_value", "text"},  {"retest", "boolean"},
+                 {"station_version", "text"}};
+    t.serverIndexes =
+        "CREATE INDEX IF NOT EXISTS velmora_meter_tests_test ON velmora_meter_tests(test_id);"
+        "CREATE INDEX IF NOT EXISTS velmora_meter_tests_station ON velmora_meter_tests(station_id, start_local);"
+        "CREATE INDEX IF NOT EXISTS velmora_meter_tests_meter ON velmora_meter_tests(meter, start_local);";
+    // A test goes once its verdict is known. One without a verdict that a
+    // later test follows will never get one (the station stopped in it):
+    // it goes as it is, so that it holds back nothing.
+    t.ready = "r.verdict <> '' OR EXISTS (SELECT 1 FROM meter_tests l WHERE l.seq > r.seq)";
+    return t;
+  }();
+  return table;
+}
+
+const OutboxTable& meterChecksOutboxTable() {
+  static const OutboxTable table = [] {
+    OutboxTable t;
+    t.source = kMeterChecksSource;
+    t.server = "velmora_meter_checks";
+    t.columns = {{"test_id", "text"}, {"step", "integer"}, {"step_name", "text"}, {"control", "text"},
+                 {"value", "text"},   {"limits", "text"},  {"outcome", "text"}};
+    t.serverIndexes = "CREATE INDEX IF NOT EXISTS velmora_meter_checks_test ON velmora_meter_checks(test_id, seq);";
+    // A check goes after its test has gone (to the server, or set aside),
+    // so that the server does not hold a test's checks before the test,
+    // however the checks were written. Checks whose test was never written (the
+    // station stopped in it) go once a later test's checks follow them.
+    t.ready =
+        "EXISTS (SELECT 1 FROM meter_tests t WHERE t.test_id = r.test_id AND t.seq <= (SELECT COALESCE(MAX(sent_upto), 0)"
+        " FROM outbox_mark WHERE server = ?1 AND source = 'meter_tests'))"
+        " OR (NOT EXISTS (SELECT 1 FROM meter_tests t WHERE t.test_id = r.test_id)"
+        " AND EXISTS (SELECT 1 FROM meter_checks l WHERE l.seq > r.seq AND l.test_id <> r.test_id))";
+    return t;
+  }();
+  return table;
+}
+
+// The tests after the records, their checks after the tests: a test's
+// checks go in the same pass as the test.
+std::vector<OutboxTable> plantOutboxTables() {
+  return {recordsOutboxTable(), meterTestsOutboxTable(), meterChecksOutboxTable()};
+}
 
 }  // namespace velmora

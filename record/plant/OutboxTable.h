@@ -28,10 +28,18 @@ struct OutboxTable {
   // and a file sending a row that is one of them takes it over instead of
   // storing it again.
   bool hasLegacyRows = false;
+  // A row that is not complete yet (an SQL condition on the local row r;
+  // ?1 is the server's name of the marks): it and every row after it wait,
+  // so that the mark never passes a row that will still change. Empty:
+  // every row is ready when it is committed.
+  std::string ready;
 };
 
 // The production record's own rows.
 const OutboxTable& recordsOutboxTable();
+// The meter tests and their checks (record/MeterTestRecord.h).
+const OutboxTable& meterTestsOutboxTable();
+const OutboxTable& meterChecksOutboxTable();
 // Every table the outbox sends, in order.
 std::vector<OutboxTable> plantOutboxTables();
 

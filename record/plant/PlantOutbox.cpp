@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 #include "record/RecordDatabase.h"
 #include "record/RecordText.h"
+#include "record/SqlStatement.h"
 #include "record/plant/ServerLink.h"
 #include "record/plant/ServerText.h"
 
@@ -23,57 +24,26 @@ namespace velmora {
 
 namespace {
 
-// A statement on the outbox's own connection to the local file.
-class Local {
- public:
-  Local(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) fail();
-  }
-  ~Local() { sqlite3_finalize(s_); }
-  Local(const Local&) = delete;
-  Local& operator=(const Local&) = delete;
-  Local& bind(int i, const std::string& v) {
-    if (sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK) fail();
-    return *this;
-  }
-  Local& bind(int i, std::int64_t v) {
-    if (sqlite3_bind_int64(s_, i, v) != SQLITE_OK) fail();
-    return *this;
-  }
-  bool step() {
-    const int rc = sqlite3_step(s_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail();
-    return false;
-  }
-  std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
-  // As the server reads it: UTF-8 text, bytea's hex form for a BLOB.
-  std::string serverText(int col, bool bytes) {
-    if (bytes) {
-      static const char digits[] = "0123456789abcdef";
-      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s_, col));
-      const int n = sqlite3_column_bytes(s_, col);
-      std::string t = "\\x";
-      for (int i = 0; i < n; ++i) {
-        t += digits[p[i] >> 4];
-        t += digits[p[i] & 15];
-      }
-      return t;
+// A local column as the server reads it: UTF-8 text, bytea's hex form for
+// a BLOB.
+std::string serverText(SqlStatement& s, int col, bool bytes) {
+  if (bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string t = "\\x";
+    for (const std::uint8_t b : s.blob(col)) {
+      t += digits[b >> 4];
+      t += digits[b & 15];
     }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    // A file written before every text was made UTF-8 may hold others.
-    return p ? recordText(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col)))) : std::string();
+    return t;
   }
-
- private:
-  [[noreturn]] void fail() { throw RecordError(std::string("record: ") + sqlite3_errmsg(db_)); }
-  sqlite3* db_;
-  sqlite3_stmt* s_ = nullptr;
-};
+  // A file written before every text was made UTF-8 may hold others.
+  return recordText(s.text(col));
+}
 
 struct Row {
   std::int64_t seq = 0;
   bool aside = false;  // set aside before: never sent again
+  bool ready = true;   // complete: OutboxTable::ready
   std::vector<std::string> values;
 };
 
@@ -190,6 +160,9 @@ struct PlantOutbox::Core {
   bool pause(int ms);
 
   enum class Step { Idle, More, Retry, Stop };
+  // The local file: opened, and whether another has taken its name.
+  void open();
+  bool swapped() const;
   Step cycle();
   bool prepareServer();
   bool check(std::size_t t);
@@ -206,6 +179,10 @@ struct PlantOutbox::Core {
   void report(const std::string& line) {
     if (report_) report_(line);
   }
+  void marked(const std::string& source, std::int64_t seq) {
+    std::lock_guard lock(marksMutex_);
+    marks_[source] = seq;
+  }
   std::string statement(std::size_t t, const char* what) const { return "velmora_" + std::to_string(t) + what; }
 
   const std::string path_, server_, key_, station_;
@@ -217,10 +194,17 @@ struct PlantOutbox::Core {
   std::unique_ptr<ServerLink> link_;
   std::unique_ptr<RecordDatabase> db_;
   std::string fileId_;
+  // The file db_ reads, as the system names it: the station sets a file
+  // found unusable aside under another name and makes a new one under
+  // path_, and the outbox then sends what the old one still holds and
+  // takes the new one.
+  struct stat opened_{};
+  bool oldFile_ = false;
   std::string lastProblem_;  // told already; cleared by a good cycle
 
   std::atomic<bool> stopping_{false}, unreachable_{false};
-  std::atomic<std::int64_t> sentUpTo_{0};
+  std::mutex marksMutex_;
+  std::map<std::string, std::int64_t> marks_;  // per table, as in the file
   std::atomic<std::uint64_t> sent_{0}, resent_{0}, aside_{0};
   std::mutex noticesMutex_;
   std::vector<OutboxNotice> notices_;
@@ -272,7 +256,7 @@ std::string PlantOutbox::Core::rowName(std::size_t t, std::int64_t seq) const {
 }
 
 void PlantOutbox::Core::setAside(std::size_t t, const Row& row, const std::string& reason) {
-  Local(db_->handle(), "INSERT OR REPLACE INTO outbox_aside(server, source, seq, reason) VALUES(?, ?, ?, ?)")
+  SqlStatement(db_->handle(), "INSERT OR REPLACE INTO outbox_aside(server, source, seq, reason) VALUES(?, ?, ?, ?)")
       .bind(1, key_)
       .bind(2, tables_[t].source)
       .bind(3, row.seq)
@@ -286,17 +270,19 @@ std::vector<Row> PlantOutbox::Core::localRows(std::size_t t, const std::string& 
   const OutboxTable& table = tables_[t];
   std::string cols;
   for (const OutboxColumn& c : table.columns) cols += ", r." + c.name;
-  Local s(db_->handle(), "SELECT r.seq, a.seq IS NOT NULL" + cols + " FROM " + table.source +
-                             " r LEFT JOIN outbox_aside a ON a.server = ? AND a.source = ? AND a.seq = r.seq WHERE " +
-                             where + " ORDER BY r.seq LIMIT ?");
+  const std::string ready = table.ready.empty() ? "1" : "(" + table.ready + ")";
+  SqlStatement s(db_->handle(), "SELECT r.seq, a.seq IS NOT NULL, " + ready + cols + " FROM " + table.source +
+                                    " r LEFT JOIN outbox_aside a ON a.server = ?1 AND a.source = ?2 AND a.seq = r.seq"
+                                    " WHERE " + where + " ORDER BY r.seq LIMIT ?5");
   s.bind(1, key_).bind(2, table.source).bind(3, a).bind(4, b).bind(5, static_cast<std::int64_t>(limit));
   std::vector<Row> rows;
   while (s.step()) {
     Row r;
     r.seq = s.integer(0);
     r.aside = s.integer(1) != 0;
+    r.ready = s.integer(2) != 0;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      r.values.push_back(s.serverText(static_cast<int>(i) + 2, table.columns[i].bytes));
+      r.values.push_back(serverText(s, static_cast<int>(i) + 3, table.columns[i].bytes));
     }
     rows.push_back(std::move(r));
   }
@@ -333,7 +319,7 @@ bool PlantOutbox::Core::check(std::size_t t) {
   }
   std::map<std::int64_t, std::int64_t> onServer;
   for (int i = 0; i < counted.rows(); ++i) onServer[std::stoll(counted.value(i, 0))] = std::stoll(counted.value(i, 1));
-  Local local(db_->handle(), "SELECT seq / ?, COUNT(*) FROM " + table.source +
+  SqlStatement local(db_->handle(), "SELECT seq / ?, COUNT(*) FROM " + table.source +
                                  " WHERE seq <= ? AND seq NOT IN (SELECT seq FROM outbox_aside"
                                  " WHERE server = ? AND source = ?) GROUP BY 1");
   local.bind(1, block).bind(2, mark).bind(3, key_).bind(4, table.source);
@@ -360,7 +346,7 @@ bool PlantOutbox::Core::check(std::size_t t) {
     std::set<std::int64_t> there;
     for (int i = 0; i < present.rows(); ++i) there.insert(std::stoll(present.value(i, 0)));
     std::vector<Row> rows;
-    for (Row& r : localRows(t, "r.seq >= ? AND r.seq <= ?", from, to, timing_.block)) {
+    for (Row& r : localRows(t, "r.seq >= ?3 AND r.seq <= ?4", from, to, timing_.block)) {
       if (!r.aside && !there.count(r.seq)) rows.push_back(std::move(r));
     }
     for (std::size_t i = 0; i < rows.size(); i += static_cast<std::size_t>(timing_.batch)) {
@@ -441,12 +427,23 @@ bool PlantOutbox::Core::store(std::size_t t, const std::vector<Row>& rows, bool 
   }
 }
 
+bool PlantOutbox::Core::swapped() const {
+  struct stat now {};
+  if (::stat(path_.c_str(), &now) != 0) return false;  // not made again yet
+  return now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino;
+}
+
+void PlantOutbox::Core::open() {
+  db_ = std::make_unique<RecordDatabase>(path_);
+  if (::stat(path_.c_str(), &opened_) != 0) opened_ = {};
+  oldFile_ = false;
+  fileId_ = db_->fileId();
+  for (const OutboxTable& t : tables_) marked(t.source, db_->sentUpTo(key_, t.source));
+}
+
 PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
-  if (!db_) {
-    db_ = std::make_unique<RecordDatabase>(path_);
-    fileId_ = db_->fileId();
-    sentUpTo_ = db_->sentUpTo(key_);
-  }
+  if (!db_) open();
+  if (!oldFile_ && swapped()) oldFile_ = true;
   if (!link_->connected()) {
     const ServerReply r = link_->connect(server_, station_);
     if (!r.ok()) {
@@ -462,17 +459,29 @@ PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
   for (std::size_t t = 0; t < tables_.size(); ++t) {
     const OutboxTable& table = tables_[t];
     const std::int64_t mark = db_->sentUpTo(key_, table.source);
-    const std::vector<Row> rows = localRows(t, "r.seq > ? AND r.seq <= ?", mark, INT64_MAX, timing_.batch);
+    std::vector<Row> rows = localRows(t, "r.seq > ?3 AND r.seq <= ?4", mark, INT64_MAX, timing_.batch);
+    const bool full = static_cast<int>(rows.size()) == timing_.batch;
+    // A row still being written holds back itself and what follows; in a
+    // file set aside nothing is written any more, and every row goes.
+    const auto waiting =
+        oldFile_ ? rows.end() : std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !r.ready; });
+    const bool held = waiting != rows.end();
+    rows.erase(waiting, rows.end());
     if (rows.empty()) continue;
     if (!store(t, rows, false)) return stopping_ ? Step::Stop : Step::Retry;
     // The server has them: a failure from here on sends them again, and
     // the key keeps them once.
     db_->setSentUpTo(key_, rows.back().seq, table.source);
-    if (table.source == RecordDatabase::kRecordsSource) sentUpTo_ = rows.back().seq;
-    if (static_cast<int>(rows.size()) == timing_.batch) more = true;
+    marked(table.source, rows.back().seq);
+    if (full && !held) more = true;
   }
   unreachable_ = false;
   lastProblem_.clear();
+  if (oldFile_ && !more) {
+    // The old file is sent: on to the new one at once.
+    open();
+    return Step::More;
+  }
   return more ? Step::More : Step::Idle;
 }
 
@@ -484,11 +493,16 @@ void PlantOutbox::Core::run() {
       if (s == Step::Stop) break;
       waitMs = s == Step::More ? 0 : s == Step::Idle ? timing_.pollMs : timing_.retryMs;
     } catch (const RecordError& e) {
-      // The local file: opened again next time.
+      // The local file: opened again next time. A file set aside that
+      // cannot be read is left with what it still holds: the new one goes on.
       link_->close();
+      const bool old = oldFile_;
       db_.reset();
-      if (lastProblem_ != e.what()) report(lastProblem_ = e.what());
-      waitMs = timing_.retryMs;
+      oldFile_ = false;
+      std::string why = e.what();
+      if (old) why = std::string(kRecordOldFileUnsent) + "（" + why + "）";
+      if (lastProblem_ != why) report(lastProblem_ = why);
+      waitMs = old ? 0 : timing_.retryMs;
     }
   }
   link_->close();
@@ -516,7 +530,12 @@ PlantOutbox::~PlantOutbox() {
 }
 
 bool PlantOutbox::unreachable() const { return core_->unreachable_.load(); }
-std::int64_t PlantOutbox::sentUpTo() const { return core_->sentUpTo_.load(); }
+std::int64_t PlantOutbox::sentUpTo() const { return sentUpTo(RecordDatabase::kRecordsSource); }
+std::int64_t PlantOutbox::sentUpTo(const std::string& source) const {
+  std::lock_guard lock(core_->marksMutex_);
+  const auto it = core_->marks_.find(source);
+  return it == core_->marks_.end() ? 0 : it->second;
+}
 std::uint64_t PlantOutbox::sent() const { return core_->sent_.load(); }
 std::uint64_t PlantOutbox::resent() const { return core_->resent_.load(); }
 std::uint64_t PlantOutbox::setAside() const { return core_->aside_.load(); }

@@ -47,6 +47,8 @@ class PlantOutbox : public RecordOutbox {
   std::vector<OutboxNotice> takeNotices() override;
   // The last local record the server has (or that was set aside).
   std::int64_t sentUpTo() const;
+  // The same for a table of rows (OutboxTable::source).
+  std::int64_t sentUpTo(const std::string& source) const;
   std::uint64_t sent() const;     // rows stored by the server, in this run
   std::uint64_t resent() const;   // of those, rows the check found missing
   std::uint64_t setAside() const;

@@ -49,7 +49,7 @@ TEST_F(CliAgainstSim, AListPassWithASilentMeterIsRecordedAndExported) {
                               "click:btnReadMeter", "wait:200", "show:record.last"});
   ASSERT_EQ(pass.status, 0) << pass.out;
   const auto last = fieldsOf(pass.value("record.last"));
-  ASSERT_EQ(last.size(), 17u) << pass.out;
+  ASSERT_EQ(last.size(), 18u) << pass.out;
   EXPECT_EQ(last[0], "2");
   EXPECT_EQ(last[7], "btnReadMeter");
   EXPECT_EQ(last[8], "manual");
@@ -70,7 +70,7 @@ TEST_F(CliAgainstSim, AListPassWithASilentMeterIsRecordedAndExported) {
   ASSERT_EQ(s.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(s.substr(3, s.find("\r\n") - 3), "seq,station_id,time_utc,utc_offset_min,local_time,page,protocol,command,mode,"
                                              "list_entry,address_sent,address_answered,outcome,values,request,answer,"
-                                             "duration_ms");
+                                             "duration_ms,meter_test");
   EXPECT_NE(s.find(",\"=\"\"00000001\"\"\",\"=\"\"00000001\"\"\",answered,"), std::string::npos) << s;
 
   const CliResult failed = runner({"export", "--record", file, "--from", today(), "--to", today(), "--outcome",

@@ -1,12 +1,15 @@
 // The station's line trace and velmora-sim's own trace of the same line,
 // laid side by side: every frame the station wrote is one the simulator
 // heard, every frame the simulator sent is one the station read, in the same
-// order, with the same page and bytes.
+// order, with the same page and bytes, and each side's outcome is the other
+// side's view of the same exchange.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "platform/Version.h"
 #include "tests/e2e/CliFixture.h"
 
 namespace velmora::sim::test {
@@ -16,12 +19,14 @@ struct TraceLine {
   std::string time, direction, page, hex, outcome;
 };
 
-// "YYYY-MM-DD HH:MM:SS.mmm TX|RX page hex [outcome]"; other lines (the
-// simulator's port, tally and stop lines) are left out.
+// "YYYY-MM-DD HH:MM:SS.mmm TX|RX page hex outcome"; comment lines (the
+// program and version heading a trace) and the simulator's port, tally and
+// stop lines are left out.
 std::vector<TraceLine> traceLines(const std::string& text) {
   std::vector<TraceLine> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#", 0) == 0) continue;
     std::istringstream words(line);
     std::string day, clock, direction, page;
     if (!(words >> day >> clock >> direction >> page) || (direction != "TX" && direction != "RX")) continue;
@@ -48,7 +53,8 @@ TEST_F(CliAgainstSim, TheTraceOfAnAutomaticPassLinesUpWithTheSimulatorsFrameForF
   firstSteps = {"--trace", trace};
   CliResult r = cli(steps);
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::vector<TraceLine> sim = traceLines(simLog());
+  const std::string simLines = simLog();
+  const std::vector<TraceLine> sim = traceLines(simLines);
   std::ifstream in(trace, std::ios::binary);
   ASSERT_TRUE(in) << trace;
   std::ostringstream text;
@@ -57,6 +63,13 @@ TEST_F(CliAgainstSim, TheTraceOfAnAutomaticPassLinesUpWithTheSimulatorsFrameForF
 
   ASSERT_GE(station.size(), 5u) << text.str();
   ASSERT_EQ(station.size(), sim.size()) << text.str() << "\n---\n" << sim.size();
+  // Both files name the program and version that wrote them.
+  const std::string version(stationVersion());
+  EXPECT_EQ(text.str().rfind("# velmora-cli " + version + "\n", 0), 0u) << text.str();
+  EXPECT_NE(simLines.find("\n# velmora-sim " + version + "\n"), std::string::npos) << simLines;
+  // What the station counted answered the simulator answered; what timed
+  // out it stayed silent to, as told.
+  const std::map<std::string, std::string> simSaw{{"answered", "answered"}, {"timeout", "silent"}};
   int answered = 0, timedOut = 0;
   for (std::size_t i = 0; i < station.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i + 1));
@@ -64,6 +77,8 @@ TEST_F(CliAgainstSim, TheTraceOfAnAutomaticPassLinesUpWithTheSimulatorsFrameForF
     EXPECT_EQ(station[i].page, "ts645");
     EXPECT_EQ(sim[i].page, "ts645");
     EXPECT_EQ(station[i].hex, sim[i].hex);
+    ASSERT_TRUE(simSaw.count(station[i].outcome)) << station[i].outcome;
+    EXPECT_EQ(sim[i].outcome, simSaw.at(station[i].outcome));
     EXPECT_EQ(station[i].time.size(), 23u) << station[i].time;
     if (i > 0) {
       EXPECT_LE(station[i - 1].time, station[i].time);

@@ -9,35 +9,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/sim/ChildProcess.h"
+#include "tests/e2e/CliFixture.h"
 
 namespace velmora::sim::test {
 namespace {
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  // Every value of the output lines "name=...", in order.
-  std::vector<std::string> values(const std::string& name) const {
-    std::vector<std::string> all;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind(name + "=", 0) == 0) all.push_back(line.substr(name.size() + 1));
-    }
-    return all;
-  }
-  // The last value of name, or "<missing>".
-  std::string value(const std::string& name) const {
-    const auto all = values(name);
-    return all.empty() ? "<missing>" : all.back();
-  }
-};
 
 class MbusOnPty : public ::testing::Test {
  protected:
@@ -90,11 +71,10 @@ class MbusOnPty : public ::testing::Test {
     return lines;
   }
 
-  std::string historyText(const CliResult& r) {
-    std::ifstream history(r.value("@HistoryDir") + r.value("@HistoryFileName"), std::ios::binary);
-    std::ostringstream text;
-    text << history.rdbuf();
-    return text.str();
+  // The history file the run's show:@HistoryDir and show:@HistoryFileName name.
+  static std::string historyText(const CliResult& r) {
+    std::ifstream in(r.value("@HistoryDir") + r.value("@HistoryFileName"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   std::string home;
@@ -135,9 +115,9 @@ TEST_F(MbusOnPty, ABusSearchNarrowsTwoCollidingMetersAndFindsBothThenOneIsReadBy
                            "edMBUSSecondary=15555555", "click:btnReadMBUS", "show:lblTxztMBUS", "show:edMBUSIdent",
                            "show:lblMBUSManufacturer", "show:edMBUSVolume"});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.values("lbMBUSFound").front(), "12345678 ELS 版本01 水|15555555 KAM 版本1A 热量（出口）") << r.out;
-  EXPECT_EQ(r.values("lblTxztMBUS").front(), "搜索完成，找到2块表") << r.out;
-  EXPECT_EQ(r.value("lblTxztMBUS"), "读表成功") << r.out;
+  EXPECT_EQ(r.value("lbMBUSFound"), "12345678 ELS 版本01 水|15555555 KAM 版本1A 热量（出口）") << r.out;
+  EXPECT_EQ(r.value("lblTxztMBUS"), "搜索完成，找到2块表") << r.out;
+  EXPECT_EQ(r.values("lblTxztMBUS").back(), "读表成功") << r.out;
   EXPECT_EQ(r.value("edMBUSIdent"), "15555555");
   EXPECT_EQ(r.value("lblMBUSManufacturer"), "KAM");
   EXPECT_EQ(r.value("edMBUSVolume"), "2.250 m³");
@@ -162,9 +142,9 @@ TEST_F(MbusOnPty, SettingThePrimaryAddressMovesTheMeterAndWritesItsHistoryLine) 
   const CliResult again = cli({"edMBUSAddr=9", "click:btnReadMBUS", "show:lblTxztMBUS", "show:edMBUSIdent",
                                "edMBUSAddr=5", "click:btnReadMBUS", "show:lblTxztMBUS"});
   ASSERT_EQ(again.status, 0) << again.out;
-  EXPECT_EQ(again.values("lblTxztMBUS").front(), "读表成功") << again.out;
+  EXPECT_EQ(again.value("lblTxztMBUS"), "读表成功") << again.out;
   EXPECT_EQ(again.value("edMBUSIdent"), "87654321");
-  EXPECT_NE(again.value("lblTxztMBUS"), "读表成功") << again.out;
+  EXPECT_NE(again.values("lblTxztMBUS").back(), "读表成功") << again.out;
   const std::vector<std::string> heard = lineLog("heard");
   // SND_UD to 5 with CI 51H and the record 01H 7AH 09H.
   EXPECT_NE(std::find(heard.begin(), heard.end(), "68 06 06 68 53 05 51 01 7A 09 2D 16"), heard.end());

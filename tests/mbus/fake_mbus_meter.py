@@ -268,7 +268,10 @@ def main():
                 continue
             line = answers[0] if len(answers) == 1 else collide(answers)
             print(("sent " if len(answers) == 1 else "collision ") + line.hex(" ").upper(), flush=True)
-            time.sleep(0.02)  # the meters' turnaround, 48 bit times at 2400 baud
+            # A pty hands the request over at once; on the line it ends its
+            # wire time and a silence of 3.5 characters later, and the meters
+            # answer after their turnaround (48 bit times at 2400 baud).
+            time.sleep((len(frame) + 3.5) * char_seconds + 0.02)
             due = time.monotonic()
             for byte in line:
                 due += char_seconds

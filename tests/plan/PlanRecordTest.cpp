@@ -7,11 +7,14 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "platform/Version.h"
+#include "protocols/internal/InternalControls.h"
 #include "model/FrmMain.h"
 #include "record/MeterTestRecord.h"
 #include "record/ProductionRecord.h"
+#include "record/RecordCsv.h"
 #include "record/RecordDatabase.h"
 #include "station/PlanRunner.h"
 #include "tests/store/TempFolder.h"
@@ -176,4 +179,32 @@ TEST_F(RecordedRig, TheExportWritesOneLinePerTestWithItsChecks) {
   EXPECT_NE(text.find(",fail,read,lblValue=3,0," + std::string(stationVersion()) +
                       ",\"1 read: outcome=answered (answered) pass\n1 read: lblValue=3 (1000 .. 9999) fail\"\r\n"),
             std::string::npos);
+}
+
+// The exchange records' CSV names each exchange's meter test in its last
+// column, so that a spreadsheet joins it to the tests' CSV; an exchange of
+// no test leaves it empty.
+TEST_F(RecordedRig, TheRecordsExportNamesTheMeterTestOfEachExchange) {
+  PlanRunner runner(st.f(), parsePlan(st.f(), kPlan, "plan"));
+  const std::vector<MeterTest> tests = runner.runRig();
+  st.f().ckAssignSelectedMeterList.setChecked(false);
+  internalControls(st.f()).edtAddress.setText(address(3));
+  st.f().click(internalControls(st.f()).btnReadMeter);
+  st.loop.runFor(3000);
+
+  std::ostringstream csv;
+  const long long written = writeRecordCsv(db(), {}, csv);
+  const std::string text = csv.str();
+  std::vector<std::string> lines;
+  for (std::size_t at = 3, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_EQ(static_cast<long long>(lines.size()), written + 1);
+  ASSERT_EQ(lines.front().substr(lines.front().rfind(',') + 1), "meter_test");
+  // Test ids are hex digits: the column is the text after the last comma.
+  std::map<std::string, std::size_t> perTest;
+  for (std::size_t i = 1; i < lines.size(); ++i) ++perTest[lines[i].substr(lines[i].rfind(',') + 1)];
+  std::map<std::string, std::size_t> wanted{{"", 1}};  // the read outside the plan
+  for (const MeterTest& t : tests) wanted[t.id] = meterTestExchanges(db(), t.id).size();
+  EXPECT_EQ(perTest, wanted);
 }

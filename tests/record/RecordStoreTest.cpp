@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -434,6 +435,46 @@ TEST(RecordWriter, CommitsEverythingSubmittedInOrder) {
   EXPECT_EQ(rows.back().addressSent, "20000000");
 }
 
+// The count of records in the file itself, without its journal: what the
+// syncer has copied there after syncing the journal.
+std::int64_t recordsInTheFileAlone(TempFolder& folder, const std::string& path) {
+  const std::string copy = folder / "alone.sqlite";
+  std::filesystem::remove(copy);
+  std::filesystem::copy_file(path, copy);
+  RecordDatabase alone(copy, RecordDatabase::Mode::ReadOnly);
+  return alone.count({});
+}
+
+// The writer's commits are taken to the disk by the syncer's thread, which
+// copies the journal into the file itself once it is large (here: after
+// each commit), and the journal then starts again instead of growing.
+TEST(RecordWriter, WhatItCommitsTheSyncerTakesIntoTheFileItself) {
+  for (const int pages : {1, RecordSyncer::kCheckpointPages}) {
+    SCOPED_TRACE("a checkpoint at " + std::to_string(pages) + " pages");
+    TempFolder folder;
+    const std::string path = folder / "r.sqlite";
+    RecordWriter::Options o;
+    o.checkpointPages = pages;
+    RecordWriter w(std::make_unique<RecordDatabase>(path), o);
+    // Rounds of commits with a pause between (the syncer catches up, as it
+    // does between the records of a pass).
+    const int perRound = pages == 1 ? 20 : 300, rounds = pages == 1 ? 3 : 10;
+    for (int round = 1; round <= rounds; ++round) {
+      for (int i = 0; i < perRound; ++i) {
+        w.submit(recordAt("2026-12-20 08:00:00", std::to_string(10000000 + i), true));
+        if (pages > 1) w.flush();  // each its own commit
+      }
+      w.flushToDisk();
+      if (pages == 1) EXPECT_EQ(recordsInTheFileAlone(folder, path), perRound * round);
+    }
+    EXPECT_GE(w.checkpoints(), 1u);
+    EXPECT_GT(recordsInTheFileAlone(folder, path), 0);
+    // Without the copies, 3000 commits of several pages each would make the
+    // journal several times larger.
+    EXPECT_LT(std::filesystem::file_size(path + "-wal"), 3u * RecordSyncer::kCheckpointPages * 4200u);
+  }
+}
+
 TEST(RecordWriter, AFailedWriteIsCountedAndTheNextOneTriedAgain) {
   TempFolder folder;
   const std::string path = folder / "r.sqlite";
@@ -472,6 +513,7 @@ TEST(RecordWriter, AFileFoundDamagedInUseIsReplacedAndTheBatchKept) {
 
   std::vector<std::string> asked;
   RecordWriter::Options o;
+  o.checkpointPages = 1;
   o.reopen = [&](const std::string& why) {
     asked.push_back(why);
     return std::make_unique<RecordDatabase>(folder / "new.sqlite");
@@ -483,6 +525,9 @@ TEST(RecordWriter, AFileFoundDamagedInUseIsReplacedAndTheBatchKept) {
     EXPECT_EQ(w.lost(), 0u);
     EXPECT_EQ(w.lastSeq(), 1);
     w.submit(recordAt("2026-12-20 09:00:01", "00000002", true));
+    w.flushToDisk();
+    // The syncer follows the new file.
+    EXPECT_EQ(recordsInTheFileAlone(folder, folder / "new.sqlite"), 2);
   }
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].find("malformed"), std::string::npos) << asked[0];
@@ -490,19 +535,33 @@ TEST(RecordWriter, AFileFoundDamagedInUseIsReplacedAndTheBatchKept) {
   EXPECT_EQ(fresh.count({}), 2);
 }
 
-// Asleep after a quiet spell, the writer still takes the next record at
-// once: the record that finds it asleep wakes it.
-TEST(RecordWriter, AsleepItWakesForTheNextRecord) {
-  TempFolder folder;
-  RecordWriter::Options o;
-  o.quietSpellMs = 0;  // asleep as soon as it finds nothing
-  RecordWriter w(std::make_unique<RecordDatabase>(folder / "r.sqlite"), o);
-  for (int i = 1; i <= 100; ++i) {
-    while (!w.asleep()) std::this_thread::yield();
-    w.submit(recordAt("2026-12-20 08:00:00", std::to_string(10000000 + i), true));
-    w.flush();  // would wait for ever if the wake-up were lost
-    ASSERT_EQ(w.lastSeq(), i);
+// The writer asleep (it has written all it was given) within a second:
+// it never waits for more records before it sleeps.
+bool asleepSoon(const RecordWriter& w) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!w.asleep()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
   }
+  return true;
+}
+
+// Between records the writer sleeps, and each record that finds it asleep
+// wakes it once and is committed: no wake-up is lost (a flush would wait
+// for ever) and none is spent looking for work.
+TEST(RecordWriter, BetweenRecordsItSleepsAndEachRecordWakesItOnce) {
+  TempFolder folder;
+  RecordWriter w(std::make_unique<RecordDatabase>(folder / "r.sqlite"));
+  ASSERT_TRUE(asleepSoon(w));
+  for (int i = 1; i <= 100; ++i) {
+    w.submit(recordAt("2026-12-20 08:00:00", std::to_string(10000000 + i), true));
+    w.flush();
+    ASSERT_EQ(w.lastSeq(), i);
+    ASSERT_TRUE(asleepSoon(w)) << "still awake after record " << i;
+    // A spurious wake-up of the condition variable may add one now and then.
+    ASSERT_GE(w.wakeUps(), static_cast<std::uint64_t>(i));
+  }
+  EXPECT_LE(w.wakeUps(), 110u);
 }
 
 // The record page's reader: the day counted once, then only the records

@@ -129,7 +129,7 @@ TEST(RecordCsv, HasTheDocumentedColumnsAndKeepsChineseText) {
   EXPECT_EQ(rows[0], (std::vector<std::string>{"seq", "station_id", "time_utc", "utc_offset_min", "local_time", "page",
                                                "protocol", "command", "mode", "list_entry", "address_sent",
                                                "address_answered", "outcome", "values", "request", "answer",
-                                               "duration_ms"}));
+                                               "duration_ms", "meter_test"}));
   const auto& first = rows[1];
   ASSERT_EQ(first.size(), rows[0].size());
   EXPECT_EQ(first[0], "1");

@@ -2,9 +2,11 @@
 // converted, anything else with the bad bytes shown as U+FFFD.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "record/MeterTestRecord.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordText.h"
 #include "tests/record/RecordFixtures.h"
@@ -58,6 +60,37 @@ TEST(RecordUtf8, TheFileKeepsEveryTextAsUtf8) {
   EXPECT_EQ(back.command, "btn" + kBad);
   EXPECT_EQ(back.addressSent, "0001" + kBad);
   EXPECT_EQ(back.values, (RecordValues{{"lblMStatus", "阀开"}, {"lbl" + kBad, "1" + kBad}}));
+}
+
+// A meter test's texts too: a number scanned or typed as GBK, a check's
+// value as the page showed it.
+TEST(RecordUtf8, AMeterTestAndItsChecksAreKeptAsUtf8) {
+  TempFolder folder;
+  RecordDatabase db(folder / "velmora-record.sqlite");
+  auto t = std::make_shared<MeterTest>();
+  t->id = "t1";
+  t->meter = "\xB1\xED" "0001";  // "表0001" in GBK
+  t->planName = "read-" + kGbkValveOpen;
+  t->failingStep = "step\xFF";
+  t->failingValue = "lblMStatus=" + kGbkValveOpen;
+  t->checks.push_back({1, "valve " + kGbkValveOpen, "lblMStatus", kGbkValveOpen, "= " + kGbkValveOpen, false});
+  RecordEntry e;
+  e.stationId = "三号线-" + kGbkValveOpen;
+  e.meterTestRow = t;
+  std::vector<RecordEntry> batch{e};
+  db.append(batch);
+  const std::vector<MeterTestRow> tests = meterTests(db, {});
+  ASSERT_EQ(tests.size(), 1u);
+  EXPECT_EQ(tests[0].meter, "表0001");
+  EXPECT_EQ(tests[0].planName, "read-阀开");
+  EXPECT_EQ(tests[0].stationId, "三号线-阀开");
+  EXPECT_EQ(tests[0].failingStep, "step" + kBad);
+  EXPECT_EQ(tests[0].failingValue, "lblMStatus=阀开");
+  const std::vector<MeterCheckRow> checks = meterChecks(db, "t1");
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].stepName, "valve 阀开");
+  EXPECT_EQ(checks[0].value, "阀开");
+  EXPECT_EQ(checks[0].limits, "= 阀开");
 }
 
 }  // namespace

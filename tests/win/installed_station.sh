@@ -3,7 +3,8 @@
 # installed silently for all users into a fresh prefix; the installed
 # velmora-cli.exe against velmora-sim (Linux) through COM7, a wine COM port
 # on a pty; the installed velmora-sim.exe serving COM8, read by the Linux
-# velmora-cli through a pty pair; the installed window on Xvfb and what it
+# velmora-cli through a pty pair, and its trace laid beside the runner's;
+# the installed window on Xvfb and what it
 # stored of its read; an update to a later version, which replaces the
 # installed one and keeps the data, and a downgrade, which is refused; the
 # uninstall, which keeps settings, history and record.
@@ -177,8 +178,6 @@ r="$(timeout 60 "$linux_build/bin/velmora-cli" --port "$linux_end" --home "$work
   </dev/null 2>&1 || true)"
 kill "$sim_exe_pid" 2>/dev/null || true
 wait "$sim_exe_pid" 2>/dev/null || true
-kill "$pair_pid" 2>/dev/null || true
-pair_pid=""
 check "internal read from velmora-sim.exe" has "$r" "lblStatus=读表成功"
 check "its address" has "$r" "edtAddress=00000003"
 check "645 read from velmora-sim.exe" has "$r" "lblTxzt=读表成功"
@@ -188,6 +187,29 @@ check "its value" has "$r" "edMODBUSData=314.15"
 check "velmora-sim.exe logged each answer" \
   logged "$work/sim_exe.log" 'answer meter 00000003' 'answer 645 meter 000000000002' 'answer modbus 02'
 has "$r" "edMODBUSData=314.15" || { echo "$r"; tr -d '\r' <"$work/sim_exe.log"; }
+
+echo "== velmora-sim.exe --trace on COM8, beside the trace the Linux velmora-cli wrote of the same line"
+sim_version="$(wine 'C:\Program Files\Velmora\velmora-sim.exe' --version </dev/null 2>&1 | tr -d '\r')"
+wine 'C:\Program Files\Velmora\velmora-sim.exe' --device COM8 --trace \
+  --meter 645:000000000002,reading=51836.72,silent=2 </dev/null >"$work/sim_exe_trace.log" 2>&1 &
+sim_exe_pid=$!
+for _ in $(seq 200); do grep -q '^port: COM8' "$work/sim_exe_trace.log" && break; sleep 0.05; done
+# The second read is met with silence, the first and third are answered.
+timeout 60 "$linux_build/bin/velmora-cli" --port "$linux_end" --home "$work/linux_station" --yes \
+  --trace "$work/cli_trace.txt" tab:ts645 edtDz=000000000002 click:btnDb click:btnDb click:btnDb \
+  </dev/null >/dev/null 2>&1 || true
+sleep 0.5
+kill "$sim_exe_pid" 2>/dev/null || true
+wait "$sim_exe_pid" 2>/dev/null || true
+kill "$pair_pid" 2>/dev/null || true
+pair_pid=""
+tr -d '\r' <"$work/sim_exe_trace.log" >"$work/sim_trace.txt"
+check "velmora-sim.exe --trace heads its trace with its version ($sim_version)" \
+  grep -qxF "# $sim_version" "$work/sim_trace.txt"
+check "it traced the answered read" grep -qE ' RX ts645 FE FE FE 68 02 00 00 00 00 00 68 .* answered$' "$work/sim_trace.txt"
+check "and the one it stayed silent to" grep -qE ' RX ts645 FE FE FE 68 02 00 00 00 00 00 68 .* silent$' "$work/sim_trace.txt"
+check "its trace lines up with the station's frame for frame" \
+  /usr/bin/python3 "$here/trace_lineup.py" "$work/cli_trace.txt" "$work/sim_trace.txt" 5
 echo "== settings and history in the per-user folder"
 r="$(timeout 60 wine "$cli" --port sim --yes click:btnReadMeter edtAddress=00000002 click:btnSetAddress show:lblStatus show:@HistoryDir </dev/null 2>&1 | tr -d '\r')"
 check "an address change on the simulated line" has "$r" "lblStatus=地址设置成功"

@@ -24,12 +24,15 @@
 #include <thread>
 
 #include "model/FrmMain.h"
+#include "record/MeterTestRecord.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordWriter.h"
 #include "record/RecordOutbox.h"
 #include "record/plant/PlantOutbox.h"
 #include "record/plant/ServerText.h"
+#include "station/Plan.h"
+#include "station/PlanRunner.h"
 #include "tests/store/TempFolder.h"
 #ifdef VELMORA_CLI_BINARY
 #include "tests/sim/ChildProcess.h"
@@ -292,6 +295,38 @@ TEST_F(PlantRoundTrip, TwoFilesOfOneStationIdEachDeliverEveryRecord) {
   }
 }
 
+// A record file found unusable in use is set aside under another name, with
+// its journal, and a new file takes the name (as the writer does): the
+// outbox sends what the old file still held and then the new file's
+// records, without waiting for anything else to open the file again.
+TEST_F(PlantRoundTrip, AfterAFileSwapTheOutboxSendsTheOldFilesRestAndFollowsTheNewFile) {
+  TempFolder a;
+  const std::string path = a / "velmora-record.sqlite";
+  const std::string station = "SWAPPED-FILE";
+  appendRecords(path, station, 1, 3, "A");
+  const std::string oldId = fileIdOf(path);
+  Told told;
+  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, station, told.report());
+  ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 3; }));
+  // Two more in the old file, then at once the swap: the outbox had no
+  // time to send them.
+  appendRecords(path, station, 4, 2, "A");
+  const std::string aside = path + ".damaged-20270104-001500";
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ignored;
+    std::filesystem::rename(path + suffix, aside + suffix, ignored);
+  }
+  appendRecords(path, station, 1, 4, "B");
+  const std::string newId = fileIdOf(path);
+  ASSERT_NE(newId, oldId);
+  const std::string mine = "SELECT COUNT(*) FROM velmora_records WHERE station_id = '" + station + "' AND file_id = '";
+  EXPECT_TRUE(within(20000, [&] { return query(server, mine + newId + "'") == "4"; }))
+      << "the new file's records on the server: " << query(server, mine + newId + "'");
+  EXPECT_EQ(query(server, mine + oldId + "'"), "5");
+  EXPECT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 4; }));
+  EXPECT_EQ(told.starting(kRecordServerConflict), 0);
+}
+
 // A record file copied with an image onto a second station: the same id,
 // and from the copy on, other records under the same keys.
 TEST_F(PlantRoundTrip, ADifferentRecordUnderAKeyTheServerHoldsIsALoudErrorAndSetAside) {
@@ -526,6 +561,472 @@ TEST_F(PlantRoundTrip, TheRunnerEndsWithinFiveSecondsOfSigtermWhileTheServerIsSt
   EXPECT_EQ(query(server, "SELECT COUNT(*) " + mine), std::to_string(local));
   EXPECT_EQ(query(server, "SELECT COUNT(DISTINCT seq) " + mine), std::to_string(local));
 #endif
+}
+
+// ---- The meter tests and their checks, sent with the records.
+
+// Every row of a query, its fields joined by '|', on the server...
+std::vector<std::string> serverRows(const std::string& server, const std::string& sql) {
+  std::vector<std::string> out;
+  PGconn* c = PQconnectdb(server.c_str());
+  if (PQstatus(c) == CONNECTION_OK) {
+    PGresult* r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) out.push_back(PQerrorMessage(c));
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+      std::string row;
+      for (int k = 0; k < PQnfields(r); ++k) row += (k ? "|" : "") + std::string(PQgetvalue(r, i, k));
+      out.push_back(row);
+    }
+    PQclear(r);
+  } else {
+    out.push_back(PQerrorMessage(c));
+  }
+  PQfinish(c);
+  return out;
+}
+
+// ... and in the record file.
+std::vector<std::string> localRows(const std::string& path, const std::string& sql) {
+  RecordDatabase db(path, RecordDatabase::Mode::ReadOnly);
+  std::vector<std::string> out;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return {sqlite3_errmsg(db.handle())};
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    std::string row;
+    for (int k = 0; k < sqlite3_column_count(s); ++k) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, k));
+      row += (k ? "|" : "") + std::string(t ? t : "");
+    }
+    out.push_back(row);
+  }
+  sqlite3_finalize(s);
+  return out;
+}
+
+// The columns compared on both sides (retest as 0 or 1, the time as the
+// station wrote it).
+const char* const kTestColumns =
+    "seq, test_id, station_id, plan_name, plan_hash, page, meter, rig_position, utc_offset_min, start_local,"
+    " end_local, verdict, failing_step, failing_value, station_version";
+const char* const kCheckColumns = "seq, test_id, step, step_name, control, value, limits, outcome";
+
+std::vector<std::string> serverTests(const std::string& server, const std::string& file) {
+  return serverRows(server, std::string("SELECT ") + kTestColumns +
+                                ", retest::int, to_char(start_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"
+                                " FROM velmora_meter_tests WHERE file_id = '" + file + "' ORDER BY seq");
+}
+std::vector<std::string> fileTests(const std::string& path) {
+  return localRows(path, std::string("SELECT ") + kTestColumns + ", retest, start_utc FROM meter_tests ORDER BY seq");
+}
+std::vector<std::string> serverChecks(const std::string& server, const std::string& file) {
+  return serverRows(server, std::string("SELECT ") + kCheckColumns + " FROM velmora_meter_checks WHERE file_id = '" +
+                                file + "' ORDER BY seq");
+}
+std::vector<std::string> fileChecks(const std::string& path) {
+  return localRows(path, std::string("SELECT ") + kCheckColumns + " FROM meter_checks ORDER BY seq");
+}
+
+// n finished meter tests (ids tag-first .. ), each with three checks, the
+// last of a test failing when fail says so, as the writer writes them.
+void appendMeterTests(const std::string& path, const std::string& station, int first, int n,
+                      const std::string& tag = "A") {
+  RecordDatabase db(path);
+  std::vector<RecordEntry> batch;
+  for (int i = first; i < first + n; ++i) {
+    auto t = std::make_shared<MeterTest>();
+    t->id = tag + "-test-" + std::to_string(i);
+    t->planName = "read and valve";
+    t->planHash = "4f2a";
+    t->page = "tsLB";
+    t->meter = std::to_string(10000000 + i);
+    t->position = (i - 1) % 25 + 1;
+    t->start = {2026, 12, 20, 9, 0, i % 60};
+    t->end = {2026, 12, 20, 9, 1, i % 60};
+    t->passed = i % 4 != 0;
+    for (int k = 1; k <= 3; ++k) {
+      const bool ok = t->passed || k < 3;
+      t->checks.push_back({k, "step " + std::to_string(k), "lblValue", ok ? "1234" : "3", "1000 .. 9999", ok});
+    }
+    if (!t->passed) {
+      t->failingStep = "step 3";
+      t->failingValue = "lblValue=3";
+    }
+    RecordEntry e;
+    e.stationId = station;
+    e.timeUtc = "2026-12-20T01:00:00Z";
+    e.localTime = "2026-12-20 09:00:00";
+    e.meterTestRow = t;
+    batch.push_back(e);
+  }
+  db.append(batch);
+}
+
+bool allSent(PlantOutbox& outbox, const std::string& path) {
+  auto last = [&](const char* table) {
+    const auto rows = localRows(path, std::string("SELECT COALESCE(MAX(seq), 0) FROM ") + table);
+    return rows.empty() ? -1 : std::stoll(rows.front());
+  };
+  return outbox.sentUpTo() == last("records") && outbox.sentUpTo(kMeterTestsSource) == last("meter_tests") &&
+         outbox.sentUpTo(kMeterChecksSource) == last("meter_checks");
+}
+
+// Runs sql on the record file; "" when it went, else SQLite's reason.
+std::string execIn(const std::string& path, const std::string& sql) {
+  RecordDatabase db(path);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db.handle(), sql.c_str(), nullptr, nullptr, &error);
+  const std::string why = error ? error : "";
+  sqlite3_free(error);
+  return rc == SQLITE_OK ? std::string() : why;
+}
+
+// A meter test written before its verdict (as a writer that wrote a test
+// as it runs would leave it), and one check of a test.
+std::string runningTestSql(const std::string& id) {
+  std::string sql =
+      "INSERT INTO meter_tests(test_id, station_id, plan_name, plan_hash, page, meter, rig_position, start_utc,"
+      " utc_offset_min, start_local, end_local, verdict, failing_step, failing_value, retest, station_version)"
+      " VALUES('%1', 'RUNNING', 'read and valve', '4f2a', 'tsLB', '%1', 3, '2026-12-20T01:00:00Z', 480,"
+      " '2026-12-20 09:00:00', '', '', '', '', 0, '1.0');";
+  for (std::size_t at; (at = sql.find("%1")) != std::string::npos;) sql.replace(at, 2, id);
+  return sql;
+}
+std::string checkSql(const std::string& id, int step) {
+  return "INSERT INTO meter_checks(test_id, step, step_name, control, value, limits, outcome) VALUES('" + id + "', " +
+         std::to_string(step) + ", 'read', 'lblValue', '1234', '1000 .. 9999', 'pass');";
+}
+
+const char* const kRigPlan = R"(name = "read and valve"
+page = "tsLB"
+[[step]]
+name = "read"
+set = { ckBroadcast = false, edtAddress = "{meter}" }
+click = "btnReadMeter"
+check = [{ control = "lblValue", min = 1000, max = 9999 }]
+[[step]]
+name = "close valve"
+set = { rgpFa = 1 }
+click = "btnC"
+[[step]]
+name = "valve closed"
+click = "btnReadMeter"
+check = [{ control = "lblMStatus", equals = "阀门关闭" }]
+)";
+
+// 25 meters on the rig: 7 reads 3, 9 and 21 have a valve that does not move.
+sim::SimConfig rigOf25() {
+  sim::SimConfig config;
+  for (int i = 1; i <= 25; ++i) {
+    sim::InternalMeterConfig m;
+    char address[9];
+    std::snprintf(address, sizeof address, "%08d", i);
+    m.address = address;
+    m.reading = i == 7 ? 3 : 1234;
+    m.hasValve = true;
+    m.stuckValve = i == 9 || i == 21;
+    config.devices.emplace_back(m);
+  }
+  return config;
+}
+
+// A rig of 25 tested under a plan, the outbox sending while the tests run,
+// the server stopped in the middle of the rig and started again, then the
+// three failed meters tested again: every test and every check on the
+// server once, as the file has it.
+TEST_F(PlantRoundTrip, EveryMeterTestAndCheckOfARigArrivesOnceThoughTheServerStopsMidRig) {
+  TempFolder folder;
+  SimStation st(rigOf25());
+  TFrmMain& f = st.f();
+  ProductionRecord::Options o;
+  o.path = folder / "velmora-record.sqlite";
+  o.stationId = "RIG-1";
+  o.server = server;
+  o.utcOffset = [](const LocalDateTime&) { return 480; };
+  PlantOutbox* outbox = nullptr;
+  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&, const OutboxReport&) {
+    auto made = std::make_unique<PlantOutbox>(path, url, kQuick);
+    outbox = made.get();
+    return made;
+  };
+  ProductionRecord record(f, o);
+  ASSERT_NE(outbox, nullptr);
+  st.dialogs.answerOk = true;
+  f.ckAssignSelectedMeterList.setChecked(true);
+  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, true);
+
+  PlanRunner runner(f, parsePlan(f, kRigPlan, "plan"));
+  bool stopped = false, started = false;
+  runner.onStepDone = [&](const MeterTest& t, int step, bool) {
+    record.flush();
+    // Let the outbox catch up with a test in the middle of its steps.
+    if (t.position == 5 && step == 1) {
+      ASSERT_TRUE(within(20000, [&] { return allSent(*outbox, o.path); }));
+      EXPECT_EQ(outbox->sentUpTo(kMeterTestsSource), 4);
+      // Its exchanges are there already, the test itself not yet.
+      EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_records WHERE meter_test = '" + t.id + "'"), "2");
+      EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE test_id = '" + t.id + "'"), "0");
+    }
+    if (t.position == 10 && step == 0) {
+      outbox->wake();
+      ASSERT_TRUE(within(20000, [&] { return allSent(*outbox, o.path); }));
+      stopped = std::system(env("VELMORA_PG_STOP").c_str()) == 0;
+    }
+    if (t.position == 18 && step == 2) {
+      // The outbox has found the server gone, tests 10 to 17 waiting in the file.
+      outbox->wake();
+      EXPECT_TRUE(within(10000, [&] { return outbox->unreachable(); }));
+      EXPECT_EQ(outbox->sentUpTo(kMeterTestsSource), 9);
+      started = std::system(env("VELMORA_PG_START").c_str()) == 0;
+    }
+  };
+  std::map<int, std::string> failed;
+  for (const MeterTest& t : runner.runRig()) {
+    if (!t.passed) failed[t.position] = t.failingStep;
+  }
+  ASSERT_TRUE(stopped && started);
+  EXPECT_EQ(failed, (std::map<int, std::string>{{7, "read"}, {9, "valve closed"}, {21, "valve closed"}}));
+  // The failed ones again: retests.
+  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, failed.count(i + 1) != 0);
+  runner.retestOf = [](const std::string&) { return true; };
+  runner.onStepDone = nullptr;
+  EXPECT_EQ(runner.runRig().size(), 3u);
+  record.flush();
+  outbox->wake();
+  ASSERT_TRUE(within(30000, [&] { return allSent(*outbox, o.path); }))
+      << outbox->sentUpTo(kMeterTestsSource) << " tests, " << outbox->sentUpTo(kMeterChecksSource) << " checks";
+
+  const std::string file = fileIdOf(o.path);
+  const std::vector<std::string> tests = fileTests(o.path), checks = fileChecks(o.path);
+  ASSERT_EQ(tests.size(), 28u);
+  EXPECT_GT(checks.size(), 28u);
+  EXPECT_EQ(serverTests(server, file), tests);
+  EXPECT_EQ(serverChecks(server, file), checks);
+  // Once: no second copy under another key, and each test's exchanges
+  // there too, naming it.
+  EXPECT_EQ(query(server, "SELECT COUNT(DISTINCT test_id) FROM velmora_meter_tests WHERE station_id = 'RIG-1'"), "28");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE station_id = 'RIG-1'"), "28");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_checks c JOIN velmora_meter_tests t USING (test_id)"
+                          " WHERE t.station_id = 'RIG-1'"),
+            std::to_string(checks.size()));
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_records WHERE station_id = 'RIG-1' AND meter_test NOT IN"
+                          " (SELECT test_id FROM velmora_meter_tests)"),
+            "0");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE station_id = 'RIG-1' AND retest"), "3");
+  EXPECT_EQ(outbox->setAside(), 0u);
+}
+
+// A test in the file before its verdict is known (a writer that writes a
+// test as it runs, its checks over several writes) is not sent: neither it
+// nor its checks, nor what follows them; the records go on. It goes with
+// all its checks once it has its verdict; and one that never gets one
+// (the station stopped in it) goes as it is once a later test follows.
+TEST_F(PlantRoundTrip, AMeterTestGoesOnceItsVerdictIsKnownWithEveryCheck) {
+  TempFolder folder;
+  const std::string path = folder / "velmora-record.sqlite";
+  appendMeterTests(path, "RUNNING", 1, 2);
+  auto exec = [&](const std::string& sql) { return execIn(path, sql); };
+  const auto runningTest = runningTestSql;
+  const auto check = checkSql;
+  ASSERT_EQ(exec(runningTest("T-RUN") + check("T-RUN", 1)), "");
+  appendRecords(path, "RUNNING", 1, 4);
+  const std::string file = fileIdOf(path);
+  Told told;
+  PlantOutbox outbox(path, server, kQuick, "RUNNING", told.report());
+  ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 4 && outbox.sentUpTo(kMeterChecksSource) == 6; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // several polls
+  EXPECT_EQ(outbox.sentUpTo(kMeterTestsSource), 2);
+  EXPECT_EQ(serverTests(server, file).size(), 2u);
+  EXPECT_EQ(serverChecks(server, file).size(), 6u);
+
+  // Its next check, then its verdict.
+  ASSERT_EQ(exec(check("T-RUN", 2)), "");
+  outbox.wake();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(serverChecks(server, file).size(), 6u);
+  ASSERT_EQ(exec("UPDATE meter_tests SET verdict = 'pass', end_local = '2026-12-20 09:01:00' WHERE test_id = 'T-RUN'"),
+            "");
+  outbox.wake();
+  ASSERT_TRUE(within(20000, [&] { return allSent(outbox, path); }));
+  EXPECT_EQ(serverTests(server, file), fileTests(path));
+  EXPECT_EQ(serverChecks(server, file), fileChecks(path));
+  EXPECT_EQ(query(server, "SELECT verdict FROM velmora_meter_tests WHERE test_id = 'T-RUN'"), "pass");
+
+  // A check of a test that was never written, then a test left without
+  // a verdict, then a later test after it. The lone check goes once
+  // another test's checks follow it.
+  ASSERT_EQ(exec(check("T-GONE", 1) + runningTest("T-LEFT") + check("T-LEFT", 1)), "");
+  outbox.wake();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE test_id = 'T-LEFT'"), "0");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_checks WHERE test_id = 'T-LEFT'"), "0");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_checks WHERE test_id = 'T-GONE'"), "1");
+  appendMeterTests(path, "RUNNING", 3, 1);
+  outbox.wake();
+  ASSERT_TRUE(within(20000, [&] { return allSent(outbox, path); }));
+  EXPECT_EQ(serverTests(server, file), fileTests(path));
+  EXPECT_EQ(serverChecks(server, file), fileChecks(path));
+  EXPECT_EQ(serverTests(server, file).size(), 5u);
+  EXPECT_EQ(told.starting(kRecordServerError), 0);
+}
+
+// A record file set aside while a test in it had no verdict yet (its
+// checks written): nothing more comes to that file, so the test and its
+// checks go as they are before the outbox turns to the new file.
+TEST_F(PlantRoundTrip, InAFileSetAsideATestWithoutItsVerdictGoesAsItIs) {
+  TempFolder a;
+  const std::string path = a / "velmora-record.sqlite";
+  appendMeterTests(path, "SWAPPED-TESTS", 1, 2, "OLD");
+  Told told;
+  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, "SWAPPED-TESTS", told.report());
+  ASSERT_TRUE(within(20000, [&] { return allSent(outbox, path); }));
+  ASSERT_EQ(execIn(path, runningTestSql("T-CUT") + checkSql("T-CUT", 1)), "");
+  const std::string oldId = fileIdOf(path);
+  const std::string aside = path + ".damaged-20270104-001500";
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ignored;
+    std::filesystem::rename(path + suffix, aside + suffix, ignored);
+  }
+  appendMeterTests(path, "SWAPPED-TESTS", 1, 3, "NEW");
+  const std::string newId = fileIdOf(path);
+  EXPECT_TRUE(within(20000, [&] { return serverChecks(server, newId).size() == 9; }))
+      << serverChecks(server, newId).size();
+  EXPECT_EQ(serverTests(server, oldId), fileTests(aside));
+  EXPECT_EQ(serverChecks(server, oldId), fileChecks(aside));
+  EXPECT_EQ(query(server, "SELECT verdict = '' FROM velmora_meter_tests WHERE test_id = 'T-CUT'"), "t");
+  EXPECT_EQ(serverTests(server, newId), fileTests(path));
+}
+
+// The server loses meter tests and checks: their tables dropped, or rows
+// lost to a restore from an earlier copy. Every one comes back, once.
+TEST_F(PlantRoundTrip, ADroppedTableOrARestoredServerGetsEveryMeterTestBack) {
+  struct Case {
+    const char* name;
+    std::string station, damage;
+    bool restart;
+    std::uint64_t resent;
+    int told;  // a line per table with missing rows
+  };
+  for (const Case& c :
+       {Case{"dropped tables", "LOSES-TESTS", "DROP TABLE velmora_meter_tests; DROP TABLE velmora_meter_checks", false,
+             12 + 36, 2},
+        Case{"restored from an earlier copy", "LOSES-CHECKS",
+             "DELETE FROM velmora_meter_tests WHERE station_id = 'LOSES-CHECKS' AND seq BETWEEN 5 AND 9;"
+             "DELETE FROM velmora_meter_checks WHERE file_id IN (SELECT file_id FROM velmora_meter_tests"
+             " WHERE station_id = 'LOSES-CHECKS') AND seq BETWEEN 2 AND 4",
+             true, 5 + 3, 2}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder / "velmora-record.sqlite";
+    appendMeterTests(path, c.station, 1, 12);
+    const std::string file = fileIdOf(path);
+    Told told;
+    PlantOutbox outbox(path, server, kQuick, c.station, told.report());
+    ASSERT_TRUE(within(20000, [&] { return allSent(outbox, path); }));
+    ASSERT_EQ(serverChecks(server, file).size(), 36u);
+    ASSERT_EQ(run(server, c.damage), "");
+    if (c.restart) {
+      ASSERT_EQ(std::system(env("VELMORA_PG_STOP").c_str()), 0);
+      ASSERT_EQ(std::system(env("VELMORA_PG_START").c_str()), 0);
+    }
+    appendMeterTests(path, c.station, 13, 2);
+    outbox.wake();
+    EXPECT_TRUE(within(20000, [&] { return allSent(outbox, path) && serverChecks(server, file).size() == 42; }))
+        << serverChecks(server, file).size();
+    EXPECT_EQ(serverTests(server, file), fileTests(path));
+    EXPECT_EQ(serverChecks(server, file), fileChecks(path));
+    EXPECT_EQ(outbox.resent(), c.resent);
+    EXPECT_EQ(told.starting(kRecordServerResent), c.told);
+  }
+}
+
+// Two files of one StationId (cloned stations, or a station's next file)
+// each deliver every test and check, their seq the same; a file copied
+// with its id, then given other tests under the same seq, has those set
+// aside loudly and the server keeps what it had.
+TEST_F(PlantRoundTrip, MeterTestsOfTwoFilesOfOneStationIdArriveAndACopiedFilesAreSetAside) {
+  const std::string station = "SAME-ID-TESTS";
+  TempFolder a, b, c;
+  const std::string first = a / "velmora-record.sqlite", second = b / "velmora-record.sqlite",
+                    copy = c / "velmora-record.sqlite";
+  appendMeterTests(first, station, 1, 6, "A");
+  appendMeterTests(second, station, 1, 6, "B");
+  Told told;
+  {
+    PlantOutbox one(first, server, kQuick, station, told.report());
+    PlantOutbox two(second, server, kQuick, station, told.report());
+    ASSERT_TRUE(within(20000, [&] { return allSent(one, first) && allSent(two, second); }));
+  }
+  EXPECT_EQ(serverTests(server, fileIdOf(first)), fileTests(first));
+  EXPECT_EQ(serverTests(server, fileIdOf(second)), fileTests(second));
+  EXPECT_EQ(serverChecks(server, fileIdOf(first)), fileChecks(first));
+  EXPECT_EQ(serverChecks(server, fileIdOf(second)), fileChecks(second));
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE station_id = '" + station + "'"), "12");
+  EXPECT_EQ(told.starting(kRecordServerConflict), 0);
+
+  // The copy: tests 7 and 8 are other tests than the first file's 7 and 8.
+  std::filesystem::copy_file(first, copy);
+  appendMeterTests(first, station, 7, 2, "A");
+  appendMeterTests(copy, station, 7, 2, "C");
+  {
+    PlantOutbox one(first, server, kQuick, station, told.report());
+    ASSERT_TRUE(within(20000, [&] { return allSent(one, first); }));
+  }
+  PlantOutbox cloned(copy, server, kQuick, station, told.report());
+  ASSERT_TRUE(within(20000, [&] { return allSent(cloned, copy); }));
+  EXPECT_EQ(cloned.setAside(), 2u + 6u);  // the two tests and their checks
+  EXPECT_EQ(told.starting(kRecordServerConflict), 8);
+  EXPECT_EQ(serverTests(server, fileIdOf(first)), fileTests(first));
+  EXPECT_EQ(serverChecks(server, fileIdOf(first)), fileChecks(first));
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE test_id LIKE 'C-%'"), "0");
+}
+
+// A meter's number scanned as GBK, an older file's bytes that are no
+// text, and a test whose time the server cannot read: the first two
+// arrive as UTF-8, the last is set aside with its reason, and nothing
+// waits behind it.
+TEST_F(PlantRoundTrip, AMeterTestTheServerRefusesIsSetAsideAndNoTextBlocks) {
+  TempFolder folder;
+  const std::string path = folder / "velmora-record.sqlite";
+  appendMeterTests(path, "TEST-TEXTS", 1, 2);
+  {
+    RecordDatabase db(path);
+    auto t = std::make_shared<MeterTest>();
+    t->id = "GBK-1";
+    t->meter = "\xB1\xED" "0001";  // 表0001 in GBK
+    t->planName = "read";
+    t->passed = true;
+    t->checks.push_back({1, "read", "lblMStatus", "\xB7\xA7\xBF\xAA", "= \xB7\xA7\xBF\xAA", true});
+    RecordEntry gbk;
+    gbk.stationId = "TEST-TEXTS";
+    gbk.timeUtc = "2026-12-20T01:00:00Z";
+    gbk.meterTestRow = t;
+    RecordEntry late = gbk;
+    auto bad = std::make_shared<MeterTest>(*t);
+    bad->id = "BAD-TIME";
+    bad->meter = "00000004";
+    late.timeUtc = "not a time";
+    late.meterTestRow = bad;
+    std::vector<RecordEntry> batch{gbk, late};
+    db.append(batch);
+    // As an older station wrote it: GBK in the file itself.
+    sqlite3_exec(db.handle(), "UPDATE meter_tests SET plan_name = CAST(x'B7A7BFAA' AS TEXT) WHERE seq = 3", nullptr,
+                 nullptr, nullptr);
+  }
+  appendMeterTests(path, "TEST-TEXTS", 5, 3);
+  Told told;
+  PlantOutbox outbox(path, server, kQuick, "TEST-TEXTS", told.report());
+  ASSERT_TRUE(within(20000, [&] { return allSent(outbox, path); }));
+  EXPECT_EQ(query(server, "SELECT meter FROM velmora_meter_tests WHERE test_id = 'GBK-1'"), "表0001");
+  EXPECT_EQ(query(server, "SELECT plan_name FROM velmora_meter_tests WHERE test_id = 'GBK-1'"), "阀开");
+  EXPECT_EQ(query(server, "SELECT value || ' ' || limits FROM velmora_meter_checks WHERE test_id = 'GBK-1'"),
+            "阀开 = 阀开");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE station_id = 'TEST-TEXTS'"), "6");
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_tests WHERE test_id = 'BAD-TIME'"), "0");
+  EXPECT_EQ(outbox.setAside(), 1u);
+  EXPECT_EQ(told.starting(kRecordServerRefused), 1);
+  // The refused test's check still goes: its test has gone, aside.
+  EXPECT_EQ(query(server, "SELECT COUNT(*) FROM velmora_meter_checks WHERE test_id = 'BAD-TIME'"), "1");
+  EXPECT_EQ(serverChecks(server, fileIdOf(path)), fileChecks(path));
 }
 
 }  // namespace
