@@ -12,7 +12,7 @@ namespace velmora::bench {
 
 // Received data reaches the decoder only while a request waits for its answer.
 inline void awaitAnswer(TFrmMain& f) {
-  if (!f.state.ExchangeOpen) openExchange(f, f.state.SentFrame);
+  if (!f.state.exchangeOpen()) openExchange(f, f.state.SentFrame);
 }
 
 inline void oneReceiveEventPerIteration(benchmark::State& state, TFrmMain& f) {

@@ -92,7 +92,7 @@ void runDecoder(TFrmMain& f, const DecoderRules& rules, const AnswerLocator& loc
   const auto shown = work.begin() + static_cast<std::ptrdiff_t>(shownStart);
   acceptAnswer(f, Bytes(shown, shown + static_cast<std::ptrdiff_t>(shownLength)), rules.usesPreambleFlag);
   s.Accepted = {s.ActiveProtocol, rules.commandAt < frame.size ? frame[rules.commandAt] : -1,
-                s.ExchangeOpen ? s.ExchangeSerial : 0};
+                s.exchangeOpen() ? s.ExchangeSerial : 0};
   // An answer whose showing fails (a port that refuses the rate it asks
   // for) is still used up: left in RecvBuf it would fail again at every
   // received-data event.
@@ -115,8 +115,8 @@ void acceptAnswer(TFrmMain& f, const Bytes& answer, bool usesPreambleFlag) {
   f.edtR.setText(text);
   f.DelayTimer1.setTimerEnabled(false);
   f.state.AnswerOk = true;
-  if (f.state.ExchangeOpen) {
-    f.state.ExchangeAccepted = true;
+  if (f.state.exchangeOpen()) {
+    f.state.Phase = ExchangePhase::Accepted;
     f.state.Exchange.answer = answer;
   }
 }

@@ -26,17 +26,15 @@ void tellListeners(TFrmMain& f, const ExchangeOutcome& outcome) {
 void openExchange(TFrmMain& f, const Bytes& request) {
   RunState& s = f.state;
   // The request given up may still be answered: its answer is not this one's.
-  const bool takesTheLine = s.ExchangeOpen;
+  const bool takesTheLine = s.exchangeOpen();
   const long long abandonedRxMs = s.ExchangeLastRxMs;
-  if (s.ExchangeOpen) failOpenExchange(f, ExchangeVerdict::Abandoned);
-  s.AbandonedAnswerMayArrive = takesTheLine;
+  if (takesTheLine) failOpenExchange(f, ExchangeVerdict::Abandoned);
   s.AbandonedRxMs = abandonedRxMs;
   s.OwnAnswerFromMs = f.platform.loop.nowMs();
   s.ExchangeLastRxMs = -1;
-  s.ExchangeOpen = true;
+  s.Phase = takesTheLine ? ExchangePhase::AfterAbandoned : ExchangePhase::AwaitingAnswer;
   s.ExchangeSawCorrupt = false;
   s.ExchangeWriteFailed = false;
-  s.ExchangeAccepted = false;
   ++s.ExchangeSerial;
   ExchangeOutcome& x = s.Exchange;
   x = ExchangeOutcome{};
@@ -52,8 +50,8 @@ void openExchange(TFrmMain& f, const Bytes& request) {
 
 void endExchange(TFrmMain& f, ExchangeVerdict verdict) {
   RunState& s = f.state;
-  if (!s.ExchangeOpen) return;
-  s.ExchangeOpen = false;
+  if (!s.exchangeOpen()) return;
+  s.Phase = ExchangePhase::Closed;
   ExchangeOutcome& x = s.Exchange;
   x.verdict = verdict;
   x.endedAt = f.platform.clock.now();
@@ -67,13 +65,13 @@ void endExchange(TFrmMain& f, ExchangeVerdict verdict) {
 
 bool endAcceptedExchange(TFrmMain& f) {
   RunState& s = f.state;
-  if (!s.ExchangeOpen || !s.ExchangeAccepted) return false;
+  if (s.Phase != ExchangePhase::Accepted) return false;
   endExchange(f, s.AnswerRefused ? ExchangeVerdict::Refused : ExchangeVerdict::Answered);
   return true;
 }
 
 void noteReceived(TFrmMain& f, const Bytes& data) {
-  if (f.state.ExchangeAccepted) return;
+  if (f.state.Phase == ExchangePhase::Accepted) return;
   Bytes& line = f.state.Exchange.answer;
   line.insert(line.end(), data.begin(), data.end());
   if (line.size() > kRecvBufCap) {
@@ -84,15 +82,15 @@ void noteReceived(TFrmMain& f, const Bytes& data) {
 void noteWrittenFrame(TFrmMain& f, const Bytes& wire) {
   const RunState& s = f.state;
   const LocalDateTime at = f.KorvRS232.stampsTraffic() ? f.KorvRS232.lastWrite() : f.platform.clock.now();
-  f.frames.written(at, f.platform.loop.nowMs(), s.ExchangeOpen ? s.Exchange.protocol : s.ActiveProtocol,
-                   s.ExchangeOpen ? s.ExchangeSerial : 0, wire);
+  f.frames.written(at, f.platform.loop.nowMs(), s.exchangeOpen() ? s.Exchange.protocol : s.ActiveProtocol,
+                   s.exchangeOpen() ? s.ExchangeSerial : 0, wire);
 }
 
 void noteArrivedBytes(TFrmMain& f, const Bytes& data) {
   const RunState& s = f.state;
   const LocalDateTime at = f.KorvRS232.stampsTraffic() ? f.KorvRS232.lastArrival() : f.platform.clock.now();
-  f.frames.received(at, f.platform.loop.nowMs(), s.ExchangeOpen ? s.Exchange.protocol : s.ActiveProtocol,
-                    s.ExchangeOpen ? s.ExchangeSerial : 0, data);
+  f.frames.received(at, f.platform.loop.nowMs(), s.exchangeOpen() ? s.Exchange.protocol : s.ActiveProtocol,
+                    s.exchangeOpen() ? s.ExchangeSerial : 0, data);
 }
 
 ExchangeVerdict failureVerdict(const TFrmMain& f) {
@@ -142,14 +140,14 @@ void noteRequestWritten(TFrmMain& f, const Bytes& wire, long long writtenMs) {
 
 bool takeReceived(TFrmMain& f, long long nowMs) {
   RunState& s = f.state;
-  if (s.AbandonedAnswerMayArrive) {
+  if (s.Phase == ExchangePhase::AfterAbandoned) {
     const bool burstGoesOn =
         s.AbandonedRxMs >= 0 && nowMs - s.AbandonedRxMs <= characterGapMs(f.KorvRS232.settings(), kBurstGapCharacters);
     if (nowMs < s.OwnAnswerFromMs || burstGoesOn) {
       s.AbandonedRxMs = nowMs;
       return false;
     }
-    s.AbandonedAnswerMayArrive = false;
+    s.Phase = ExchangePhase::AwaitingAnswer;
   }
   const long long gap = answerGapLimitMs(f, s.ActiveProtocol);
   if (s.ExchangeLastRxMs >= 0 && nowMs - s.ExchangeLastRxMs > gap && !s.RecvBuf.empty()) {

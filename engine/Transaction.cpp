@@ -17,7 +17,7 @@ const char* const kFailed = "失败";
 // The port could not be opened or written for this exchange: the page shows
 // the failure and counts it as a time-out, without waiting.
 void failWithoutWaiting(TFrmMain& f, const Bytes& wire) {
-  if (!f.state.ExchangeOpen) openExchange(f, wire);
+  if (!f.state.exchangeOpen()) openExchange(f, wire);
   f.DelayTimer1.setTimerEnabled(false);
   failOpenExchange(f, ExchangeVerdict::PortFailed);
 }
@@ -202,7 +202,7 @@ void runTransaction(TFrmMain& f, const RoutineOptions& routine, const Bytes& wir
   // The exchange may have ended during the settle wait after the write: its
   // answer was accepted, a request nested in the wait took the line, or the
   // station was stopped. Only an exchange still open waits for its answer.
-  if (s.ExchangeOpen && s.ExchangeSerial == mine) {
+  if (s.exchangeOpen() && s.ExchangeSerial == mine) {
     f.DelayTimer1.setTimerEnabled(true);
     waitWhileEnabled(f, f.DelayTimer1);
   }
@@ -219,7 +219,7 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
   noteArrivedBytes(f, data);
   // Bytes after a request's outcome (a late answer, a second copy, noise)
   // answer no request until the next one is written.
-  if (!s.ExchangeOpen) return;
+  if (!s.exchangeOpen()) return;
   if (!takeReceived(f, f.platform.loop.nowMs())) return;
   noteReceived(f, data);
   s.RecvBuf.insert(s.RecvBuf.end(), data.begin(), data.end());
@@ -242,7 +242,7 @@ void KorvRS232RxChar(TFrmMain& f, int count) {
     // On the faster line an answer that failed its checks ends the exchange
     // once the line has been quiet a while after it; a frame that follows
     // in time is still looked for.
-    if (s.ExchangeOpen && s.ExchangeSawCorrupt && f.ckFastLine.checked()) {
+    if (s.exchangeOpen() && s.ExchangeSawCorrupt && f.ckFastLine.checked()) {
       f.DelayAnswerEnd.setTimerEnabled(false);
       f.DelayAnswerEnd.setInterval(corruptAnswerQuietMs(f));
       f.DelayAnswerEnd.setTimerEnabled(true);
@@ -280,7 +280,7 @@ int corruptAnswerQuietMs(const TFrmMain& f) { return std::max(kCorruptAnswerQuie
 void DelayAnswerEndTimer(TFrmMain& f) {
   f.DelayAnswerEnd.setTimerEnabled(false);
   const RunState& s = f.state;
-  if (s.ExchangeOpen && s.ExchangeSawCorrupt && !s.ExchangeAccepted) failOpenExchange(f, ExchangeVerdict::Corrupt);
+  if (s.awaitingAnswer() && s.ExchangeSawCorrupt) failOpenExchange(f, ExchangeVerdict::Corrupt);
 }
 
 void DelayTimer1Timer(TFrmMain& f) { failOpenExchange(f, failureVerdict(f)); }

@@ -28,6 +28,20 @@ struct CounterPair {
   }
 };
 
+// The phases of one exchange. The evidence an exchange gathers on the way
+// (a frame that failed its checks, a failed write) is kept beside the
+// phase: it holds in any of them and decides the verdict of a failure.
+enum class ExchangePhase {
+  Closed,          // none open: the last one's outcome is told
+  AfterAbandoned,  // written after taking the line from a request still waiting:
+                   // until its own answer can come (its request heard whole)
+                   // and while a burst of the abandoned request's answer goes
+                   // on, the bytes are that answer's and go
+  AwaitingAnswer,  // its request written, its answer awaited
+  Accepted,        // a decoder accepted its answer (Exchange.answer holds it);
+                   // its outcome is told once the page has shown it
+};
+
 struct RunState {
   // The protocol of the page last shown: its place in the page table; the
   // first page registered at start.
@@ -74,20 +88,23 @@ struct RunState {
   // answer: Answered, or Refused when the page saw a refusal frame.
   bool AnswerRefused = false;
 
-  // The request whose outcome is still open, from its write to its
-  // acceptance, refusal or time-out. Bytes that arrive while none is open
-  // answer no request and are dropped.
-  bool ExchangeOpen = false;
+  // Where the exchange stands, from its request's write to its one outcome.
+  // Bytes that arrive while none is open answer no request and are dropped.
+  ExchangePhase Phase = ExchangePhase::Closed;
+  // An exchange is open from its write until its outcome is told; it
+  // awaits its answer until a decoder accepts one.
+  bool exchangeOpen() const { return Phase != ExchangePhase::Closed; }
+  bool awaitingAnswer() const { return Phase == ExchangePhase::AwaitingAnswer || Phase == ExchangePhase::AfterAbandoned; }
   // What is known of the open exchange (or of the last one, once ended).
   ExchangeOutcome Exchange;
   long long ExchangeSentMs = 0;
   // Counts the exchanges opened, so a send routine can tell whether the
   // open exchange is still its own after a nested one.
   unsigned ExchangeSerial = 0;
-  // A frame of this exchange failed its checks and was dropped.
+  // The evidence beside the phase. A frame of this exchange failed its
+  // checks and was dropped (kept after the end: the M-Bus search reads it
+  // as a collision).
   bool ExchangeSawCorrupt = false;
-  // A decoder accepted the exchange's answer (Exchange.answer holds it).
-  bool ExchangeAccepted = false;
   // The write of the request failed (a routine that waits on regardless).
   bool ExchangeWriteFailed = false;
   // When the line was last busy (loop time, ms): the last bytes received or
@@ -96,10 +113,8 @@ struct RunState {
   // When the last bytes of the open exchange arrived (the station's timer
   // clock); -1: none yet.
   long long ExchangeLastRxMs = -1;
-  // The open exchange took the line from one still waiting: until its own
-  // answer can come (its request heard whole) and while a burst of the
-  // abandoned request's answer goes on, the bytes are that answer's.
-  bool AbandonedAnswerMayArrive = false;
+  // While the phase is AfterAbandoned: the last bytes of the abandoned
+  // request's answer, and when this request's own answer can begin.
   long long AbandonedRxMs = -1;
   long long OwnAnswerFromMs = 0;
   // Send routines under way, nested ones included: the automatic tick

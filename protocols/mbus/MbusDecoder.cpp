@@ -51,7 +51,7 @@ void present(TFrmMain& f, MbusControls& c, const AnswerFrame& frame) {
   if (t.header.present && t.header.longHeader) c.header = t.header;
   c.records.insert(c.records.end(), t.records.begin(), t.records.end());
   c.lastTelegram = std::move(t);
-  c.lastTelegramExchange = f.state.ExchangeOpen ? f.state.ExchangeSerial : 0;
+  c.lastTelegramExchange = f.state.exchangeOpen() ? f.state.ExchangeSerial : 0;
   showMbusRecords(f);
   if (!c.lastTelegram.error.empty()) {
     refuse(c, "数据记录有误：" + c.lastTelegram.error);

@@ -135,8 +135,11 @@ TEST_F(TraceOn645, AFileThatCannotBeWrittenIsSaidOnceAndTheStationGoesOn) {
     std::string reason;
   } cases[] = {
       {"no such folder", (dir / "no-such-folder" / "t.txt").string(), "路径不存在"},
+#ifdef _WIN32
+      // Windows finds no such path where POSIX finds a file in the way.
+      {"a file in the folder's place", (dir / "plain" / "t.txt").string(), "路径不存在"},
+#else
       {"a file in the folder's place", (dir / "plain" / "t.txt").string(), "路径中有一项不是文件夹"},
-#ifndef _WIN32
       {"a full disk", "/dev/full", "磁盘已满"},
 #endif
   };
