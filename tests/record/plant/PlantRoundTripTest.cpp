@@ -34,6 +34,7 @@
 #include "station/Plan.h"
 #include "station/PlanRunner.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/PlanRig.h"
 #ifdef VELMORA_CLI_BINARY
 #include "tests/sim/ChildProcess.h"
 #endif
@@ -159,6 +160,22 @@ class PlantRoundTrip : public ::testing::Test {
     server = env("VELMORA_PG_SERVER");
     if (server.empty()) GTEST_SKIP() << "needs a server: run through tests/record/plant/plant_roundtrip.sh";
   }
+  // A station's record at path sending to the server; outbox is the
+  // outbox the record makes, with these timings.
+  ProductionRecord::Options withOutbox(const std::string& path, const std::string& station, PlantOutbox::Timing timing,
+                                       PlantOutbox*& outbox) {
+    ProductionRecord::Options o;
+    o.path = path;
+    o.stationId = station;
+    o.server = server;
+    o.makeOutbox = [&outbox, timing](const std::string& file, const std::string& url, const std::string&,
+                                     const OutboxReport&) {
+      auto made = std::make_unique<PlantOutbox>(file, url, timing);
+      outbox = made.get();
+      return made;
+    };
+    return o;
+  }
   std::string server;
 };
 
@@ -166,16 +183,9 @@ TEST_F(PlantRoundTrip, EveryRecordArrivesOnceThoughTheServerStopsMidPass) {
   TempFolder folder;
   SimStation st(goodAndSilent());
   TFrmMain& f = st.f();
-  ProductionRecord::Options o;
-  o.path = folder / "velmora-record.sqlite";
-  o.stationId = "line-3";
-  o.server = server;
   PlantOutbox* outbox = nullptr;
-  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&, const OutboxReport&) {
-    auto made = std::make_unique<PlantOutbox>(path, url, PlantOutbox::Timing{50, 200, 7});
-    outbox = made.get();
-    return made;
-  };
+  const ProductionRecord::Options o =
+      withOutbox(folder / "velmora-record.sqlite", "line-3", PlantOutbox::Timing{50, 200, 7}, outbox);
   ProductionRecord record(f, o);
   ASSERT_NE(outbox, nullptr);
   f.ckAssignSelectedMeterList.setChecked(true);
@@ -696,37 +706,15 @@ std::string checkSql(const std::string& id, int step) {
          std::to_string(step) + ", 'read', 'lblValue', '1234', '1000 .. 9999', 'pass');";
 }
 
-const char* const kRigPlan = R"(name = "read and valve"
-page = "tsLB"
-[[step]]
-name = "read"
-set = { ckBroadcast = false, edtAddress = "{meter}" }
-click = "btnReadMeter"
-check = [{ control = "lblValue", min = 1000, max = 9999 }]
-[[step]]
-name = "close valve"
-set = { rgpFa = 1 }
-click = "btnC"
-[[step]]
-name = "valve closed"
-click = "btnReadMeter"
-check = [{ control = "lblMStatus", equals = "阀门关闭" }]
-)";
+const std::string kRigPlan = std::string("name = \"read and valve\"\npage = \"tsLB\"\n") +
+                             readStep(R"({ control = "lblValue", min = 1000, max = 9999 })") + kCloseValveSteps;
 
 // 25 meters on the rig: 7 reads 3, 9 and 21 have a valve that does not move.
 sim::SimConfig rigOf25() {
-  sim::SimConfig config;
-  for (int i = 1; i <= 25; ++i) {
-    sim::InternalMeterConfig m;
-    char address[9];
-    std::snprintf(address, sizeof address, "%08d", i);
-    m.address = address;
-    m.reading = i == 7 ? 3 : 1234;
-    m.hasValve = true;
-    m.stuckValve = i == 9 || i == 21;
-    config.devices.emplace_back(m);
-  }
-  return config;
+  return rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 7) m.reading = 3;
+    if (position == 9 || position == 21) m.stuckValve = true;
+  });
 }
 
 // A rig of 25 tested under a plan, the outbox sending while the tests run,
@@ -737,22 +725,13 @@ TEST_F(PlantRoundTrip, EveryMeterTestAndCheckOfARigArrivesOnceThoughTheServerSto
   TempFolder folder;
   SimStation st(rigOf25());
   TFrmMain& f = st.f();
-  ProductionRecord::Options o;
-  o.path = folder / "velmora-record.sqlite";
-  o.stationId = "RIG-1";
-  o.server = server;
-  o.utcOffset = [](const LocalDateTime&) { return 480; };
   PlantOutbox* outbox = nullptr;
-  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&, const OutboxReport&) {
-    auto made = std::make_unique<PlantOutbox>(path, url, kQuick);
-    outbox = made.get();
-    return made;
-  };
+  ProductionRecord::Options o = withOutbox(folder / "velmora-record.sqlite", "RIG-1", kQuick, outbox);
+  o.utcOffset = [](const LocalDateTime&) { return 480; };
   ProductionRecord record(f, o);
   ASSERT_NE(outbox, nullptr);
   st.dialogs.answerOk = true;
-  f.ckAssignSelectedMeterList.setChecked(true);
-  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, true);
+  checkRigPositions(f);
 
   PlanRunner runner(f, parsePlan(f, kRigPlan, "plan"));
   bool stopped = false, started = false;
