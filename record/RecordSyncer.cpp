@@ -44,6 +44,13 @@ void RecordSyncer::settle() {
   synced_.wait(lock, [&] { return syncedCount_ >= target; });
 }
 
+void RecordSyncer::release() {
+  std::unique_lock lock(m_);
+  const std::uint64_t asked = ++releasesAsked_;
+  told_.notify_one();
+  synced_.wait(lock, [&] { return released_ >= asked; });
+}
+
 std::uint64_t RecordSyncer::syncs() const {
   std::lock_guard lock(m_);
   return syncs_;
@@ -62,7 +69,14 @@ std::string RecordSyncer::lastError() const {
 void RecordSyncer::run() {
   std::unique_lock lock(m_);
   for (;;) {
-    told_.wait(lock, [&] { return stopping_ || toldCount_ > syncedCount_; });
+    told_.wait(lock, [&] { return stopping_ || toldCount_ > syncedCount_ || releasesAsked_ > released_; });
+    if (toldCount_ == syncedCount_ && releasesAsked_ > released_) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      released_ = releasesAsked_;
+      synced_.notify_all();
+      continue;
+    }
     if (toldCount_ == syncedCount_) return;  // stopping, all synced
     const std::uint64_t target = toldCount_;
     const std::string path = path_;

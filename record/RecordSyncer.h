@@ -33,6 +33,9 @@ class RecordSyncer {
   void committed(const std::string& path, std::uint64_t file, int pagesInJournal);
   // Waits until every commit told so far is synced (or its sync failed).
   void settle();
+  // Syncs what was told and closes the thread's connection, before the
+  // writer sets its file aside: Windows renames no file that is open.
+  void release();
   std::uint64_t syncs() const;
   std::uint64_t checkpoints() const;
   std::string lastError() const;
@@ -47,6 +50,7 @@ class RecordSyncer {
   std::uint64_t file_ = 0;
   int pages_ = 0;
   std::uint64_t toldCount_ = 0, syncedCount_ = 0, syncs_ = 0, checkpoints_ = 0;
+  std::uint64_t releasesAsked_ = 0, released_ = 0;
   const int checkpointPages_;
   bool stopping_ = false;
   std::string lastError_;

@@ -68,6 +68,8 @@ void RecordWriter::submit(RecordEntry entry) {
 }
 
 void RecordWriter::use(std::unique_ptr<RecordDatabase> db) {
+  // The file left may be set aside (renamed) next: nobody keeps it open.
+  if (db_) syncer_.release();
   db_ = std::move(db);
   open_ = db_ != nullptr;
   if (!db_) return;

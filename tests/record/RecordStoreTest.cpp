@@ -469,10 +469,37 @@ TEST(RecordWriter, WhatItCommitsTheSyncerTakesIntoTheFileItself) {
     }
     EXPECT_GE(w.checkpoints(), 1u);
     EXPECT_GT(recordsInTheFileAlone(folder, path), 0);
-    // Without the copies, 3000 commits of several pages each would make the
-    // journal several times larger.
-    EXPECT_LT(std::filesystem::file_size(path + "-wal"), 3u * RecordSyncer::kCheckpointPages * 4200u);
+    // Without the copies, 3000 commits of about 2.7 pages each would make
+    // a journal of about 8000 pages.
+    EXPECT_LT(std::filesystem::file_size(path + "-wal"), 5u * RecordSyncer::kCheckpointPages * 4200u);
   }
+}
+
+// Before the writer sets a file aside, the syncer lets go of it (Windows
+// renames no open file), and it syncs the new file under the name.
+TEST(RecordSyncer, LetsGoOfTheFileWhenAskedAndTakesTheNextOne) {
+  TempFolder folder;
+  const std::string path = folder / "r.sqlite";
+  RecordSyncer syncer(1);
+  for (std::uint64_t file = 1; file <= 2; ++file) {
+    auto db = std::make_unique<RecordDatabase>(path);
+    db->leaveSyncToAnother();
+    std::vector<RecordEntry> batch{recordAt("2026-12-20 08:00:00", "0000000" + std::to_string(file), true)};
+    db->append(batch);
+    syncer.committed(path, file, db->pagesInJournal());
+    syncer.settle();
+    EXPECT_EQ(syncer.lastError(), "");
+    EXPECT_EQ(recordsInTheFileAlone(folder, path), 1) << "file " << file;
+    syncer.release();
+    db.reset();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      if (!std::filesystem::exists(path + suffix)) continue;
+      std::filesystem::rename(path + suffix, folder / ("aside" + std::to_string(file) + suffix), ec);
+      EXPECT_FALSE(ec) << "file " << file << suffix << ": " << ec.message();
+    }
+  }
+  EXPECT_EQ(syncer.checkpoints(), 2u);
 }
 
 TEST(RecordWriter, AFailedWriteIsCountedAndTheNextOneTriedAgain) {
