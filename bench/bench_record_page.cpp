@@ -1,15 +1,29 @@
 // The record page's cost to the window's thread while it shows a day of
-// 100,000 records: per new record, the outcome's listener (the record made
-// and handed to the writer), the page's news (a row on top, the totals
-// moved on) and the repaint that follows, as thread CPU time and wall
-// time. The writer's commit and the page's reading happen on their own
-// threads between the timed parts and are not counted. For comparison, a
-// page that reads the table and counts the day's totals again on the
-// window's thread for each record.
+// 100,000 records, as thread CPU time of that thread:
+//
+//   at a rate     records told by a timer every 50, 200 or 1000 ms, the
+//                 window's event loop running as in the station: the
+//                 outcome's listener, the page's news, its batch of rows
+//                 and totals and the repaints the event loop makes, all
+//                 the thread did from the first record to the last one
+//                 shown, per record; beside it the same time with no
+//                 record, the thread's floor
+//   one record    one record taken and shown at once (what a record alone
+//                 in its batch costs), in its parts: the listener, the
+//                 news (the row on top, the totals), the repaint
+//   repaint only  the shown page repainted with nothing changed
+//   read again    the old way: the table read and the day counted again on
+//                 the window's thread for each record
+//
+// The writer's commit and the page's reading happen on their own threads.
+//
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_record_page
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QTableView>
 #include <QTabWidget>
@@ -97,8 +111,15 @@ struct ShownRecordPage {
     o.listEntry = i % 25 + 1;
     o.addressSent = std::to_string(10000000 + i % 2500);
     o.addressAnswered = o.verdict == ExchangeVerdict::Answered ? o.addressSent : "";
+    // The bytes name the meter, as a request's address does.
     o.request = Bytes(20, 0x42);
-    if (o.verdict == ExchangeVerdict::Answered) o.answer = Bytes(60, 0x53);
+    o.request[8] = static_cast<std::uint8_t>(i);
+    o.request[9] = static_cast<std::uint8_t>(i >> 8);
+    if (o.verdict == ExchangeVerdict::Answered) {
+      o.answer = Bytes(60, 0x53);
+      o.answer[8] = o.request[8];
+      o.answer[9] = o.request[9];
+    }
     o.sentAt = {2026, 12, 20, 9 + i / 3600 % 10, i / 60 % 60, i % 60};
     o.durationMs = 230;
     return o;
@@ -121,8 +142,9 @@ void report(benchmark::State& state, std::vector<double> cpu, std::vector<double
   state.counters["over_1ms"] = static_cast<double>(std::count_if(cpu.begin(), cpu.end(), [](double us) { return us > 1000; }));
 }
 
-// The window's thread per new record, the record tab shown on a day of
-// 100,000 records: the listener, the page's news and the repaint.
+// The window's thread per new record, each one taken and shown at once,
+// the record tab shown on a day of 100,000 records: the listener, the
+// page's news and the repaint.
 void BM_RecordTabPerNewRecord(benchmark::State& state) {
   ShownRecordPage shown;
   TFrmMain& f = shown.station.f();
@@ -141,7 +163,8 @@ void BM_RecordTabPerNewRecord(benchmark::State& state) {
     w0 = wallUs();
     shown.page->takeNews();
     const double news = threadCpuUs() - c0;
-    QCoreApplication::processEvents();  // the repaint of the table and the totals
+    // The table's layout (a timer of no time), then the repaint of the table and the totals.
+    for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
     newsCpu.push_back(news);
     paintCpu.push_back(threadCpuUs() - c0 - news);
     listenerCpu.push_back(c);
@@ -159,8 +182,62 @@ void BM_RecordTabPerNewRecord(benchmark::State& state) {
   state.counters["news_us"] = median(newsCpu);
   state.counters["paint_us"] = median(paintCpu);
   state.counters["rows_added"] = shown.page->model().rowCount() - rowsBefore;
+  // Rows moved instead of painted, and totals' items laid out again: one a record.
+  state.counters["rows_moved"] = shown.page->table().movedLayouts();
+  state.counters["totals_items_laid"] = shown.page->totals().layouts();
 }
 BENCHMARK(BM_RecordTabPerNewRecord)->Iterations(501)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Records told at a rate by a timer of the window's thread, the event loop
+// running: everything the window's thread does, per record, from the first
+// record to the last one shown; then as long with no record (the floor).
+void BM_RecordTabAtRate(benchmark::State& state) {
+  const int everyMs = static_cast<int>(state.range(0));
+  const int records = static_cast<int>(state.range(1));
+  ShownRecordPage shown;
+  TFrmMain& f = shown.station.f();
+  const int rowsBefore = shown.page->model().rowCount();
+  double cpu = 0, wall = 0, idle = 0;
+  for (auto _ : state) {
+    int told = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(everyMs);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const ExchangeOutcome o = shown.outcome(told);
+      for (auto& listener : f.outcomeListeners) listener(o);
+      if (++told == records) {
+        tick.stop();
+        // The last one shown: its batch's time and a little more.
+        QTimer::singleShot(everyMs + 400, &loop, &QEventLoop::quit);
+      }
+    });
+    const double c0 = threadCpuUs(), w0 = wallUs();
+    tick.start();
+    loop.exec();
+    cpu = threadCpuUs() - c0;
+    wall = wallUs() - w0;
+    // As long again with nothing told.
+    QEventLoop quiet;
+    QTimer::singleShot(static_cast<int>(wall / 1000), &quiet, &QEventLoop::quit);
+    const double i0 = threadCpuUs();
+    quiet.exec();
+    idle = threadCpuUs() - i0;
+  }
+  state.counters["records"] = records;
+  state.counters["rows_added"] = shown.page->model().rowCount() - rowsBefore;
+  state.counters["cpu_us_per_record"] = cpu / records;
+  state.counters["idle_cpu_us_per_record_time"] = idle / records;
+  state.counters["wall_s"] = wall / 1e6;
+}
+BENCHMARK(BM_RecordTabAtRate)
+    ->Args({50, 200})
+    ->Args({200, 60})
+    ->Args({1000, 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The floor: the shown page repainted with nothing changed.
 void BM_RecordTabRepaintOnly(benchmark::State& state) {

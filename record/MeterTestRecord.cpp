@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "record/RecordCsv.h"
+#include "record/MeterTestTotals.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordText.h"
 #include "record/RecordTime.h"
@@ -77,9 +78,11 @@ void insertMeterTest(sqlite3* db, const RecordEntry& e) {
   }
 }
 
-std::vector<MeterTestRow> meterTests(RecordDatabase& db, const RecordFilter& filter) {
+std::vector<MeterTestRow> meterTests(RecordDatabase& db, const RecordFilter& filter, std::int64_t afterSeq) {
   std::vector<std::string> binds;
-  const std::string where = daysOf(filter, "start_local", binds);
+  // After a seq, the key finds the few new ones ("+": not the day's index).
+  std::string where = daysOf(filter, afterSeq > 0 ? "+start_local" : "start_local", binds);
+  if (afterSeq > 0) where += std::string(where.empty() ? " WHERE" : " AND") + " seq > " + std::to_string(afterSeq);
   SqlStatement q(db.handle(), std::string("SELECT ") + kTestColumns + " FROM meter_tests" + where + " ORDER BY seq");
   for (const auto& b : binds) q.add(b);
   std::vector<MeterTestRow> out;
@@ -128,31 +131,9 @@ std::vector<std::int64_t> meterTestExchanges(RecordDatabase& db, const std::stri
 }
 
 MeterTestTotals meterTestTotals(RecordDatabase& db, const RecordFilter& filter) {
-  MeterTestTotals out;
-  std::vector<std::string> binds;
-  const std::string where = daysOf(filter, "start_local", binds);
-  {
-    SqlStatement q(db.handle(),
-            "WITH t AS (SELECT plan_name, meter, verdict = 'pass' AS ok, retest,"
-            " ROW_NUMBER() OVER (PARTITION BY plan_name, meter ORDER BY seq DESC) AS last_n FROM meter_tests" +
-                where +
-                ") SELECT plan_name, COUNT(DISTINCT meter), SUM(retest = 0), SUM(retest = 0 AND ok), SUM(retest = 1),"
-                " SUM(last_n = 1 AND ok) FROM t GROUP BY plan_name ORDER BY plan_name");
-    for (const auto& b : binds) q.add(b);
-    while (q.step()) {
-      out.perPlan.push_back({q.text(0), static_cast<int>(q.integer(1)), static_cast<int>(q.integer(2)),
-                             static_cast<int>(q.integer(3)), static_cast<int>(q.integer(4)),
-                             static_cast<int>(q.integer(5))});
-    }
-  }
-  {
-    SqlStatement q(db.handle(), "SELECT plan_name, failing_step, COUNT(*) AS n FROM meter_tests" +
-                             (where.empty() ? std::string(" WHERE") : where + " AND") +
-                             " verdict = 'fail' GROUP BY plan_name, failing_step ORDER BY n DESC, plan_name, failing_step");
-    for (const auto& b : binds) q.add(b);
-    while (q.step()) out.failingSteps.push_back({q.text(0), q.text(1), static_cast<int>(q.integer(2))});
-  }
-  return out;
+  MeterTestTotalsBuilder totals;
+  for (const MeterTestRow& t : meterTests(db, filter)) totals.add(t);
+  return totals.totals();
 }
 
 const std::vector<std::string>& meterTestCsvColumns() {

@@ -57,8 +57,9 @@ struct MeterCheckRow {
 void insertMeterTest(sqlite3* db, const RecordEntry& entry);
 
 // The meter tests whose start lies in the filter's days, oldest first
-// (only the filter's days are looked at).
-std::vector<MeterTestRow> meterTests(RecordDatabase& db, const RecordFilter& filter);
+// (only the filter's days are looked at); with afterSeq, only those after
+// it, found by seq (the record page's reader, at each commit).
+std::vector<MeterTestRow> meterTests(RecordDatabase& db, const RecordFilter& filter, std::int64_t afterSeq = 0);
 std::vector<MeterCheckRow> meterChecks(RecordDatabase& db, const std::string& testId);
 // The exchange records of a test, by seq.
 std::vector<std::int64_t> meterTestExchanges(RecordDatabase& db, const std::string& testId);
@@ -85,6 +86,7 @@ struct FailingStep {
 struct MeterTestTotals {
   std::vector<PlanYield> perPlan;        // by plan name
   std::vector<FailingStep> failingSteps;  // what fails most first
+  bool operator==(const MeterTestTotals&) const = default;
 };
 MeterTestTotals meterTestTotals(RecordDatabase& db, const RecordFilter& filter);
 

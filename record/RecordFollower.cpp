@@ -80,6 +80,8 @@ void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   builder_ = RecordTotalsBuilder();
   seenSeq_ = countUpto_;
+  tests_ = MeterTestTotalsBuilder();
+  seenTestSeq_ = 0;
   bool swapped = false;
   const bool open = openReader(swapped);
   if (swapped) {
@@ -95,12 +97,17 @@ void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
   if (open) {
     try {
       reader_->eachForTotals(filter, [&](const RecordEntry& e) { builder_.add(e); });
+      for (const MeterTestRow& t : meterTests(*reader_, filter)) {
+        tests_.add(t);
+        seenTestSeq_ = t.seq;
+      }
     } catch (const RecordError&) {
       u.failed = true;
       reader_.reset();
     }
   }
   u.totals = builder_.totals();
+  u.tests = tests_.totals();
   deliver_(std::move(u));
   lock.lock();
 }
@@ -121,6 +128,7 @@ void RecordFollower::readNew(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     return;
   }
+  bool testsAdded = false;
   if (open) {
     try {
       // By seq, through the key: a few rows, whatever the record's length.
@@ -132,13 +140,20 @@ void RecordFollower::readNew(std::unique_lock<std::mutex>& lock) {
           u.added.push_back(std::move(e));
         }
       }
+      // A meter test is written with its last exchanges, or after them.
+      for (const MeterTestRow& t : meterTests(*reader_, filter, seenTestSeq_)) {
+        tests_.add(t);
+        seenTestSeq_ = t.seq;
+        testsAdded = true;
+      }
     } catch (const RecordError&) {
       reader_.reset();
     }
   }
   u.uptoSeq = seenSeq_;
-  if (!u.added.empty()) {
+  if (!u.added.empty() || testsAdded) {
     u.totals = builder_.totals();
+    u.tests = tests_.totals();
     deliver_(std::move(u));
   }
   lock.lock();

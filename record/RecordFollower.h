@@ -1,6 +1,6 @@
 #pragma once
 // The record page's reader off the window's thread: it counts the totals
-// of the chosen days once (a day of 100,000 records takes a good part of a
+// of the chosen days (of the records and of the meter tests) once (a day of 100,000 records takes a good part of a
 // second), then follows the record as the writer commits, reading only
 // the new records and adding them to the totals it has. The window's
 // thread gets each result as a value and never waits for the file. When
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "record/MeterTestTotals.h"
 #include "record/RecordEntry.h"
 #include "record/RecordFileIdentity.h"
 #include "record/RecordFilter.h"
@@ -37,6 +38,8 @@ class RecordFollower {
     // of the last update (none in a counted one).
     std::vector<RecordEntry> added;
     RecordTotals totals;
+    // The meter tests of the chosen days (yield per plan, failing steps).
+    MeterTestTotals tests;
     std::int64_t uptoSeq = 0;  // every record up to this seq is in
   };
   // Called on the follower's thread.
@@ -81,6 +84,8 @@ class RecordFollower {
   // The follower's own, while it follows:
   RecordTotalsBuilder builder_;
   std::int64_t seenSeq_ = 0;
+  MeterTestTotalsBuilder tests_;
+  std::int64_t seenTestSeq_ = 0;
   std::thread thread_;
 };
 

@@ -14,15 +14,21 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "model/FrmMain.h"
 #include "model/RunState.h"
+#include "record/MeterTestRecord.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordCsv.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordWriter.h"
+#include "ui/CellPictureDelegate.h"
+#include "ui/NewestFirstTableView.h"
+#include "ui/RecordTotalsView.h"
 #include "ui/RecordTableModel.h"
 
 namespace velmora {
@@ -80,11 +86,14 @@ RecordPage::RecordPage(ProductionRecord& record, const TFrmMain& f, QWidget* par
   filters->addStretch();
   layout->addLayout(filters);
 
-  table_ = new QTableView(this);
+  table_ = new NewestFirstTableView(this);
   table_->setModel(model_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setAlternatingRowColors(true);
+  // Each cell drawn from a picture made once from its text: the rows shown
+  // are drawn again whenever the view scrolls.
+  table_->setWordWrap(false);
+  table_->setItemDelegate(new CellPictureDelegate(table_));
   table_->verticalHeader()->setVisible(false);
   // Fixed row heights: the view never asks every row for its size.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -95,18 +104,16 @@ RecordPage::RecordPage(ProductionRecord& record, const TFrmMain& f, QWidget* par
   layout->addWidget(table_, 1);
 
   auto* bottom = new QHBoxLayout;
-  totals_ = new QLabel(this);
-  totals_->setWordWrap(true);
-  totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  totals_->setMinimumHeight(54);
-  totals_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // Value labels of the station are money green.
-  totals_->setStyleSheet(QStringLiteral("background: #C0DCC0;"));
+  totals_ = new RecordTotalsView(this);
   export_ = new QPushButton(QStringLiteral("导出CSV"), this);
   bottom->addWidget(totals_, 1);
   bottom->addWidget(export_, 0, Qt::AlignBottom);
   layout->addLayout(bottom);
 
+  // The news of one batch are shown together: one repaint for them all.
+  batch_ = new QTimer(this);
+  batch_->setSingleShot(true);
+  connect(batch_, &QTimer::timeout, this, &RecordPage::showBatch);
   connect(query_, &QPushButton::clicked, this, &RecordPage::reload);
   connect(export_, &QPushButton::clicked, this, &RecordPage::exportClicked);
   // No timer: the writer tells the reader of each commit, and the reader
@@ -158,14 +165,15 @@ void RecordPage::reload() {
   }
   model_->reload(reader_.get(), shown_);
   ++generation_;
+  dropBatch();
   // The outcome filter would leave nothing to compare: totals count both.
   RecordFilter counted = shown_;
   counted.outcome = RecordFilter::Outcome::Any;
   follower_->follow(counted, shown_.uptoSeq, generation_);
   if (!reader_) {
-    totals_->setText(QString::fromUtf8(record_.open() ? "无记录" : kRecordCannotWrite));
+    totals_->setMessage(QString::fromUtf8(record_.open() ? "无记录" : kRecordCannotWrite));
   } else {
-    totals_->setText(QStringLiteral("统计中…"));
+    totals_->setMessage(QStringLiteral("统计中…"));
   }
 }
 
@@ -179,7 +187,13 @@ void RecordPage::waitForReader() {
   follower_->settle();
 }
 
-void RecordPage::takeNews() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
+void RecordPage::takeNews() {
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  if (batch_->isActive()) {
+    batch_->stop();
+    showBatch();
+  }
+}
 
 void RecordPage::apply(RecordFollower::Update u) {
   if (u.generation != generation_) return;
@@ -192,35 +206,83 @@ void RecordPage::apply(RecordFollower::Update u) {
     reload();
     return;
   }
-  if (!u.counted) {
-    std::vector<RecordEntry> rows;
-    RecordFilter table = shown_;
-    table.uptoSeq = -1;
-    for (RecordEntry& e : u.added) {
-      if (recordMatches(table, e)) rows.push_back(std::move(e));
-    }
-    // A record that sorts below the top (the clock was set back) needs
-    // the table read again.
-    if (!model_->addNewest(rows, u.uptoSeq)) {
-      reload();
-      return;
-    }
-    shown_.uptoSeq = model_->uptoSeq();
+  if (u.counted) {
+    if (!u.failed) showTotals(u.totals, u.tests);
+    return;
   }
-  if (u.failed) return;
-  showTotals(u.totals);
+  // Kept for the batch: the rows the table's filter chooses, the newest totals.
+  RecordFilter table = shown_;
+  table.uptoSeq = -1;
+  for (RecordEntry& e : u.added) {
+    if (recordMatches(table, e)) pendingRows_.push_back(std::move(e));
+  }
+  pendingUpto_ = u.uptoSeq;
+  if (!u.failed) pendingTotals_ = Totals{std::move(u.totals), std::move(u.tests)};
+  if (batch_->isActive()) return;
+  const qint64 since = shownAt_.isValid() ? shownAt_.elapsed() : kBatchMs;
+  if (since >= kBatchMs) {
+    showBatch();
+  } else {
+    batch_->start(static_cast<int>(kBatchMs - since));
+  }
 }
 
-void RecordPage::showTotals(const RecordTotals& t) {
+void RecordPage::showBatch() {
+  shownAt_.start();
+  std::vector<RecordEntry> rows = std::move(pendingRows_);
+  pendingRows_.clear();
+  std::optional<Totals> totals = std::move(pendingTotals_);
+  pendingTotals_.reset();
+  // A record that sorts below the top (the clock was set back) needs
+  // the table read again.
+  if (!model_->addNewest(rows, pendingUpto_)) {
+    reload();
+    return;
+  }
+  shown_.uptoSeq = model_->uptoSeq();
+  table_->layOutNow();
+  if (totals) showTotals(totals->records, totals->tests);
+}
+
+void RecordPage::dropBatch() {
+  batch_->stop();
+  pendingRows_.clear();
+  pendingTotals_.reset();
+}
+
+void RecordPage::showTotals(const RecordTotals& t, const MeterTestTotals& tests) {
   const RecordFilter& f = shown_;
-  QString text = (f.fromDay == f.toDay ? qs(f.fromDay) : qs(f.fromDay) + QStringLiteral("至") + qs(f.toDay)) +
-                 QStringLiteral("  ") + tallyText(t.all) + QStringLiteral("  交互%1次").arg(t.all.exchanges);
+  std::vector<RecordTotalsView::Line> lines;
+  // In three items: most records change only the count of exchanges.
+  lines.push_back({{},
+                   {f.fromDay == f.toDay ? qs(f.fromDay) : qs(f.fromDay) + QStringLiteral("至") + qs(f.toDay),
+                    tallyText(t.all), QStringLiteral("交互%1次").arg(t.all.exchanges)},
+                   QStringLiteral("  ")});
   QStringList pages, commands;
   for (const RecordTally& p : t.perPage) pages << recordPageCaption(&station_, p.key) + QStringLiteral(" ") + tallyText(p);
   for (const RecordTally& c : t.perCommand) commands << qs(c.key) + QStringLiteral(" ") + tallyText(c);
-  if (!pages.isEmpty()) text += QStringLiteral("\n按页面：") + pages.join(QStringLiteral("；"));
-  if (!commands.isEmpty()) text += QStringLiteral("\n按命令：") + commands.join(QStringLiteral("；"));
-  totals_->setText(text);
+  if (!pages.isEmpty()) lines.push_back({QStringLiteral("按页面："), pages});
+  if (!commands.isEmpty()) lines.push_back({QStringLiteral("按命令："), commands});
+  // The meter tests under a plan: the first-pass yield counts first tests only.
+  QStringList plans, failing;
+  for (const PlanYield& y : tests.perPlan) {
+    plans << QStringLiteral("%1 测试%2 合格%3 不合格%4 一次合格率%5% 复测%6")
+                 .arg(qs(y.plan))
+                 .arg(y.meters)
+                 .arg(y.passed)
+                 .arg(y.meters - y.passed)
+                 .arg(y.yieldPercent(), 0, 'f', 1)
+                 .arg(y.retests);
+  }
+  const std::size_t shownSteps = std::min<std::size_t>(tests.failingSteps.size(), kFailingStepsShown);
+  for (std::size_t i = 0; i < shownSteps; ++i) {
+    const FailingStep& s = tests.failingSteps[i];
+    failing << QStringLiteral("%1/%2 %3次").arg(qs(s.plan), qs(s.step)).arg(s.count);
+  }
+  if (tests.failingSteps.size() > shownSteps) failing << QStringLiteral("另有%1项").arg(tests.failingSteps.size() - shownSteps);
+  if (!plans.isEmpty()) lines.push_back({QStringLiteral("按方案："), plans});
+  if (!failing.isEmpty()) lines.push_back({QStringLiteral("失败步骤："), failing});
+  totals_->setLines(lines);
 }
 
 void RecordPage::hideEvent(QHideEvent* event) {
@@ -228,6 +290,7 @@ void RecordPage::hideEvent(QHideEvent* event) {
   // Hidden, it reads nothing; shown again, it reads again.
   follower_->pause();
   ++generation_;
+  dropBatch();
 }
 
 void RecordPage::showEvent(QShowEvent* event) {

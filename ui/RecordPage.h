@@ -1,15 +1,22 @@
 #pragma once
 // The record page after "通讯监视": the production record newest first,
 // filtered by dates, address, outcome and page, the totals of the chosen
-// days, and "导出CSV" of what the filter shows. The totals are counted off
-// the window's thread; while the page is shown, a new record adds a row
-// and moves the totals on, and nothing is read again.
+// days (of the records, and of the meter tests: yield per plan, failing
+// steps by count), and "导出CSV" of what the filter shows. The totals are
+// counted off the window's thread; while the page is shown, new records
+// add rows and move the totals on, in batches (one repaint for the
+// records of a batch), and nothing is read again.
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "record/RecordFileIdentity.h"
 #include "record/RecordFilter.h"
 #include "record/RecordFollower.h"
+#include "ui/NewestFirstTableView.h"
+#include "ui/RecordTotalsView.h"
 
 class QComboBox;
 class QDateEdit;
@@ -17,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace velmora {
 
@@ -56,8 +64,8 @@ class RecordPage : public QWidget {
   void rememberExportFolder(const QString& path);
 
   RecordTableModel& model() { return *model_; }
-  QTableView& table() { return *table_; }
-  QLabel& totals() { return *totals_; }
+  NewestFirstTableView& table() { return *table_; }
+  RecordTotalsView& totals() { return *totals_; }
   QDateEdit& fromDate() { return *from_; }
   QDateEdit& toDate() { return *to_; }
   QLineEdit& address() { return *address_; }
@@ -70,9 +78,12 @@ class RecordPage : public QWidget {
 
  private:
   void exportClicked();
-  void showTotals(const RecordTotals& t);
-  // The reader's news, on the window's thread.
+  void showTotals(const RecordTotals& t, const MeterTestTotals& tests);
+  // The reader's news, on the window's thread: kept for the batch.
   void apply(RecordFollower::Update update);
+  // The batch's rows on top and its totals, in one repaint.
+  void showBatch();
+  void dropBatch();
 
   ProductionRecord& record_;
   const TFrmMain& station_;
@@ -87,8 +98,23 @@ class RecordPage : public QWidget {
   QComboBox* page_;
   QPushButton* query_;
   QPushButton* export_;
-  QTableView* table_;
-  QLabel* totals_;
+  NewestFirstTableView* table_;
+  RecordTotalsView* totals_;
+  // News of the reader are shown at once, unless a batch was shown less
+  // than this long ago: then together when the time is up. At a record
+  // every 50 ms, a few records per repaint; a record waits this long at most.
+  static constexpr int kBatchMs = 200;
+  QTimer* batch_;
+  QElapsedTimer shownAt_;  // the last batch shown
+  std::vector<RecordEntry> pendingRows_;
+  struct Totals {
+    RecordTotals records;
+    MeterTestTotals tests;
+  };
+  std::optional<Totals> pendingTotals_;
+  // The failing steps shown, most failures first; the rest are counted.
+  static constexpr std::size_t kFailingStepsShown = 5;
+  std::int64_t pendingUpto_ = 0;
   // The filter of the rows shown (with the newest record they reach).
   RecordFilter shown_;
   std::unique_ptr<RecordFollower> follower_;

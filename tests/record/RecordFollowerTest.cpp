@@ -1,5 +1,6 @@
-// The record page's reader when the file under it changes: a file set aside
-// while the page follows it, and a new one made under its name.
+// The record page's reader: the meter tests' totals moved on with each
+// commit, and the file under it changing (a file set aside while the page
+// follows it, and a new one made under its name).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "record/MeterTestRecord.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordFollower.h"
 #include "tests/record/RecordFixtures.h"
@@ -98,6 +100,77 @@ TEST(RecordFollower, TurnsToTheNewFileUnderItsPathAtTheNextCommit) {
     EXPECT_EQ(got[0].added[0].seq, 3);
     EXPECT_EQ(got[0].totals, fresh.totals(day));
   }
+}
+
+// A meter test as the station records it: its row, written through the
+// writer's batch beside the exchanges.
+RecordEntry meterTestAt(const std::string& id, const std::string& day, const std::string& plan,
+                        const std::string& meter, bool passed, const std::string& failingStep, bool retest) {
+  auto t = std::make_shared<MeterTest>();
+  t->id = id;
+  t->planName = plan;
+  t->page = "tsLB";
+  t->meter = meter;
+  t->start = t->end = {std::stoi(day.substr(0, 4)), std::stoi(day.substr(5, 2)), std::stoi(day.substr(8, 2)), 9, 0, 0};
+  t->passed = passed;
+  t->retest = retest;
+  t->failingStep = failingStep;
+  RecordEntry e = recordAt(day + " 09:00:00", meter, passed);
+  e.meterTestRow = t;
+  return e;
+}
+
+// The days' meter tests counted once, then each commit's new tests added:
+// every update's yield per plan and failing steps are those of all the
+// days' tests, and another day's tests count for nothing.
+TEST(RecordFollower, MovesTheMeterTestTotalsOnWithEachCommit) {
+  TempFolder folder;
+  const std::string path = folder / "r.sqlite";
+  RecordDatabase db(path);
+  RecordFilter day;
+  day.fromDay = day.toDay = "2026-12-20";
+  std::vector<RecordEntry> before;
+  for (int m = 0; m < 10; ++m) {
+    before.push_back(meterTestAt("a" + std::to_string(m), "2026-12-20", "read", std::to_string(m), m % 4 != 0,
+                                 m % 4 != 0 ? "" : "read", false));
+  }
+  before.push_back(meterTestAt("other-day", "2026-12-19", "read", "0", false, "read", false));
+  db.append(before);
+  Updates updates;
+  RecordFollower follower(path, updates.deliver());
+  follower.follow(day, db.lastSeq(), 1);
+  follower.settle();
+  auto got = updates.taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].tests, meterTestTotals(db, day));
+  ASSERT_EQ(got[0].tests.perPlan.size(), 1u);
+  EXPECT_EQ(got[0].tests.perPlan[0], (PlanYield{"read", 10, 10, 7, 0, 7}));
+
+  // Commits of retests, a new plan, another day: each as the whole count.
+  const std::vector<std::vector<RecordEntry>> commits{
+      {meterTestAt("b0", "2026-12-20", "read", "0", true, "", true)},
+      {meterTestAt("b1", "2026-12-20", "valve", "0", false, "valve closed", false),
+       meterTestAt("b2", "2026-12-20", "valve", "1", false, "valve closed", false),
+       meterTestAt("b3", "2026-12-20", "read", "4", false, "read", true)},
+      {meterTestAt("b4", "2026-12-21", "valve", "2", false, "read", false)},
+      {recordAt("2026-12-20 10:00:00", "77", true)},
+  };
+  for (std::vector<RecordEntry> commit : commits) {
+    db.append(commit);
+    follower.committed();
+    follower.settle();
+    got = updates.taken();
+    if (commit[0].meterTestRow && commit[0].localTime.compare(0, 10, "2026-12-20") != 0) {
+      EXPECT_TRUE(got.empty()) << "another day's test";
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].tests, meterTestTotals(db, day));
+  }
+  const MeterTestTotals last = meterTestTotals(db, day);
+  ASSERT_EQ(last.perPlan.size(), 2u);
+  EXPECT_EQ(last.perPlan[0], (PlanYield{"read", 10, 10, 7, 2, 8}));
+  EXPECT_EQ(last.failingSteps, (std::vector<FailingStep>{{"read", "read", 4}, {"valve", "valve closed", 2}}));
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -22,6 +30,7 @@
 #include <vector>
 
 #include "model/ExchangeOutcome.h"
+#include "model/MeterTest.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
 #include "record/RecordWriter.h"
@@ -317,4 +326,112 @@ TEST_F(RecordWindow, AFileSetAsideWhileShownIsFollowedByTheNewOneAtOnce) {
   page->settle();
   EXPECT_EQ(m.rowCount(), 2);
   EXPECT_TRUE(page->totals().text().startsWith(QStringLiteral("2026-12-21  测试2 合格2 "))) << page->totals().text().toStdString();
+}
+
+// The meter tests of the chosen days in the totals: the first-pass yield
+// per plan (a retest is never a first pass) and the failing steps, most
+// failures first, moved on as tests end while the page is shown.
+TEST_F(RecordWindow, TheTotalsGiveTheYieldPerPlanAndWhatFailsMost) {
+  tabs->setCurrentWidget(page);
+  QCoreApplication::processEvents();
+  chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 21));
+  EXPECT_FALSE(page->totals().text().contains(QStringLiteral("按方案："))) << "no meter test yet";
+  int n = 0;
+  auto tested = [&](const char* plan, const char* meter, bool passed, const char* step, bool retest, int day = 21) {
+    MeterTest t;
+    t.id = "test-" + std::to_string(++n);
+    t.planName = plan;
+    t.page = "tsLB";
+    t.meter = meter;
+    t.start = t.end = {2026, 12, day, 10, 0, n};
+    t.passed = passed;
+    t.retest = retest;
+    t.failingStep = step;
+    for (auto& listener : st.f().meterTestListeners) listener(t);
+  };
+  tested("read and valve", "30000001", true, "", false);
+  tested("read and valve", "30000002", false, "valve closed", false);
+  tested("read and valve", "30000003", false, "read", false);
+  tested("read and valve", "30000002", true, "", true);  // tested again: passes
+  tested("read only", "30000004", false, "read", false);
+  tested("read and valve", "30000005", false, "valve closed", false);
+  tested("read and valve", "30000006", false, "valve closed", false, 22);  // another day
+  page->settle();
+  const QString text = page->totals().text();
+  EXPECT_TRUE(text.contains(QStringLiteral("\n按方案：read and valve 测试4 合格2 不合格2 一次合格率25.0% 复测1；"
+                                           "read only 测试1 合格0 不合格1 一次合格率0.0% 复测0\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\n失败步骤：read and valve/valve closed 2次；read and valve/read 1次；"
+                                           "read only/read 1次")))
+      << text.toStdString();
+  // Counted anew, the same.
+  page->reload();
+  page->settle();
+  EXPECT_EQ(page->totals().text(), text);
+}
+
+// What a new record costs the window's thread is mostly what it repaints.
+// A record is shown at once, and those that come within a batch's time
+// after it are shown together (one insertion, one repaint); rows on top move the rows shown down and only
+// the new rows are painted, and what the window shows is what a repaint
+// of the whole table would show, the scroll bar's range as the table
+// counts it.
+TEST_F(RecordWindow, NewRecordsComeInBatchesAndOnlyTheNewRowsArePainted) {
+  tabs->setCurrentWidget(page);
+  QCoreApplication::processEvents();
+  chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 21));
+  RecordTableModel& m = page->model();
+  ASSERT_EQ(m.rowCount(), 1000);
+  for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+  int insertions = 0;
+  QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+  QTableView& table = page->table();
+  struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } spy;
+  table.viewport()->installEventFilter(&spy);
+  int serial = 0;
+  auto tell = [&] {
+    ExchangeOutcome o;
+    o.protocol = 0;
+    o.verdict = ExchangeVerdict::Answered;
+    o.command = "btnReadMeter";
+    o.addressSent = o.addressAnswered = std::to_string(40000000 + ++serial);
+    o.sentAt = {2026, 12, 21, 11, 0, serial};
+    for (auto& listener : st.f().outcomeListeners) listener(o);
+    page->waitForReader();
+    QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);  // the reader's news, not the batch
+  };
+  // The first at once, the next two in a batch after it.
+  for (int i = 0; i < 3; ++i) tell();
+  EXPECT_EQ(m.rowCount(), 1001) << "the first is shown at once, the others after the batch's time";
+  QEventLoop wait;
+  QTimer::singleShot(600, &wait, &QEventLoop::quit);
+  wait.exec();
+  ASSERT_EQ(m.rowCount(), 1003);
+  EXPECT_EQ(insertions, 2);
+  EXPECT_EQ(m.data(m.index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("40000003"));
+  const int rowHeight = table.verticalHeader()->defaultSectionSize();
+  // The first row painted, then the batch's two: at most two rows' strip.
+  EXPECT_EQ(spy.painted.boundingRect(), QRect(0, 0, table.viewport()->width(), 2 * rowHeight));
+
+  // The window's picture of the table against a repaint of every row.
+  auto shown = [&] {
+    const QPoint at = table.viewport()->mapTo(window.get(), QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), table.viewport()->width(), table.viewport()->height())
+        .toImage();
+  };
+  const QImage moved = shown();
+  const int rangeMoved = table.verticalScrollBar()->maximum();
+  spy.painted = {};
+  table.QTableView::doItemsLayout();  // the table's own layout: every row shown painted
+  QCoreApplication::processEvents();
+  EXPECT_EQ(spy.painted.boundingRect(), table.viewport()->rect());
+  EXPECT_EQ(shown(), moved);
+  EXPECT_EQ(table.verticalScrollBar()->maximum(), rangeMoved);
 }

@@ -6,6 +6,7 @@
 // protocols/NAME/screenshot.steps: the runner's steps that put the page in
 // the state its picture shows, with "answer: HEX" lines for what the meter
 // answers, so that the page draws a real decoded exchange.
+#include <memory>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,8 @@
 
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
+#include "record/RecordTime.h"
+#include "model/MeterTest.h"
 #include "tests/store/TempFolder.h"
 #endif
 #include "programs/cli/CliSteps.h"
@@ -220,6 +223,23 @@ int main(int argc, char** argv) {
       e.request = {0xFE, 0xFE, 0xFE, 0x42, 0x42, 0x42, 0x42, 0x53};
       if (ok) e.answer = {0x53, 0x53, 0x53, 0x53, 0x42};
       e.durationMs = ok ? 180 + i : 1800;
+      batch.push_back(e);
+    }
+    // A plan's meter tests: two fail at the valve, one at its read, one is tested again and passes.
+    const char* const failing[] = {"", "", "valve closed", "", "read", "", "valve closed", "", ""};
+    for (int i = 0; i < 9; ++i) {
+      auto t = std::make_shared<MeterTest>();
+      t->id = "screenshot-" + std::to_string(i);
+      t->planName = "read and valve";
+      t->page = "tsLB";
+      t->meter = "000000" + std::to_string(10 + (i == 8 ? 2 : i));
+      t->start = t->end = {today.year(), today.month(), today.day(), 11, i, 0};
+      t->failingStep = failing[i];
+      t->passed = t->failingStep.empty();
+      t->retest = i == 8;
+      RecordEntry e;
+      e.localTime = formatTimeStamp(t->start);
+      e.meterTestRow = t;
       batch.push_back(e);
     }
     db.append(batch);
