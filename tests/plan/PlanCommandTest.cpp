@@ -9,6 +9,7 @@
 #include "programs/cli/PlanCommand.h"
 #include "station/PlanRunner.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/PlanRig.h"
 #include "tests/support/SimStation.h"
 
 using namespace velmora;
@@ -17,29 +18,15 @@ using namespace velmora::test;
 
 namespace {
 
-const char* const kReadPlan = R"(page = "tsLB"
-scan = '^WM(\d{8})$'
-[[step]]
-name = "read"
-set = { ckBroadcast = false, edtAddress = "{meter}" }
-click = "btnReadMeter"
-check = [{ control = "lblValue", min = 1000, max = 2000 }]
-)";
-
-sim::SimConfig meters() {
-  sim::SimConfig config;
-  for (int i = 1; i <= 3; ++i) {
-    sim::InternalMeterConfig m;
-    m.address = "0000000" + std::to_string(i);
-    m.reading = i == 2 ? 5 : 1234;  // meter 2 reads too little
-    config.devices.emplace_back(m);
-  }
-  return config;
-}
+const std::string kReadPlan = std::string("page = \"tsLB\"\nscan = '^WM(\\d{8})$'\n") +
+                              readStep(R"({ control = "lblValue", min = 1000, max = 2000 })");
 
 struct PlanCommand : ::testing::Test {
   TempFolder folder;
-  StationOn<SimLinePort> st{meters()};
+  // Three meters; meter 2 reads too little.
+  StationOn<SimLinePort> st{rigMeters(3, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 2) m.reading = 5;
+  })};
   std::ostringstream out, err;
   int run(const std::string& plan, std::vector<std::string> args) {
     writeText(folder / "plan.toml", plan);

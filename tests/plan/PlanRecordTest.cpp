@@ -18,6 +18,7 @@
 #include "record/RecordDatabase.h"
 #include "station/PlanRunner.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/PlanRig.h"
 #include "tests/support/SimStation.h"
 
 using namespace velmora;
@@ -25,40 +26,15 @@ using namespace velmora::test;
 
 namespace {
 
-const char* const kPlan = R"(name = "read and valve"
-page = "tsLB"
-[[step]]
-name = "read"
-set = { ckBroadcast = false, edtAddress = "{meter}" }
-click = "btnReadMeter"
-check = [{ control = "lblValue", min = 1000, max = 9999 }]
-[[step]]
-name = "close valve"
-set = { rgpFa = 1 }
-click = "btnC"
-[[step]]
-name = "valve closed"
-click = "btnReadMeter"
-check = [{ control = "lblMStatus", equals = "阀门关闭" }]
-)";
+const std::string kPlan = std::string("name = \"read and valve\"\npage = \"tsLB\"\n") +
+                          readStep(R"({ control = "lblValue", min = 1000, max = 9999 })") + kCloseValveSteps;
 
-std::string address(int n) {
-  char t[9];
-  std::snprintf(t, sizeof t, "%08d", n);
-  return t;
-}
-
+// Position 7 reads too little, the valves of 9 and 21 do not move.
 sim::SimConfig rig() {
-  sim::SimConfig config;
-  for (int i = 1; i <= 25; ++i) {
-    sim::InternalMeterConfig m;
-    m.address = address(i);
-    m.reading = i == 7 ? 3 : 1234;
-    m.hasValve = true;
-    m.stuckValve = i == 9 || i == 21;
-    config.devices.emplace_back(m);
-  }
-  return config;
+  return rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 7) m.reading = 3;
+    if (position == 9 || position == 21) m.stuckValve = true;
+  });
 }
 
 struct RecordedRig : ::testing::Test {
@@ -69,8 +45,7 @@ struct RecordedRig : ::testing::Test {
     o.utcOffset = [](const LocalDateTime&) { return 480; };
     record = std::make_unique<ProductionRecord>(st.f(), o);
     st.dialogs.answerOk = true;
-    st.f().ckAssignSelectedMeterList.setChecked(true);
-    for (int i = 0; i < 25; ++i) st.f().cklbMeterList.setItemChecked(i, true);
+    checkRigPositions(st.f());
   }
   RecordDatabase& db() {
     record->flush();
@@ -103,7 +78,7 @@ TEST_F(RecordedRig, EveryMeterTestHasItsRowItsChecksAndItsExchanges) {
     EXPECT_EQ(r.planName, "read and valve");
     EXPECT_EQ(r.planHash, runner.plan().hash);
     EXPECT_EQ(r.page, "tsLB");
-    EXPECT_EQ(r.meter, address(r.rigPosition));
+    EXPECT_EQ(r.meter, rigAddress(r.rigPosition));
     EXPECT_EQ(r.rigPosition, static_cast<int>(i) + 1);
     EXPECT_FALSE(r.retest);
     EXPECT_EQ(r.stationVersion, stationVersion());
@@ -140,17 +115,17 @@ TEST_F(RecordedRig, TotalsGiveTheFirstPassYieldPerPlanAndWhatFailsMost) {
   st.f().ckAssignSelectedMeterList.setChecked(false);
   {
     PlanRunner runner(st.f(), plan);
-    EXPECT_TRUE(runner.runMeter(address(1), 0, true).passed);
+    EXPECT_TRUE(runner.runMeter(rigAddress(1), 0, true).passed);
   }
   // A meter that failed is tested again and fails again: still one failing meter more, not a new one.
   {
     PlanRunner runner(st.f(), plan);
-    EXPECT_FALSE(runner.runMeter(address(9), 0, true).passed);
+    EXPECT_FALSE(runner.runMeter(rigAddress(9), 0, true).passed);
   }
   Plan other = parsePlan(st.f(), "name = \"read only\"\npage = \"tsLB\"\n[[step]]\nname = \"read\"\nset = { edtAddress = \"{meter}\" }\nclick = \"btnReadMeter\"\n", "x");
   {
     PlanRunner runner(st.f(), other);
-    EXPECT_TRUE(runner.runMeter(address(2), 0, false).passed);
+    EXPECT_TRUE(runner.runMeter(rigAddress(2), 0, false).passed);
   }
   const MeterTestTotals totals = meterTestTotals(db(), {});
   ASSERT_EQ(totals.perPlan.size(), 2u);
@@ -188,7 +163,7 @@ TEST_F(RecordedRig, TheRecordsExportNamesTheMeterTestOfEachExchange) {
   PlanRunner runner(st.f(), parsePlan(st.f(), kPlan, "plan"));
   const std::vector<MeterTest> tests = runner.runRig();
   st.f().ckAssignSelectedMeterList.setChecked(false);
-  internalControls(st.f()).edtAddress.setText(address(3));
+  internalControls(st.f()).edtAddress.setText(rigAddress(3));
   st.f().click(internalControls(st.f()).btnReadMeter);
   st.loop.runFor(3000);
 

@@ -11,6 +11,7 @@
 #include "sim/internal/InternalMeter.h"
 #include "station/Plan.h"
 #include "station/PlanRunner.h"
+#include "tests/support/PlanRig.h"
 #include "tests/support/SimStation.h"
 
 using namespace velmora;
@@ -20,75 +21,25 @@ namespace {
 
 // Every kind of check on the internal page: a number within limits, texts
 // that must be equal, a pattern, and the exchange's outcome (the default).
-const char* const kFinalTest = R"(name = "VM-W20 final test"
-page = "tsLB"
-
-[[step]]
-name = "read"
-set = { ckBroadcast = false, edtAddress = "{meter}" }
-click = "btnReadMeter"
-check = [
-  { control = "lblValue", min = 1000, max = 9999 },
-  { control = "lblMType", equals = "水表" },
-  { control = "edtAddress", equals = "{meter}" },
-]
-
-[[step]]
-name = "close valve"
-set = { rgpFa = 1 }
-click = "btnC"
-
-[[step]]
-name = "valve closed"
-click = "btnReadMeter"
-check = [{ control = "lblMStatus", equals = "阀门关闭" }]
-
-[[step]]
-name = "open valve"
-click = "btnO"
-
-[[step]]
+const std::string kFinalTest =
+    std::string("name = \"VM-W20 final test\"\npage = \"tsLB\"\n") +
+    readStep(R"({ control = "lblValue", min = 1000, max = 9999 }, { control = "lblMType", equals = "水表" },
+  { control = "edtAddress", equals = "{meter}" })") +
+    kCloseValveSteps + kOpenValveStep + R"([[step]]
 name = "self-test"
 set = { rgpType = 1, rgLBTestMode = 1, cbxTest = true }
 wait = 1500
-
 [[step]]
 name = "wheels"
 set = { cbxTest = false }
 check = [{ control = "lblg", matches = '^0x1E ' }]
-
-[[step]]
-name = "set reading"
-set = { edtValue = "1234" }
-click = "btnSetValue"
-)";
-
-sim::InternalMeterConfig waterMeter(const std::string& address) {
-  sim::InternalMeterConfig m;
-  m.address = address;
-  m.reading = 1234;
-  m.hasValve = true;
-  m.wheelCount = 4;
-  return m;
-}
-
-sim::SimConfig line(const std::vector<sim::InternalMeterConfig>& meters) {
-  sim::SimConfig config;
-  for (const auto& m : meters) config.devices.emplace_back(m);
-  return config;
-}
-
-std::string address(int position) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08d", position);
-  return text;
-}
+)" + kSetReadingStep;
 
 struct PlanOnSim {
-  explicit PlanOnSim(const std::vector<sim::InternalMeterConfig>& meters) : st(line(meters)) {
+  explicit PlanOnSim(const sim::SimConfig& meters) : st(meters) {
     st.dialogs.answerOk = true;  // the set commands' confirmations
   }
-  Plan plan(const char* text = kFinalTest) { return parsePlan(st.f(), text, "final"); }
+  Plan plan(const std::string& text = kFinalTest) { return parsePlan(st.f(), text, "final"); }
   SimStation st;
 };
 
@@ -105,9 +56,9 @@ class OneFaultyMeter : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(OneFaultyMeter, FailsTheStepThatLooksForItAndTheGoodOnePasses) {
   const Fault& fault = GetParam();
-  sim::InternalMeterConfig bad = waterMeter("00000002");
-  fault.spoil(bad);
-  PlanOnSim p({waterMeter("00000001"), bad});
+  PlanOnSim p(rigMeters(2, [&fault](int position, sim::InternalMeterConfig& m) {
+    if (position == 2) fault.spoil(m);
+  }));
   std::vector<MeterTest> told;
   p.st.f().meterTestListeners.push_back([&told](const MeterTest& t) { told.push_back(t); });
   PlanRunner runner(p.st.f(), p.plan());
@@ -149,18 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.what); });
 
 TEST(PlanRun, ARigOf25WithThreeBadMetersGivesExactlyThoseThreeFails) {
-  std::vector<sim::InternalMeterConfig> meters;
-  for (int i = 1; i <= 25; ++i) meters.push_back(waterMeter(address(i)));
-  meters[3].reading = 0;         // position 4
-  meters[11].stuckValve = true;  // position 12
-  meters[19].stuckWheel = 2;     // position 20
-  PlanOnSim p(meters);
+  PlanOnSim p(rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 4) m.reading = 0;
+    if (position == 12) m.stuckValve = true;
+    if (position == 20) m.stuckWheel = 2;
+  }));
   TFrmMain& f = p.st.f();
-  f.ckAssignSelectedMeterList.setChecked(true);
-  for (int i = 0; i < 25; ++i) {
-    f.cklbMeterList.setItemChecked(i, true);
-    ASSERT_EQ(f.cklbMeterList.items()[static_cast<std::size_t>(i)], address(i + 1));
-  }
+  checkRigPositions(f);
+  for (int i = 0; i < 25; ++i) ASSERT_EQ(f.cklbMeterList.items()[static_cast<std::size_t>(i)], rigAddress(i + 1));
   PlanRunner runner(f, p.plan());
   ASSERT_EQ(runner.rigPositions().size(), 25u);
 
@@ -168,7 +115,7 @@ TEST(PlanRun, ARigOf25WithThreeBadMetersGivesExactlyThoseThreeFails) {
   ASSERT_EQ(rig.size(), 25u);
   std::map<int, std::string> fails;
   for (const MeterTest& t : rig) {
-    EXPECT_EQ(t.meter, address(t.position));
+    EXPECT_EQ(t.meter, rigAddress(t.position));
     if (!t.passed) fails[t.position] = t.failingStep + " " + t.failingValue;
   }
   EXPECT_EQ(fails, (std::map<int, std::string>{{4, "read lblValue=0"},
@@ -179,13 +126,13 @@ TEST(PlanRun, ARigOf25WithThreeBadMetersGivesExactlyThoseThreeFails) {
   for (int i = 0; i < 25; ++i) {
     const auto& asked = p.st.sim().bus().device(static_cast<std::size_t>(i)).tally().asked;
     const int reads = asked.count("read") ? asked.at("read") : 0;
-    EXPECT_EQ(reads, i == 3 ? 1 : 2) << address(i + 1);
+    EXPECT_EQ(reads, i == 3 ? 1 : 2) << rigAddress(i + 1);
   }
   EXPECT_TRUE(f.ckAssignSelectedMeterList.checked());
 }
 
 TEST(PlanRun, AScannedNumberIsWrittenAsTheAddressAndReadBack) {
-  PlanOnSim p({waterMeter("00000001")});
+  PlanOnSim p(rigMeters(1));
   const Plan plan = p.plan(R"(page = "tsLB"
 scan = 'WM-(\d{8})'
 [[step]]
@@ -215,9 +162,9 @@ check = [{ control = "edtAddress", equals = "{meter}" }, { control = "lblValue",
 }
 
 TEST(PlanRun, ARetryRunsTheStepAgainAndStopOnFailFalseGoesOn) {
-  sim::InternalMeterConfig flaky = waterMeter("00000001");
-  flaky.faults.silentEvery = 2;  // the 2nd, 4th... request goes unanswered
-  PlanOnSim p({flaky});
+  // The 2nd, 4th... request goes unanswered.
+  const auto flaky = [](int, sim::InternalMeterConfig& m) { m.faults.silentEvery = 2; };
+  PlanOnSim p(rigMeters(1, flaky));
   const Plan plan = p.plan(R"(page = "tsLB"
 stop_on_fail = false
 [[step]]
@@ -244,9 +191,7 @@ click = "btnReadMeter"
   for (const MeterCheck& c : t.checks) steps.push_back(c.stepName + (c.passed ? " pass" : " fail"));
   EXPECT_EQ(steps, (std::vector<std::string>{"first pass", "second fail", "third pass", "fourth fail"}));
 
-  sim::InternalMeterConfig again = waterMeter("00000001");
-  again.faults.silentEvery = 2;
-  PlanOnSim q({again});
+  PlanOnSim q(rigMeters(1, flaky));
   const Plan retried = q.plan(R"(page = "tsLB"
 [[step]]
 set = { ckBroadcast = false, edtAddress = "00000001" }
@@ -263,7 +208,7 @@ retries = 1
 }
 
 TEST(PlanRun, AStopEndsTheTestAfterItsStepAsStopped) {
-  PlanOnSim p({waterMeter("00000001")});
+  PlanOnSim p(rigMeters(1));
   PlanRunner runner(p.st.f(), p.plan());
   runner.onStepDone = [&runner](const MeterTest&, int index, bool) {
     if (index == 1) runner.stop();

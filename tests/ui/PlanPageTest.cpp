@@ -12,8 +12,8 @@
 #include <QTableWidget>
 
 #include "model/FrmMain.h"
-#include "sim/internal/InternalMeter.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/PlanRig.h"
 #include "tests/support/SimStation.h"
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
@@ -24,28 +24,8 @@ using namespace velmora::test;
 
 namespace {
 
-const char* const kPlan = R"(name = "read"
-page = "tsLB"
-scan = 'WM-(\d{8})'
-[[step]]
-name = "read"
-set = { ckBroadcast = false, edtAddress = "{meter}" }
-click = "btnReadMeter"
-check = [{ control = "lblValue", min = 1000, max = 9999 }]
-)";
-
-sim::SimConfig meters() {
-  sim::SimConfig config;
-  for (int i = 1; i <= 25; ++i) {
-    sim::InternalMeterConfig m;
-    char a[9];
-    std::snprintf(a, sizeof a, "%08d", i);
-    m.address = a;
-    m.reading = (i == 5 || i == 17) ? 0 : 1234;
-    config.devices.emplace_back(m);
-  }
-  return config;
-}
+const std::string kPlan = std::string("name = \"read\"\npage = \"tsLB\"\nscan = 'WM-(\\d{8})'\n") +
+                          readStep(R"({ control = "lblValue", min = 1000, max = 9999 })");
 
 struct PlanWindow : ::testing::Test {
   PlanWindow() {
@@ -60,7 +40,10 @@ struct PlanWindow : ::testing::Test {
     page->enterPressed();
   }
   TempFolder folder;
-  SimStation st{meters()};
+  // A rig of 25; meters 5 and 17 read too little.
+  SimStation st{rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 5 || position == 17) m.reading = 0;
+  })};
   std::unique_ptr<MainWindow> window;
   QTabWidget* tabs = nullptr;
   PlanPage* page = nullptr;
@@ -106,8 +89,7 @@ TEST_F(PlanWindow, EnterTestsTheMeterAndARetestIsNotAFirstPass) {
 
 TEST_F(PlanWindow, ARigOf25IsColouredByVerdict) {
   TFrmMain& f = st.f();
-  f.ckAssignSelectedMeterList.setChecked(true);
-  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, true);
+  checkRigPositions(f);
   enter(QString());
   for (int p = 1; p <= 25; ++p) {
     const bool bad = p == 5 || p == 17;

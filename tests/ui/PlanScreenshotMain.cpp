@@ -7,40 +7,21 @@
 #include <iostream>
 
 #include "model/FrmMain.h"
-#include "sim/internal/InternalMeter.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/PlanRig.h"
 #include "tests/support/SimStation.h"
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
 #include "ui/PlanPage.h"
 
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
 
-const char* const kPlan = R"(name = "VM-W20 rig test"
-page = "tsLB"
-[[step]]
-name = "read"
-set = { ckBroadcast = false, edtAddress = "{meter}" }
-click = "btnReadMeter"
-check = [{ control = "lblValue", min = 1000, max = 9999 }, { control = "lblMType", equals = "水表" }]
-[[step]]
-name = "close valve"
-set = { rgpFa = 1 }
-click = "btnC"
-[[step]]
-name = "valve closed"
-click = "btnReadMeter"
-check = [{ control = "lblMStatus", equals = "阀门关闭" }]
-[[step]]
-name = "open valve"
-click = "btnO"
-[[step]]
-name = "set reading"
-set = { edtValue = "1234" }
-click = "btnSetValue"
-)";
+const std::string kPlan = std::string("name = \"VM-W20 rig test\"\npage = \"tsLB\"\n") +
+                          readStep(R"({ control = "lblValue", min = 1000, max = 9999 }, { control = "lblMType", equals = "水表" })") +
+                          kCloseValveSteps + kOpenValveStep + kSetReadingStep;
 
 }  // namespace
 
@@ -52,23 +33,14 @@ int main(int argc, char** argv) {
   }
   const QString dir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(dir);
-  sim::SimConfig config;
-  for (int i = 1; i <= 25; ++i) {
-    sim::InternalMeterConfig m;
-    char a[9];
-    std::snprintf(a, sizeof a, "%08d", i);
-    m.address = a;
-    m.reading = i == 6 ? 0 : 1234;
-    m.hasValve = true;
-    m.stuckValve = i == 14;
-    m.refusesSet = i == 22;
-    config.devices.emplace_back(m);
-  }
-  test::SimStation st(config);
+  test::SimStation st(test::rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 6) m.reading = 0;
+    if (position == 14) m.stuckValve = true;
+    if (position == 22) m.refusesSet = true;
+  }));
   st.dialogs.answerOk = true;
   TFrmMain& f = st.f();
-  f.ckAssignSelectedMeterList.setChecked(true);
-  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, true);
+  test::checkRigPositions(f);
   test::TempFolder folder;
   test::writeText(folder / "rig.toml", kPlan);
 

@@ -3,8 +3,9 @@
 # installed silently for all users into a fresh prefix; the installed
 # velmora-cli.exe against velmora-sim (Linux) through COM7, a wine COM port
 # on a pty; the installed velmora-sim.exe serving COM8, read by the Linux
-# velmora-cli through a pty pair, and its trace laid beside the runner's;
-# the installed window on Xvfb and what it
+# velmora-cli through a pty pair, stopped by Ctrl+C with its tallies, its
+# trace laid beside the runner's, and ending when the pair goes away under
+# it; the installed window on Xvfb and what it
 # stored of its read; an update to a later version, which replaces the
 # installed one and keeps the data, and a downgrade, which is refused; the
 # uninstall, which keeps settings, history and record.
@@ -56,6 +57,21 @@ logged() {  # logged FILE TEXT...: the file holds each text
   for text; do grep -qF -- "$text" "$file" || return 1; done
 }
 
+# ended_within SECONDS PID: sets ended to the exit status of a child that
+# ends within SECONDS, to "running" (and kills it) when it does not.
+ended=""
+ended_within() {
+  for _ in $(seq $(($1 * 10))); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$2" 2>/dev/null; then
+    kill -9 "$2" 2>/dev/null
+    wait "$2" 2>/dev/null || true
+    ended=running
+    return
+  fi
+  ended=0
+  wait "$2" || ended=$?
+}
+
 restart_wineserver() {
   wineserver -k 2>/dev/null || true
   wineserver -w
@@ -102,14 +118,19 @@ check "the entry shows the icon ($icon)" test -n "$icon" -a -f "$(winepath -u "$
 cli='C:\Program Files\Velmora\velmora-cli.exe'
 
 # COM7 names a link that each run points at the simulator's new pty: wine
-# opens the link's target when the station opens the port. COM8 is one end
-# of a pty pair, whose other end the Linux runner opens.
-/usr/bin/python3 "$here/pty_pair.py" "$work/pair" &
-pair_pid=$!
-for _ in $(seq 100); do [ -f "$work/pair" ] && break; sleep 0.05; done
-read -r com8_end linux_end <"$work/pair"
+# opens the link's target when the station opens the port. COM8 names a
+# link to one end of a pty pair, whose other end the Linux runner opens.
+start_pair() {
+  rm -f "$work/pair"
+  /usr/bin/python3 "$here/pty_pair.py" "$work/pair" &
+  pair_pid=$!
+  for _ in $(seq 100); do [ -f "$work/pair" ] && break; sleep 0.05; done
+  read -r com8_end linux_end <"$work/pair"
+  ln -sfn "$com8_end" "$work/com8"
+}
+start_pair
 wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$work/com7" /f >/dev/null
-wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$com8_end" /f >/dev/null
+wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$work/com8" /f >/dev/null
 restart_wineserver
 start_sim() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
@@ -176,8 +197,10 @@ r="$(timeout 60 "$linux_build/bin/velmora-cli" --port "$linux_end" --home "$work
   tab:ts645 edtDz=000000000002 click:btnDb show:lblTxzt show:edtDs \
   tab:tsMODBUS edMODBUSAddr=0002 cbMODBUSDataType=0 click:btnReadMODBUS show:lblTxztMODBUS show:edMODBUSData \
   </dev/null 2>&1 || true)"
-kill "$sim_exe_pid" 2>/dev/null || true
-wait "$sim_exe_pid" 2>/dev/null || true
+# Stopped as Ctrl+C stops it: wine hands a SIGINT to the program as the
+# console's CTRL_C_EVENT (a SIGTERM would end the process unasked).
+kill -INT "$sim_exe_pid" 2>/dev/null || true
+ended_within 10 "$sim_exe_pid"
 check "internal read from velmora-sim.exe" has "$r" "lblStatus=读表成功"
 check "its address" has "$r" "edtAddress=00000003"
 check "645 read from velmora-sim.exe" has "$r" "lblTxzt=读表成功"
@@ -187,6 +210,10 @@ check "its value" has "$r" "edMODBUSData=314.15"
 check "velmora-sim.exe logged each answer" \
   logged "$work/sim_exe.log" 'answer meter 00000003' 'answer 645 meter 000000000002' 'answer modbus 02'
 has "$r" "edMODBUSData=314.15" || { echo "$r"; tr -d '\r' <"$work/sim_exe.log"; }
+check "velmora-sim.exe ends at Ctrl+C with status 0 ($ended)" test "$ended" = 0
+check "and logs each device's tally" logged "$work/sim_exe.log" 'tally meter 00000003: requests 1, answers 1, good 1' \
+  'tally 645 meter 000000000002: requests 1, answers 1, good 1' 'tally modbus 02: requests 1, answers 1, good 1' 'stopped'
+logged "$work/sim_exe.log" 'stopped' || tr -d '\r' <"$work/sim_exe.log"
 
 echo "== velmora-sim.exe --trace on COM8, beside the trace the Linux velmora-cli wrote of the same line"
 sim_version="$(wine 'C:\Program Files\Velmora\velmora-sim.exe' --version </dev/null 2>&1 | tr -d '\r')"
@@ -210,6 +237,22 @@ check "it traced the answered read" grep -qE ' RX ts645 FE FE FE 68 02 00 00 00 
 check "and the one it stayed silent to" grep -qE ' RX ts645 FE FE FE 68 02 00 00 00 00 00 68 .* silent$' "$work/sim_trace.txt"
 check "its trace lines up with the station's frame for frame" \
   /usr/bin/python3 "$here/trace_lineup.py" "$work/cli_trace.txt" "$work/sim_trace.txt" 5
+
+echo "== velmora-sim.exe on COM8 when the port goes away"
+# As a pulled converter: the pair's ptys close under the simulator, and the
+# port's state, asked once a second, fails.
+start_pair
+wine 'C:\Program Files\Velmora\velmora-sim.exe' --device COM8 --meter 00000003 </dev/null >"$work/sim_exe.log" 2>&1 &
+sim_exe_pid=$!
+for _ in $(seq 200); do grep -q '^port: COM8' "$work/sim_exe.log" && break; sleep 0.05; done
+kill "$pair_pid" 2>/dev/null || true
+wait "$pair_pid" 2>/dev/null || true
+pair_pid=""
+ended_within 10 "$sim_exe_pid"
+check "velmora-sim.exe ends with status 1 when its COM port goes away ($ended)" test "$ended" = 1
+check "and says so, with the tally" logged "$work/sim_exe.log" 'velmora-sim: COM8 went away' \
+  'tally meter 00000003: requests 0, answers 0, good 0' 'stopped'
+logged "$work/sim_exe.log" 'stopped' || tr -d '\r' <"$work/sim_exe.log"
 echo "== settings and history in the per-user folder"
 r="$(timeout 60 wine "$cli" --port sim --yes click:btnReadMeter edtAddress=00000002 click:btnSetAddress show:lblStatus show:@HistoryDir </dev/null 2>&1 | tr -d '\r')"
 check "an address change on the simulated line" has "$r" "lblStatus=地址设置成功"
