@@ -32,6 +32,13 @@ std::vector<std::string> readSetup(const PageRead& read, int baud, bool fastLine
   return steps;
 }
 
+int stationTurnaroundMs(int baud) {
+  // The station waits the turnaround set, never less than two characters
+  // of 11 bits, in whole milliseconds rounded up (10 ms at 2400 baud).
+  const int twoCharacters = baud > 0 ? (2 * 11 * 1000 + baud - 1) / baud : 0;
+  return std::max(kStationTurnaroundMs, twoCharacters);
+}
+
 ReadFloor readFloor(const LineTally& line, int baud, bool settlesBeforeWrite) {
   ReadFloor f;
   f.line = line;
@@ -40,7 +47,7 @@ ReadFloor readFloor(const LineTally& line, int baud, bool settlesBeforeWrite) {
   const double answered = wire + exchanges * kTurnaroundMs;
   f.settle = settlesBeforeWrite ? exchanges * kSettleMs + answered
                                 : std::max<double>(exchanges * kSettleMs, answered);
-  f.fast = answered + exchanges * kStationTurnaroundMs;
+  f.fast = answered + exchanges * stationTurnaroundMs(baud);
   return f;
 }
 

@@ -7,7 +7,7 @@
 //         time + the frames' line time + the meter's turnaround; after it (the
 //         others) the longer of the settle time and line time + turnaround;
 //   on:   the frames' line time + the meter's turnaround + the station's
-//         turnaround (kStationTurnaroundMs), for each exchange.
+//         turnaround (stationTurnaroundMs), for each exchange.
 #include <string>
 #include <vector>
 
@@ -38,6 +38,10 @@ const PageRead& pageRead(const std::string& page);
 // stays open between exchanges; else it is reopened for each, as a new
 // station has it.
 std::vector<std::string> readSetup(const PageRead& read, int baud, bool fastLine, bool holdPort);
+
+// The faster line's wait before a request at the speed: kStationTurnaroundMs,
+// or two characters when they take longer.
+int stationTurnaroundMs(int baud);
 
 // What a read puts on the line, and its floors.
 struct ReadFloor {
