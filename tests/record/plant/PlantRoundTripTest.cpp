@@ -38,6 +38,7 @@
 #ifdef VELMORA_CLI_BINARY
 #include "tests/sim/ChildProcess.h"
 #endif
+#include "tests/support/PlanRig.h"
 #include "tests/support/SimStation.h"
 
 using namespace velmora;
