@@ -49,6 +49,11 @@ void setAside(const std::string& path, bool damage) {
 // The next commit after the swap tells the page, and nothing of the old
 // file; followed again, the reader counts the new file and then follows it.
 TEST(RecordFollower, TurnsToTheNewFileUnderItsPathAtTheNextCommit) {
+#ifdef _WIN32
+  // Windows renames no file that a reader holds open (SQLite opens it
+  // without delete sharing), so a file cannot be set aside under a reader.
+  GTEST_SKIP() << "Windows renames no open file";
+#endif
   for (const bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "the old file damaged" : "the old file whole");
     TempFolder folder;

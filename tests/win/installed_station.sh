@@ -179,7 +179,9 @@ start_sim --meter 00000001,wheels=5,positions=1.1/3.3/0.1/9.6/5.3
 (for _ in $(seq 600); do grep -q ' answer ' "$work/sim.log" && break; sleep 0.05; done; sleep 0.3; kill "$sim_pid") &
 killer=$!
 # 2400 baud again: the Modbus read above left 9600 in the settings file.
-r="$(run_cli rgpBaud=1 tab:tsLB rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:5000 cbxTest=0 show:StatusBar1 show:lblStatus)"
+# The wait leaves the cycle several of its exchanges after the loss even
+# when wine's start and the first answer take seconds on a loaded machine.
+r="$(run_cli rgpBaud=1 tab:tsLB rgpType=2 setTime=1 rgLBTestMode=1 cbxTest=1 wait:10000 cbxTest=0 show:StatusBar1 show:lblStatus)"
 wait "$killer" || true
 check "the simulator answered before it went" grep -q ' answer ' "$work/sim.log"
 check "a port pulled away mid-cycle is reported lost" has "$r" "StatusBar1=串口COM7丢失"
