@@ -435,3 +435,45 @@ TEST_F(RecordWindow, NewRecordsComeInBatchesAndOnlyTheNewRowsArePainted) {
   EXPECT_EQ(shown(), moved);
   EXPECT_EQ(table.verticalScrollBar()->maximum(), rangeMoved);
 }
+
+// The totals' items: one whose text changed is laid out and painted again,
+// alone in its row; the others keep their layout. Read as text, the totals
+// are their lines; items wrap between them on a narrow page.
+TEST(RecordTotals, AChangedItemAloneIsLaidOutAndPaintedAgain) {
+  RecordTotalsView view;
+  view.resize(600, 80);
+  view.show();
+  auto lines = [](int exchanges, int tested) {
+    return std::vector<RecordTotalsView::Line>{
+        {{}, {QStringLiteral("2026-12-21"), QStringLiteral("测试%1 合格%1").arg(tested), QStringLiteral("交互%1次").arg(exchanges)},
+         QStringLiteral("  ")},
+        {QStringLiteral("按命令："), {QStringLiteral("btnReadMeter 测试%1").arg(tested), QStringLiteral("btnDb 测试1")}}};
+  };
+  view.setLines(lines(10, 5));
+  for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+  EXPECT_EQ(view.text(), QStringLiteral("2026-12-21  测试5 合格5  交互10次\n按命令：btnReadMeter 测试5；btnDb 测试1"));
+  const long long laid = view.layouts();
+  EXPECT_EQ(laid, 5);
+  struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } spy;
+  view.installEventFilter(&spy);
+  view.setLines(lines(11, 5));
+  for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+  EXPECT_EQ(view.layouts(), laid + 1) << "only 交互11次";
+  const int row = view.fontMetrics().height();
+  EXPECT_LE(spy.painted.boundingRect().height(), row);
+  EXPECT_FALSE(spy.painted.intersects(QRect(0, 3 + row, view.width(), row))) << "the second row was painted";
+  // The same text again: nothing laid out, nothing painted.
+  spy.painted = {};
+  view.setLines(lines(11, 5));
+  for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+  EXPECT_EQ(view.layouts(), laid + 1);
+  EXPECT_TRUE(spy.painted.isEmpty());
+  // Narrow: more rows, and the page lays the view out taller.
+  EXPECT_GT(view.heightForWidth(120), view.heightForWidth(600));
+}

@@ -37,6 +37,7 @@
 #ifdef VELMORA_CLI_BINARY
 #include "tests/sim/ChildProcess.h"
 #endif
+#include "tests/support/PlanRig.h"
 #include "tests/support/SimStation.h"
 
 using namespace velmora;
@@ -696,37 +697,15 @@ std::string checkSql(const std::string& id, int step) {
          std::to_string(step) + ", 'read', 'lblValue', '1234', '1000 .. 9999', 'pass');";
 }
 
-const char* const kRigPlan = R"(name = "read and valve"
-page = "tsLB"
-[[step]]
-name = "read"
-set = { ckBroadcast = false, edtAddress = "{meter}" }
-click = "btnReadMeter"
-check = [{ control = "lblValue", min = 1000, max = 9999 }]
-[[step]]
-name = "close valve"
-set = { rgpFa = 1 }
-click = "btnC"
-[[step]]
-name = "valve closed"
-click = "btnReadMeter"
-check = [{ control = "lblMStatus", equals = "阀门关闭" }]
-)";
+const std::string kRigPlan = std::string("name = \"read and valve\"\npage = \"tsLB\"\n") +
+                             readStep(R"({ control = "lblValue", min = 1000, max = 9999 })") + kCloseValveSteps;
 
 // 25 meters on the rig: 7 reads 3, 9 and 21 have a valve that does not move.
 sim::SimConfig rigOf25() {
-  sim::SimConfig config;
-  for (int i = 1; i <= 25; ++i) {
-    sim::InternalMeterConfig m;
-    char address[9];
-    std::snprintf(address, sizeof address, "%08d", i);
-    m.address = address;
-    m.reading = i == 7 ? 3 : 1234;
-    m.hasValve = true;
-    m.stuckValve = i == 9 || i == 21;
-    config.devices.emplace_back(m);
-  }
-  return config;
+  return rigMeters(25, [](int position, sim::InternalMeterConfig& m) {
+    if (position == 7) m.reading = 3;
+    if (position == 9 || position == 21) m.stuckValve = true;
+  });
 }
 
 // A rig of 25 tested under a plan, the outbox sending while the tests run,
@@ -751,8 +730,7 @@ TEST_F(PlantRoundTrip, EveryMeterTestAndCheckOfARigArrivesOnceThoughTheServerSto
   ProductionRecord record(f, o);
   ASSERT_NE(outbox, nullptr);
   st.dialogs.answerOk = true;
-  f.ckAssignSelectedMeterList.setChecked(true);
-  for (int i = 0; i < 25; ++i) f.cklbMeterList.setItemChecked(i, true);
+  checkRigPositions(f);
 
   PlanRunner runner(f, parsePlan(f, kRigPlan, "plan"));
   bool stopped = false, started = false;
