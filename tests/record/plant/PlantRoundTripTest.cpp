@@ -34,6 +34,7 @@
 #include "station/Plan.h"
 #include "station/PlanRunner.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/PlanRig.h"
 #ifdef VELMORA_CLI_BINARY
 #include "tests/sim/ChildProcess.h"
 #endif
@@ -160,6 +161,22 @@ class PlantRoundTrip : public ::testing::Test {
     server = env("VELMORA_PG_SERVER");
     if (server.empty()) GTEST_SKIP() << "needs a server: run through tests/record/plant/plant_roundtrip.sh";
   }
+  // A station's record at path sending to the server; outbox is the
+  // outbox the record makes, with these timings.
+  ProductionRecord::Options withOutbox(const std::string& path, const std::string& station, PlantOutbox::Timing timing,
+                                       PlantOutbox*& outbox) {
+    ProductionRecord::Options o;
+    o.path = path;
+    o.stationId = station;
+    o.server = server;
+    o.makeOutbox = [&outbox, timing](const std::string& file, const std::string& url, const std::string&,
+                                     const OutboxReport&) {
+      auto made = std::make_unique<PlantOutbox>(file, url, timing);
+      outbox = made.get();
+      return made;
+    };
+    return o;
+  }
   std::string server;
 };
 
@@ -167,16 +184,9 @@ TEST_F(PlantRoundTrip, EveryRecordArrivesOnceThoughTheServerStopsMidPass) {
   TempFolder folder;
   SimStation st(goodAndSilent());
   TFrmMain& f = st.f();
-  ProductionRecord::Options o;
-  o.path = folder / "velmora-record.sqlite";
-  o.stationId = "line-3";
-  o.server = server;
   PlantOutbox* outbox = nullptr;
-  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&, const OutboxReport&) {
-    auto made = std::make_unique<PlantOutbox>(path, url, PlantOutbox::Timing{50, 200, 7});
-    outbox = made.get();
-    return made;
-  };
+  const ProductionRecord::Options o =
+      withOutbox(folder / "velmora-record.sqlite", "line-3", PlantOutbox::Timing{50, 200, 7}, outbox);
   ProductionRecord record(f, o);
   ASSERT_NE(outbox, nullptr);
   f.ckAssignSelectedMeterList.setChecked(true);
@@ -716,17 +726,9 @@ TEST_F(PlantRoundTrip, EveryMeterTestAndCheckOfARigArrivesOnceThoughTheServerSto
   TempFolder folder;
   SimStation st(rigOf25());
   TFrmMain& f = st.f();
-  ProductionRecord::Options o;
-  o.path = folder / "velmora-record.sqlite";
-  o.stationId = "RIG-1";
-  o.server = server;
-  o.utcOffset = [](const LocalDateTime&) { return 480; };
   PlantOutbox* outbox = nullptr;
-  o.makeOutbox = [&](const std::string& path, const std::string& url, const std::string&, const OutboxReport&) {
-    auto made = std::make_unique<PlantOutbox>(path, url, kQuick);
-    outbox = made.get();
-    return made;
-  };
+  ProductionRecord::Options o = withOutbox(folder / "velmora-record.sqlite", "RIG-1", kQuick, outbox);
+  o.utcOffset = [](const LocalDateTime&) { return 480; };
   ProductionRecord record(f, o);
   ASSERT_NE(outbox, nullptr);
   st.dialogs.answerOk = true;
