@@ -32,14 +32,16 @@ std::vector<std::string> readSetup(const PageRead& read, int baud, bool fastLine
   return steps;
 }
 
-int stationTurnaroundMs(int baud) {
+int stationTurnaroundMs(int baud, double frameSilenceCharacters) {
   // The station waits the turnaround set, never less than two characters
-  // of 11 bits, in whole milliseconds rounded up (10 ms at 2400 baud).
-  const int twoCharacters = baud > 0 ? (2 * 11 * 1000 + baud - 1) / baud : 0;
-  return std::max(kStationTurnaroundMs, twoCharacters);
+  // of 11 bits nor the page's frame silence, in whole milliseconds rounded
+  // up (10 ms at 2400 baud; 5 ms for Modbus's 3.5 characters at 9600).
+  const auto characters = [baud](int tenths) { return baud > 0 ? (tenths * 11 * 100 + baud - 1) / baud : 0; };
+  const int silence = characters(static_cast<int>(frameSilenceCharacters * 10 + 0.5));
+  return std::max({kStationTurnaroundMs, characters(20), silence});
 }
 
-ReadFloor readFloor(const LineTally& line, int baud, bool settlesBeforeWrite) {
+ReadFloor readFloor(const LineTally& line, int baud, bool settlesBeforeWrite, double frameSilenceCharacters) {
   ReadFloor f;
   f.line = line;
   const int exchanges = std::max(1, line.written);
@@ -47,7 +49,7 @@ ReadFloor readFloor(const LineTally& line, int baud, bool settlesBeforeWrite) {
   const double answered = wire + exchanges * kTurnaroundMs;
   f.settle = settlesBeforeWrite ? exchanges * kSettleMs + answered
                                 : std::max<double>(exchanges * kSettleMs, answered);
-  f.fast = answered + exchanges * stationTurnaroundMs(baud);
+  f.fast = answered + exchanges * stationTurnaroundMs(baud, frameSilenceCharacters);
   return f;
 }
 
@@ -60,7 +62,7 @@ bool measureReads(PtyBench& bench, const std::string& port, const PageRead& read
     std::fprintf(stderr, "%s: the %s read was not answered on the traced line\n", bench.name.c_str(), read.page.c_str());
     return false;
   }
-  figures.floor = readFloor(line, baud, read.settlesBeforeWrite);
+  figures.floor = readFloor(line, baud, read.settlesBeforeWrite, read.frameSilenceCharacters);
   // Every exchange of every read answered, in the longer session of 1 + more reads.
   const int expected = line.written * (1 + more);
   const auto allAnswered = [expected](const std::string& out) { return occurrences(out, kAnswered) == expected; };

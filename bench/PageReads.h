@@ -23,6 +23,9 @@ struct PageRead {
   std::vector<std::string> setup;   // steps before the first read, past the tab
   std::string read;                 // the read's click
   bool settlesBeforeWrite = false;  // its send routine settles before the write
+  // The silence in characters that ends the page's frames (Modbus RTU: 3.5),
+  // which the station keeps before a request too; 0: none.
+  double frameSilenceCharacters = 0;
 };
 
 // Every page's read, in the order of the pages' folder names: each page's
@@ -40,8 +43,8 @@ const PageRead& pageRead(const std::string& page);
 std::vector<std::string> readSetup(const PageRead& read, int baud, bool fastLine, bool holdPort);
 
 // The faster line's wait before a request at the speed: kStationTurnaroundMs,
-// or two characters when they take longer.
-int stationTurnaroundMs(int baud);
+// or two characters, or the page's frame silence, whichever takes longest.
+int stationTurnaroundMs(int baud, double frameSilenceCharacters = 0);
 
 // What a read puts on the line, and its floors.
 struct ReadFloor {
@@ -49,7 +52,7 @@ struct ReadFloor {
   double settle = 0;
   double fast = 0;
 };
-ReadFloor readFloor(const LineTally& line, int baud, bool settlesBeforeWrite);
+ReadFloor readFloor(const LineTally& line, int baud, bool settlesBeforeWrite, double frameSilenceCharacters = 0);
 
 // Per read through the station (kStationRuns sessions of `more` more reads),
 // with the faster line off and on; false (said on stderr) when a session

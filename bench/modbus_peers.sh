@@ -43,4 +43,4 @@ line "libmodbus" "$LM"
 t0=$(date +%s%N)
 for _ in $(seq 20); do mbpoll -m rtu -b 9600 -P none -s 2 -a 1 -r 0 -0 -c 2 -1 -o 0.5 "$PORT" >/dev/null; done
 line "mbpoll, one read per process" "$(awk -v t="$(( $(date +%s%N) - t0 ))" 'BEGIN { print t / 20 / 1e6 }')"
-echo "floor: 17 characters at 11 bits and 9600 baud 19.5 ms + the slave's 10 ms = 29.5 ms; + the station's 3 ms turnaround = 32.5 ms"
+echo "floor: 17 characters at 11 bits and 9600 baud 19.5 ms + the slave's 10 ms = 29.5 ms; + the station's turnaround, its 3 ms raised to the 3.5 characters (4.0 ms) that end a Modbus frame, 5 ms in whole ms = 34.5 ms"

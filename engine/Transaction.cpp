@@ -273,7 +273,16 @@ int charactersMs(const TFrmMain& f, int tenths) {
 
 }  // namespace
 
-int turnaroundMs(const TFrmMain& f) { return std::max(f.setTurnaround.value(), charactersMs(f, 20)); }
+int turnaroundMs(const TFrmMain& f) {
+  int least = charactersMs(f, 20);
+  // A page whose frames a silence ends (Modbus RTU: 3.5 characters) keeps
+  // that silence before its next request too, or the slave hears one frame.
+  const ProtocolPage* page = f.pageForProtocol(f.state.ActiveProtocol);
+  if (page && page->answerGapCharacters > 0) {
+    least = std::max(least, charactersMs(f, static_cast<int>(page->answerGapCharacters * 10 + 0.5)));
+  }
+  return std::max(f.setTurnaround.value(), least);
+}
 
 int corruptAnswerQuietMs(const TFrmMain& f) { return std::max(kCorruptAnswerQuietMs, charactersMs(f, 35)); }
 

@@ -83,7 +83,9 @@ TEST_P(FastLine, EndsAtTheAnswerAndTheNextRequestWaitsOnlyTheTurnaround) {
   TFrmMain& f = line.f();
   line.show(p.page);
   operatorAction::setChecked(f, f.ckFastLine, true);
-  EXPECT_EQ(turnaroundMs(f), 3);  // the default; two characters at 9600 are 2.3 ms
+  // The default (two characters at 9600 are 2.3 ms); on Modbus the 3.5
+  // characters of silence that end a frame, 4.01 ms.
+  EXPECT_EQ(turnaroundMs(f), std::string(p.page) == "tsMODBUS" ? 5 : 3);
 
   line.click(p.read);
   const long long took = line.click(p.read);
@@ -180,6 +182,23 @@ TEST(FastLineTurnaround, IsTheSettingAndNeverLessThanTwoCharacters) {
   };
   // 1200 baud: two characters of 11 bits are 18.3 ms.
   for (const Case& c : {Case{3, 3, 3}, Case{3, 0, 3}, Case{3, 40, 40}, Case{0, 3, 19}, Case{0, 25, 25}}) {
+    ASSERT_TRUE(operatorAction::choose(f, f.rgpBaud, c.baudItem));
+    operatorAction::setValue(f, f.setTurnaround, c.setting);
+    EXPECT_EQ(turnaroundMs(f), c.expected) << c.baudItem << " " << c.setting;
+  }
+}
+
+TEST(FastLineTurnaround, OnModbusIsNeverLessThanTheSilenceThatEndsAFrame) {
+  LineStation line("modbus:1");
+  TFrmMain& f = line.f();
+  line.show("tsMODBUS");
+  struct Case {
+    int baudItem;
+    int setting;
+    int expected;
+  };
+  // 3.5 characters of 11 bits: 4.01 ms at 9600 baud, 32.1 ms at 1200.
+  for (const Case& c : {Case{3, 3, 5}, Case{3, 0, 5}, Case{3, 40, 40}, Case{0, 3, 33}, Case{0, 50, 50}}) {
     ASSERT_TRUE(operatorAction::choose(f, f.rgpBaud, c.baudItem));
     operatorAction::setValue(f, f.setTurnaround, c.setting);
     EXPECT_EQ(turnaroundMs(f), c.expected) << c.baudItem << " " << c.setting;
