@@ -172,36 +172,28 @@ TEST(FastLineTurnaround, CountsFromTheLastByteOfAnAnswerSentTwice) {
   EXPECT_LE(secondWrite, copyEnds + 10 + kDeliveryMs + 1);
 }
 
-TEST(FastLineTurnaround, IsTheSettingAndNeverLessThanTwoCharacters) {
+// The setting, never less than two characters, and on Modbus never less
+// than the 3.5 characters of silence that end a frame. 11-bit characters:
+// two are 18.3 ms at 1200 baud; 3.5 are 4.01 ms at 9600, 32.1 ms at 1200.
+TEST(FastLineTurnaround, IsTheSettingAndNeverLessThanTwoCharactersNorAModbusFramesSilence) {
+  struct Case {
+    const char* page;
+    int baudItem;
+    int setting;
+    int expected;
+  };
+  const Case cases[] = {
+      {"tsLB", 3, 3, 3},      {"tsLB", 3, 0, 3},      {"tsLB", 3, 40, 40},     {"tsLB", 0, 3, 19},
+      {"tsLB", 0, 25, 25},    {"tsMODBUS", 3, 3, 5},  {"tsMODBUS", 3, 0, 5},   {"tsMODBUS", 3, 40, 40},
+      {"tsMODBUS", 0, 3, 33}, {"tsMODBUS", 0, 50, 50},
+  };
   LineStation line("00000001");
   TFrmMain& f = line.f();
-  struct Case {
-    int baudItem;
-    int setting;
-    int expected;
-  };
-  // 1200 baud: two characters of 11 bits are 18.3 ms.
-  for (const Case& c : {Case{3, 3, 3}, Case{3, 0, 3}, Case{3, 40, 40}, Case{0, 3, 19}, Case{0, 25, 25}}) {
+  for (const Case& c : cases) {
+    line.show(c.page);
     ASSERT_TRUE(operatorAction::choose(f, f.rgpBaud, c.baudItem));
     operatorAction::setValue(f, f.setTurnaround, c.setting);
-    EXPECT_EQ(turnaroundMs(f), c.expected) << c.baudItem << " " << c.setting;
-  }
-}
-
-TEST(FastLineTurnaround, OnModbusIsNeverLessThanTheSilenceThatEndsAFrame) {
-  LineStation line("modbus:1");
-  TFrmMain& f = line.f();
-  line.show("tsMODBUS");
-  struct Case {
-    int baudItem;
-    int setting;
-    int expected;
-  };
-  // 3.5 characters of 11 bits: 4.01 ms at 9600 baud, 32.1 ms at 1200.
-  for (const Case& c : {Case{3, 3, 5}, Case{3, 0, 5}, Case{3, 40, 40}, Case{0, 3, 33}, Case{0, 50, 50}}) {
-    ASSERT_TRUE(operatorAction::choose(f, f.rgpBaud, c.baudItem));
-    operatorAction::setValue(f, f.setTurnaround, c.setting);
-    EXPECT_EQ(turnaroundMs(f), c.expected) << c.baudItem << " " << c.setting;
+    EXPECT_EQ(turnaroundMs(f), c.expected) << c.page << " " << c.baudItem << " " << c.setting;
   }
 }
 
