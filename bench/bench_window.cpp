@@ -286,8 +286,8 @@ int childAutomatic(int argc, char** argv, const std::string& home, int exchanges
 }
 
 // Wake-ups a second of the program while it does nothing: spawned, left
-// settleS seconds (the record's writer goes to sleep 2 s after the last
-// record), then counted over measureS seconds, then stopped by SIGTERM.
+// settleS seconds (so that its start-up is over), then counted over
+// measureS seconds, then stopped by SIGTERM.
 double idleWakeUps(const std::string& program, const std::vector<std::string>& args, int settleS, int measureS) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
