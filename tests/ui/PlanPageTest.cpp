@@ -1,8 +1,12 @@
 // The test page of the real window, offscreen, on the simulated line: its
 // tab after the record page (the tabs before it keep their places), a scan
 // refused on screen with nothing sent, Enter testing a meter with PASS or
-// FAIL and a retest counted apart, and a rig of 25 coloured by verdict.
+// FAIL and a retest counted apart, a rig of 25 coloured by verdict, and a
+// plan saved during a rig counted from the next start.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -98,4 +102,24 @@ TEST_F(PlanWindow, ARigOf25IsColouredByVerdict) {
   }
   EXPECT_TRUE(page->message().text().contains(QStringLiteral("23 通过，2 失败")));
   EXPECT_TRUE(f.ckAssignSelectedMeterList.checked());
+}
+
+// The engineer saves the plan halfway through a rig: the rig ends on the
+// plan it started with, and the next start reads the saved one.
+TEST_F(PlanWindow, APlanSavedWhileARigRunsCountsFromTheNextStart) {
+  TFrmMain& f = st.f();
+  checkRigPositions(f);
+  const std::string everyReading = std::string("name = \"read\"\npage = \"tsLB\"\nscan = 'WM-(\\d{8})'\n") +
+                                   readStep(R"({ control = "lblValue", min = 0, max = 9999 })");
+  auto exchanges = std::make_shared<int>(0);
+  const std::string path = folder / "read.toml";
+  f.outcomeListeners.push_back([exchanges, path, everyReading](const ExchangeOutcome&) {
+    if (++*exchanges == 10) writeText(path, everyReading);
+  });
+  enter(QString());
+  ASSERT_GE(*exchanges, 10);
+  EXPECT_TRUE(page->message().text().contains(QStringLiteral("23 通过，2 失败"))) << page->message().text().toStdString();
+  EXPECT_TRUE(page->rigCell(17).styleSheet().contains(QStringLiteral("#E6194B")));
+  enter(QString());
+  EXPECT_TRUE(page->message().text().contains(QStringLiteral("25 通过，0 失败"))) << page->message().text().toStdString();
 }
