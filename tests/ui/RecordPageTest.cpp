@@ -74,6 +74,15 @@ void fill(const std::string& path) {
   db.append(batch);
 }
 
+// What a widget was asked to paint, over its paint events.
+struct PaintSpy : QObject {
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
 struct RecordWindow : ::testing::Test {
   RecordWindow() {
     fill(folder / "velmora-record.sqlite");
@@ -386,13 +395,7 @@ TEST_F(RecordWindow, NewRecordsComeInBatchesAndOnlyTheNewRowsArePainted) {
   int insertions = 0;
   QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
   QTableView& table = page->table();
-  struct PaintSpy : QObject {
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-      return false;
-    }
-  } spy;
+  PaintSpy spy;
   table.viewport()->installEventFilter(&spy);
   int serial = 0;
   auto tell = [&] {
@@ -454,13 +457,7 @@ TEST(RecordTotals, AChangedItemAloneIsLaidOutAndPaintedAgain) {
   EXPECT_EQ(view.text(), QStringLiteral("2026-12-21  测试5 合格5  交互10次\n按命令：btnReadMeter 测试5；btnDb 测试1"));
   const long long laid = view.layouts();
   EXPECT_EQ(laid, 5);
-  struct PaintSpy : QObject {
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-      return false;
-    }
-  } spy;
+  PaintSpy spy;
   view.installEventFilter(&spy);
   view.setLines(lines(11, 5));
   for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
