@@ -37,6 +37,7 @@
 #include "model/ExchangeOutcome.h"
 #include "record/ProductionRecord.h"
 #include "record/RecordDatabase.h"
+#include "record/RecordFileReader.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/StationFixture.h"
 #include "ui/Binder.h"
@@ -272,13 +273,14 @@ BENCHMARK(BM_RecordTabRepaintOnly)->Iterations(201)->Unit(benchmark::kMicrosecon
 void BM_RecordTabReadAgainPerRecord(benchmark::State& state) {
   ShownRecordPage shown;
   std::unique_ptr<RecordDatabase> reader = shown.record->openReader();
+  RecordFileReader tableReader(shown.record->path());
   RecordTableModel model;
   RecordFilter day;
   day.fromDay = day.toDay = "2026-12-20";
   std::vector<double> cpu, wall;
   for (auto _ : state) {
     const double c0 = threadCpuUs(), w0 = wallUs();
-    model.reload(reader.get(), day);
+    model.reload(&tableReader, day);
     benchmark::DoNotOptimize(reader->totals(day));
     cpu.push_back(threadCpuUs() - c0);
     wall.push_back(wallUs() - w0);

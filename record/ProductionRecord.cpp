@@ -4,6 +4,8 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <chrono>
+#include <thread>
 
 #include "model/ExchangeOutcome.h"
 #include "model/FrmMain.h"
@@ -102,6 +104,19 @@ std::string ProductionRecord::asideName(const std::string& word) const {
   return name;
 }
 
+std::error_code ProductionRecord::renameToSetAside(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  for (int tries = 1, waitMs = kSetAsideFirstWaitMs;; ++tries, waitMs *= 2) {
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (!ec || tries == kSetAsideTries) return ec;
+    if (options_.waitToSetAside) {
+      options_.waitToSetAside(waitMs);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    }
+  }
+}
+
 std::unique_ptr<RecordDatabase> ProductionRecord::openFile(const std::string& unusableWhy) {
   std::string why = unusableWhy, word = "damaged";
   if (why.empty()) {
@@ -116,14 +131,22 @@ std::unique_ptr<RecordDatabase> ProductionRecord::openFile(const std::string& un
   // Kept under a name that says why, with its journal: a record file is
   // never deleted, and the new file must not take the old journal.
   const std::string aside = asideName(word);
-  std::error_code ec;
-  std::filesystem::rename(fsPath(options_.path), fsPath(aside), ec);
-  if (ec) throw RecordError("record: " + why + "; it cannot be set aside: " + ec.message());
+  if (const std::error_code ec = renameToSetAside(options_.path, aside)) {
+    throw RecordError("record: " + why + "; it cannot be set aside: " + ec.message());
+  }
+  std::vector<std::string> moved{""};
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     std::error_code ignored;
-    if (std::filesystem::exists(fsPath(options_.path + suffix), ignored)) {
-      std::filesystem::rename(fsPath(options_.path + suffix), fsPath(aside + suffix), ignored);
+    if (!std::filesystem::exists(fsPath(options_.path + suffix), ignored)) continue;
+    if (const std::error_code ec = renameToSetAside(options_.path + suffix, aside + suffix)) {
+      // Left beside a new file, the old journal would be read into it:
+      // what was moved goes back, and the file stays as it was.
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        std::filesystem::rename(fsPath(aside + *it), fsPath(options_.path + *it), ignored);
+      }
+      throw RecordError("record: " + why + "; it cannot be set aside: " + suffix + ": " + ec.message());
     }
+    moved.emplace_back(suffix);
   }
   auto db = std::make_unique<RecordDatabase>(options_.path);
   {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "record/RecordEntry.h"
@@ -52,7 +53,15 @@ class ProductionRecord {
     OutboxReport report;
     // The local time in the name of a file set aside.
     std::function<LocalDateTime()> now;
+    // Waits ms before the next try to set a file aside; empty: sleeps.
+    std::function<void(int ms)> waitToSetAside;
   };
+  // A file that cannot be renamed is tried this often, the waits between
+  // the tries doubling from the first (50 + 100 + 200 + 400 ms): Windows
+  // renames no file that is open, and a reader of the record holds it open
+  // while it reads.
+  static constexpr int kSetAsideTries = 5;
+  static constexpr int kSetAsideFirstWaitMs = 50;
 
   // Opens the file and listens to every exchange outcome of f. A file that
   // cannot be opened leaves the record closed; the first outcome says so.
@@ -90,6 +99,8 @@ class ProductionRecord {
   std::unique_ptr<RecordDatabase> openFile(const std::string& unusableWhy);
   // The name a file set aside gets: path.<word>-<local time>, never one that exists.
   std::string asideName(const std::string& word) const;
+  // Renames, trying again as kSetAsideTries says; the last failure, if any.
+  std::error_code renameToSetAside(const std::string& from, const std::string& to);
   void tellPending();
 
   TFrmMain& f_;

@@ -5,7 +5,7 @@
 namespace velmora {
 
 RecordFollower::RecordFollower(std::string path, Deliver deliver)
-    : path_(std::move(path)), deliver_(std::move(deliver)) {
+    : deliver_(std::move(deliver)), reader_(std::move(path)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -51,22 +51,6 @@ void RecordFollower::settle() {
   changed_.wait(lock, [&] { return !busy_ && !recount_ && !(following_ && newRecords_); });
 }
 
-bool RecordFollower::openReader(bool& swapped) {
-  // Taken before the open: a file made after it is told at the next look.
-  const RecordFileIdentity now = recordFileIdentity(path_);
-  if (reader_ && now == readerFile_) return true;
-  if (opened_ && now != readerFile_) swapped = true;
-  reader_.reset();
-  try {
-    reader_ = std::make_unique<RecordDatabase>(path_, RecordDatabase::Mode::ReadOnly);
-  } catch (const RecordError&) {
-    return false;
-  }
-  readerFile_ = now;
-  opened_ = true;
-  return true;
-}
-
 void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
   RecordFilter filter = filter_;
   filter.uptoSeq = countUpto_;
@@ -82,10 +66,16 @@ void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
   seenSeq_ = countUpto_;
   tests_ = MeterTestTotalsBuilder();
   seenTestSeq_ = 0;
-  bool swapped = false;
-  const bool open = openReader(swapped);
-  if (swapped) {
-    // The page's own reader and its rows are of the old file.
+  const RecordFileReader::Result read = reader_.read([&](RecordDatabase& db) {
+    db.eachForTotals(filter, [&](const RecordEntry& e) { builder_.add(e); });
+    for (const MeterTestRow& t : meterTests(db, filter)) {
+      tests_.add(t);
+      seenTestSeq_ = t.seq;
+    }
+  });
+  if (read == RecordFileReader::Result::Changed) {
+    // The page's own reads and its rows are of the old file.
+    reader_.forget();
     Update changed;
     changed.generation = u.generation;
     changed.fileChanged = true;
@@ -94,18 +84,7 @@ void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
     newRecords_ = false;  // until the page follows the new file
     return;
   }
-  if (open) {
-    try {
-      reader_->eachForTotals(filter, [&](const RecordEntry& e) { builder_.add(e); });
-      for (const MeterTestRow& t : meterTests(*reader_, filter)) {
-        tests_.add(t);
-        seenTestSeq_ = t.seq;
-      }
-    } catch (const RecordError&) {
-      u.failed = true;
-      reader_.reset();
-    }
-  }
+  u.failed = read == RecordFileReader::Result::Failed;
   u.totals = builder_.totals();
   u.tests = tests_.totals();
   deliver_(std::move(u));
@@ -119,36 +98,31 @@ void RecordFollower::readNew(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   Update u;
   u.generation = generation;
-  bool swapped = false;
-  const bool open = openReader(swapped);
-  if (swapped) {
+  bool testsAdded = false;
+  const RecordFileReader::Result read = reader_.read([&](RecordDatabase& db) {
+    // By seq, through the key: a few rows, whatever the record's length.
+    for (std::vector<RecordEntry> rows; !(rows = db.after(seenSeq_, 500)).empty();) {
+      for (RecordEntry& e : rows) {
+        seenSeq_ = e.seq;
+        if (!recordMatches(filter, e)) continue;
+        builder_.add(e);
+        u.added.push_back(std::move(e));
+      }
+    }
+    // A meter test is written with its last exchanges, or after them.
+    for (const MeterTestRow& t : meterTests(db, filter, seenTestSeq_)) {
+      tests_.add(t);
+      seenTestSeq_ = t.seq;
+      testsAdded = true;
+    }
+  });
+  if (read == RecordFileReader::Result::Changed) {
     // Its seq starts again: the page reads it anew.
+    reader_.forget();
     u.fileChanged = true;
     deliver_(std::move(u));
     lock.lock();
     return;
-  }
-  bool testsAdded = false;
-  if (open) {
-    try {
-      // By seq, through the key: a few rows, whatever the record's length.
-      for (std::vector<RecordEntry> rows; !(rows = reader_->after(seenSeq_, 500)).empty();) {
-        for (RecordEntry& e : rows) {
-          seenSeq_ = e.seq;
-          if (!recordMatches(filter, e)) continue;
-          builder_.add(e);
-          u.added.push_back(std::move(e));
-        }
-      }
-      // A meter test is written with its last exchanges, or after them.
-      for (const MeterTestRow& t : meterTests(*reader_, filter, seenTestSeq_)) {
-        tests_.add(t);
-        seenTestSeq_ = t.seq;
-        testsAdded = true;
-      }
-    } catch (const RecordError&) {
-      reader_.reset();
-    }
   }
   u.uptoSeq = seenSeq_;
   if (!u.added.empty() || testsAdded) {

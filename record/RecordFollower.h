@@ -6,7 +6,7 @@
 // thread gets each result as a value and never waits for the file. When
 // the path names another file than the one it reads (an unusable file set
 // aside and a new one made), it says so at the next commit, and the page
-// reads the new file.
+// reads the new file. It holds the file open only while it reads.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -18,13 +18,11 @@
 
 #include "record/MeterTestTotals.h"
 #include "record/RecordEntry.h"
-#include "record/RecordFileIdentity.h"
+#include "record/RecordFileReader.h"
 #include "record/RecordFilter.h"
 #include "record/RecordTotals.h"
 
 namespace velmora {
-
-class RecordDatabase;
 
 class RecordFollower {
  public:
@@ -64,16 +62,10 @@ class RecordFollower {
   void run();
   void count(std::unique_lock<std::mutex>& lock);
   void readNew(std::unique_lock<std::mutex>& lock);
-  // Opens the file the path names now, unless it is open already; swapped
-  // is set when it is another file than the one read before.
-  bool openReader(bool& swapped);
 
-  const std::string path_;
   const Deliver deliver_;
-  std::unique_ptr<RecordDatabase> reader_;
-  // The file the last reader opened, taken before it was opened.
-  RecordFileIdentity readerFile_;
-  bool opened_ = false;
+  // Open only while it reads: the file stays free to be set aside.
+  RecordFileReader reader_;
   std::mutex mutex_;
   std::condition_variable changed_;
   // Under mutex_:

@@ -50,7 +50,7 @@ QLabel* caption(const char* text, QWidget* parent) { return new QLabel(QString::
 }  // namespace
 
 RecordPage::RecordPage(ProductionRecord& record, const TFrmMain& f, QWidget* parent)
-    : QWidget(parent), record_(record), station_(f), model_(new RecordTableModel(&f, this)) {
+    : QWidget(parent), record_(record), station_(f), reader_(record.path()), model_(new RecordTableModel(&f, this)) {
   setObjectName(QStringLiteral("tsRecord"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -143,34 +143,20 @@ RecordFilter RecordPage::filter() const {
 }
 
 void RecordPage::reload() {
-  // A file set aside since: the rows come from the new one.
-  const RecordFileIdentity file = recordFileIdentity(record_.path());
-  if (reader_ && file != readerFile_) reader_.reset();
-  if (!reader_) {
-    try {
-      readerFile_ = file;
-      reader_ = record_.openReader();
-    } catch (const RecordError&) {
-      reader_.reset();
-    }
-  }
+  // The file the name gives now: after a set-aside, the new one.
   shown_ = filter();
   shown_.uptoSeq = 0;
-  if (reader_) {
-    try {
-      shown_.uptoSeq = reader_->lastSeq();
-    } catch (const RecordError&) {
-      reader_.reset();
-    }
-  }
-  model_->reload(reader_.get(), shown_);
+  readable_ = reader_.read([&](RecordDatabase& db) { shown_.uptoSeq = db.lastSeq(); },
+                           RecordFileReader::Look::TheFileNow) == RecordFileReader::Result::Read;
+  if (!readable_) shown_.uptoSeq = 0;
+  model_->reload(readable_ ? &reader_ : nullptr, shown_);
   ++generation_;
   dropBatch();
   // The outcome filter would leave nothing to compare: totals count both.
   RecordFilter counted = shown_;
   counted.outcome = RecordFilter::Outcome::Any;
   follower_->follow(counted, shown_.uptoSeq, generation_);
-  if (!reader_) {
+  if (!readable_) {
     totals_->setMessage(QString::fromUtf8(record_.open() ? "无记录" : kRecordCannotWrite));
   } else {
     totals_->setMessage(QStringLiteral("统计中…"));
@@ -201,7 +187,7 @@ void RecordPage::apply(RecordFollower::Update u) {
     reload();
     return;
   }
-  if (!reader_) {
+  if (!readable_) {
     // The file came since (made by the first record).
     reload();
     return;
@@ -302,12 +288,10 @@ long long RecordPage::exportTo(const QString& path) {
   // Everything submitted so far is in the file.
   record_.flush();
   reload();
-  if (!reader_) return -1;
-  try {
-    return exportRecordCsv(*reader_, filter(), path.toStdString());
-  } catch (const RecordError&) {
-    return -1;
-  }
+  if (!readable_) return -1;
+  long long written = -1;
+  const auto read = reader_.read([&](RecordDatabase& db) { written = exportRecordCsv(db, filter(), path.toStdString()); });
+  return read == RecordFileReader::Result::Read ? written : -1;
 }
 
 QString RecordPage::exportSuggestion() const {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "record/RecordFileIdentity.h"
+#include "record/RecordFileReader.h"
 #include "record/RecordFilter.h"
 #include "record/RecordFollower.h"
 #include "ui/NewestFirstTableView.h"
@@ -29,7 +29,6 @@ class QTimer;
 namespace velmora {
 
 class ProductionRecord;
-class RecordDatabase;
 class RecordTableModel;
 class TFrmMain;
 
@@ -88,8 +87,10 @@ class RecordPage : public QWidget {
   ProductionRecord& record_;
   const TFrmMain& station_;
   QString exportFolder_;
-  std::unique_ptr<RecordDatabase> reader_;
-  RecordFileIdentity readerFile_;  // the file reader_ opened
+  // The table's reads, each on a connection of its own (the file stays
+  // free to be set aside); readable_: the last reload could read the file.
+  RecordFileReader reader_;
+  bool readable_ = false;
   RecordTableModel* model_;
   QDateEdit* from_;
   QDateEdit* to_;

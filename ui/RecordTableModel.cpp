@@ -6,6 +6,7 @@
 
 #include "model/FrmMain.h"
 #include "record/RecordDatabase.h"
+#include "record/RecordFileReader.h"
 
 namespace velmora {
 
@@ -49,7 +50,7 @@ QString bytesText(const Bytes& b) { return qs(hexText(b)).trimmed(); }
 RecordTableModel::RecordTableModel(const TFrmMain* station, QObject* parent)
     : QAbstractTableModel(parent), station_(station) {}
 
-void RecordTableModel::reload(RecordDatabase* reader, const RecordFilter& filter) {
+void RecordTableModel::reload(RecordFileReader* reader, const RecordFilter& filter) {
   beginResetModel();
   reader_ = reader;
   filter_ = filter;
@@ -57,14 +58,16 @@ void RecordTableModel::reload(RecordDatabase* reader, const RecordFilter& filter
   rows_ = 0;
   newestTime_.clear();
   if (reader_) {
-    try {
-      rows_ = static_cast<int>(reader_->count(filter_));
+    const auto read = reader_->read([&](RecordDatabase& db) {
+      rows_ = static_cast<int>(db.count(filter_));
       if (rows_ > 0) {
-        const auto top = reader_->newestFirst(filter_, 0, 1);
+        const auto top = db.newestFirst(filter_, 0, 1);
         if (!top.empty()) newestTime_ = top.front().localTime;
       }
-    } catch (const RecordError&) {
+    });
+    if (read != RecordFileReader::Result::Read) {
       rows_ = 0;
+      newestTime_.clear();
     }
   }
   endResetModel();
@@ -119,9 +122,9 @@ const RecordEntry* RecordTableModel::row(int r) const {
     const int first = block * kBlockRows;
     const int last = std::min(first + kBlockRows, rows_);
     std::vector<RecordEntry> rows;
-    try {
-      rows = reader_->newestFirst(filter_, rows_ - last, last - first);
-    } catch (const RecordError&) {
+    if (reader_->read([&](RecordDatabase& db) { rows = db.newestFirst(filter_, rows_ - last, last - first); }) !=
+        RecordFileReader::Result::Read) {
+      rows.clear();
     }
     std::reverse(rows.begin(), rows.end());
     it = blocks_.emplace(block, std::move(rows)).first;

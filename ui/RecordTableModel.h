@@ -12,7 +12,7 @@
 
 namespace velmora {
 
-class RecordDatabase;
+class RecordFileReader;
 class TFrmMain;
 
 // The caption of a page the record names: its tab's caption without the
@@ -28,7 +28,7 @@ class RecordTableModel : public QAbstractTableModel {
 
   // Reads again with this reader and filter (the reader may be null: an
   // empty table): the records up to the filter's uptoSeq, or all.
-  void reload(RecordDatabase* reader, const RecordFilter& filter);
+  void reload(RecordFileReader* reader, const RecordFilter& filter);
   // New records of the filter, oldest first, all after the ones shown, on
   // top: rows inserted, nothing read again. False (and nothing changed)
   // when one would not sort on top (a clock set back): read again then.
@@ -48,7 +48,9 @@ class RecordTableModel : public QAbstractTableModel {
   const RecordEntry* row(int r) const;
 
   const TFrmMain* station_ = nullptr;
-  RecordDatabase* reader_ = nullptr;
+  // Of the file the page took; a block read finds nothing once another
+  // file has its name (the page then reads again).
+  RecordFileReader* reader_ = nullptr;
   RecordFilter filter_;
   int rows_ = 0;
   // A few blocks around where the view is; older ones are dropped. Blocks

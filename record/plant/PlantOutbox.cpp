@@ -2,19 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "record/RecordDatabase.h"
+#include "record/RecordFileIdentity.h"
 #include "record/RecordText.h"
 #include "record/SqlStatement.h"
 #include "record/plant/ServerLink.h"
@@ -160,9 +161,12 @@ struct PlantOutbox::Core {
   bool pause(int ms);
 
   enum class Step { Idle, More, Retry, Stop };
-  // The local file: opened, and whether another has taken its name.
-  void open();
-  bool swapped() const;
+  // Opens the local file for this cycle (closed at its end): the one under
+  // path_ or, once another file has taken the name, the old one where it
+  // now is. False when the name has no file for now.
+  bool look();
+  // The file set aside: the one in path_'s folder that is file_.
+  std::string setAsideName() const;
   Step cycle();
   bool prepareServer();
   bool check(std::size_t t);
@@ -192,14 +196,18 @@ struct PlantOutbox::Core {
   std::vector<ServerSql> sql_;
   int stopPipe_[2] = {-1, -1}, wakePipe_[2] = {-1, -1};
   std::unique_ptr<ServerLink> link_;
+  // Open only during a cycle: the station must be free to set the file
+  // aside (Windows renames no file that is open).
   std::unique_ptr<RecordDatabase> db_;
+  // The file sent, kept between cycles: the station sets a file found
+  // unusable aside under another name and makes a new one under path_,
+  // and the outbox then sends what the old one still holds (at oldPath_)
+  // and takes the new one.
+  RecordFileIdentity file_;
   std::string fileId_;
-  // The file db_ reads, as the system names it: the station sets a file
-  // found unusable aside under another name and makes a new one under
-  // path_, and the outbox then sends what the old one still holds and
-  // takes the new one.
-  struct stat opened_{};
   bool oldFile_ = false;
+  std::string oldPath_;
+  bool checkDue_ = false;  // the check after a connection is still to do
   std::string lastProblem_;  // told already; cleared by a good cycle
 
   std::atomic<bool> stopping_{false}, unreachable_{false};
@@ -427,23 +435,46 @@ bool PlantOutbox::Core::store(std::size_t t, const std::vector<Row>& rows, bool 
   }
 }
 
-bool PlantOutbox::Core::swapped() const {
-  struct stat now {};
-  if (::stat(path_.c_str(), &now) != 0) return false;  // not made again yet
-  return now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino;
+std::string PlantOutbox::Core::setAsideName() const {
+  const std::filesystem::path path(path_);
+  const std::string prefix = path.filename().string() + ".";
+  std::error_code ec;
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && recordFileIdentity(entry.path().string()) == file_) return entry.path().string();
+  }
+  return "";
 }
 
-void PlantOutbox::Core::open() {
+bool PlantOutbox::Core::look() {
+  const RecordFileIdentity now = recordFileIdentity(path_);
+  if (file_.exists && !oldFile_ && now.exists && now != file_) {
+    oldFile_ = true;
+    oldPath_ = setAsideName();
+  }
+  if (oldFile_) {
+    if (oldPath_.empty()) throw RecordError("record: the file set aside is no longer in its folder");
+    db_ = std::make_unique<RecordDatabase>(oldPath_);
+    return true;
+  }
+  if (!now.exists) return false;  // set aside, the new one not made yet
   db_ = std::make_unique<RecordDatabase>(path_);
-  if (::stat(path_.c_str(), &opened_) != 0) opened_ = {};
-  oldFile_ = false;
-  fileId_ = db_->fileId();
-  for (const OutboxTable& t : tables_) marked(t.source, db_->sentUpTo(key_, t.source));
+  if (recordFileIdentity(path_) != now) {
+    // Set aside during the open: the next look sorts it out.
+    db_.reset();
+    return false;
+  }
+  if (now != file_) {
+    file_ = now;
+    fileId_ = db_->fileId();
+    for (const OutboxTable& t : tables_) marked(t.source, db_->sentUpTo(key_, t.source));
+  }
+  return true;
 }
 
 PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
-  if (!db_) open();
-  if (!oldFile_ && swapped()) oldFile_ = true;
+  // The server first: the file is not held while a connection is made.
   if (!link_->connected()) {
     const ServerReply r = link_->connect(server_, station_);
     if (!r.ok()) {
@@ -451,9 +482,14 @@ PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
       return stopping_ ? Step::Stop : Step::Retry;
     }
     if (!prepareServer()) return stopping_ ? Step::Stop : Step::Retry;
+    checkDue_ = true;
+  }
+  if (!look()) return Step::Idle;
+  if (checkDue_) {
     for (std::size_t t = 0; t < tables_.size(); ++t) {
       if (!check(t)) return stopping_ ? Step::Stop : Step::Retry;
     }
+    checkDue_ = false;
   }
   bool more = false;
   for (std::size_t t = 0; t < tables_.size(); ++t) {
@@ -479,7 +515,9 @@ PlantOutbox::Core::Step PlantOutbox::Core::cycle() {
   lastProblem_.clear();
   if (oldFile_ && !more) {
     // The old file is sent: on to the new one at once.
-    open();
+    oldFile_ = false;
+    oldPath_.clear();
+    file_ = {};
     return Step::More;
   }
   return more ? Step::More : Step::Idle;
@@ -490,6 +528,7 @@ void PlantOutbox::Core::run() {
   while (pause(waitMs)) {
     try {
       const Step s = cycle();
+      db_.reset();
       if (s == Step::Stop) break;
       waitMs = s == Step::More ? 0 : s == Step::Idle ? timing_.pollMs : timing_.retryMs;
     } catch (const RecordError& e) {
@@ -498,7 +537,12 @@ void PlantOutbox::Core::run() {
       link_->close();
       const bool old = oldFile_;
       db_.reset();
-      oldFile_ = false;
+      if (old) {
+        // On to the file under the name.
+        oldFile_ = false;
+        oldPath_.clear();
+        file_ = {};
+      }
       std::string why = e.what();
       if (old) why = std::string(kRecordOldFileUnsent) + "（" + why + "）";
       if (lastProblem_ != why) report(lastProblem_ = why);

@@ -236,6 +236,65 @@ TEST_F(RecordOnStation, AnUnusableFileIsSetAsideAndANewOneTakesTheRecords) {
   }
 }
 
+// A reader in the middle of a read holds the file open, and Windows renames
+// no open file: the set-aside tries again a few times within a second, and
+// then says the file cannot be set aside and keeps it as it is.
+TEST_F(RecordOnStation, AFileAReaderHoldsIsSetAsideWhenItLetsGoAndNeverWaitedForLong) {
+#ifdef _WIN32
+  const bool renamesOpenFiles = false;
+#else
+  const bool renamesOpenFiles = true;
+#endif
+  for (const bool letsGo : {true, false}) {
+    SCOPED_TRACE(letsGo ? "the reader lets go at the first wait" : "the reader never lets go");
+    TempFolder home;
+    const std::string path = home / "velmora-record.sqlite";
+    const std::string garbage = "this is the history, not a database\r\n" + std::string(5000, 'g');
+    writeText(path, garbage);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::vector<int> waits;
+    ProductionRecord::Options o = options(path);
+    o.now = [] { return LocalDateTime{2027, 1, 4, 0, 15, 0}; };
+    o.waitToSetAside = [&](int ms) {
+      waits.push_back(ms);
+      if (letsGo && reader) {
+        sqlite3_close(reader);
+        reader = nullptr;
+      }
+    };
+    TFrmMain& f = station.f();
+    const std::string aside = path + ".not-a-database-20270104-001500";
+    {
+      ProductionRecord record(f, o);
+      const std::vector<int> atStart = waits;
+      int waited = 0;
+      for (const int ms : atStart) waited += ms;
+      EXPECT_LE(waited, 1000);
+      if (letsGo || renamesOpenFiles) {
+        EXPECT_TRUE(record.open()) << record.openError();
+        EXPECT_EQ(atStart.size(), renamesOpenFiles ? 0u : 1u);
+        tell(f, outcome(ExchangeVerdict::Answered, "00000001"));
+        record.flush();
+        EXPECT_EQ(record.writer()->lost(), 0u);
+      } else {
+        EXPECT_FALSE(record.open());
+        EXPECT_NE(record.openError().find("it cannot be set aside"), std::string::npos) << record.openError();
+        EXPECT_EQ(atStart, (std::vector<int>{50, 100, 200, 400}));
+      }
+    }
+    if (reader) sqlite3_close(reader);
+    if (letsGo || renamesOpenFiles) {
+      EXPECT_EQ(readText(aside), garbage) << "kept as it was";
+      RecordDatabase db(path, RecordDatabase::Mode::ReadOnly);
+      EXPECT_EQ(db.after(0, 10).size(), 1u);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(aside));
+      EXPECT_EQ(readText(path), garbage) << "left as it was";
+    }
+  }
+}
+
 #ifndef _WIN32
 // A full disk, as the process sees it: no file may grow.
 class FullDisk {

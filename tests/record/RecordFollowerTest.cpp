@@ -15,6 +15,7 @@
 #include "record/RecordFollower.h"
 #include "tests/record/RecordFixtures.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/OpenConnections.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -48,12 +49,9 @@ void setAside(const std::string& path, bool damage) {
 
 // The next commit after the swap tells the page, and nothing of the old
 // file; followed again, the reader counts the new file and then follows it.
+// On Windows too: the follower holds the file only while it reads, and
+// Windows renames no open file.
 TEST(RecordFollower, TurnsToTheNewFileUnderItsPathAtTheNextCommit) {
-#ifdef _WIN32
-  // Windows renames no file that a reader holds open (SQLite opens it
-  // without delete sharing), so a file cannot be set aside under a reader.
-  GTEST_SKIP() << "Windows renames no open file";
-#endif
   for (const bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "the old file damaged" : "the old file whole");
     TempFolder folder;
@@ -106,6 +104,42 @@ TEST(RecordFollower, TurnsToTheNewFileUnderItsPathAtTheNextCommit) {
     EXPECT_EQ(got[0].totals, fresh.totals(day));
   }
 }
+
+#ifdef __linux__
+// Between its reads (the count, each commit's new records) the follower
+// keeps no connection to the file: the station must be free to set the
+// file aside, and Windows renames no file that is open.
+TEST(RecordFollower, HoldsTheFileOnlyWhileItReads) {
+  TempFolder folder;
+  const std::string path = folder / "r.sqlite";
+  RecordFilter day;
+  day.fromDay = day.toDay = "2026-12-20";
+  RecordDatabase writer(path);
+  std::vector<RecordEntry> first{recordAt("2026-12-20 08:00:00", "1", true), recordAt("2026-12-20 08:00:01", "2", false)};
+  writer.append(first);
+  const int writers = openConnectionsTo(path);
+  ASSERT_GT(writers, 0) << "the count sees the writer's own connection";
+
+  Updates updates;
+  RecordFollower follower(path, updates.deliver());
+  follower.follow(day, writer.lastSeq(), 1);
+  follower.settle();
+  auto got = updates.taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].totals.all.exchanges, 2);
+  EXPECT_EQ(openConnectionsTo(path), writers) << "after the count";
+
+  std::vector<RecordEntry> next{recordAt("2026-12-20 08:00:02", "3", true)};
+  writer.append(next);
+  follower.committed();
+  follower.settle();
+  got = updates.taken();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].added.size(), 1u);
+  EXPECT_EQ(got[0].totals.all.exchanges, 3);
+  EXPECT_EQ(openConnectionsTo(path), writers) << "after reading a commit";
+}
+#endif
 
 // A meter test as the station records it: its row, written through the
 // writer's batch beside the exchanges.

@@ -35,6 +35,7 @@
 #include "record/RecordDatabase.h"
 #include "record/RecordWriter.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/OpenConnections.h"
 #include "tests/support/StationFixture.h"
 #include "ui/Binder.h"
 #include "ui/MainWindow.h"
@@ -336,6 +337,42 @@ TEST_F(RecordWindow, AFileSetAsideWhileShownIsFollowedByTheNewOneAtOnce) {
   EXPECT_EQ(m.rowCount(), 2);
   EXPECT_TRUE(page->totals().text().startsWith(QStringLiteral("2026-12-21  测试2 合格2 "))) << page->totals().text().toStdString();
 }
+
+#ifdef __linux__
+// Between its reads the shown page keeps no connection to the file, neither
+// its table (which reads a block as it is shown) nor its reader thread: the
+// station must be free to set the file aside, and Windows renames no file
+// that is open. The writer and its syncer keep theirs.
+TEST_F(RecordWindow, TheShownPageHoldsTheFileOnlyWhileItReads) {
+  ExchangeOutcome o;
+  o.protocol = 0;
+  o.verdict = ExchangeVerdict::Answered;
+  o.command = "btnReadMeter";
+  o.addressSent = o.addressAnswered = "20000001";
+  o.sentAt = {2026, 12, 21, 9, 0, 0};
+  for (auto& listener : st.f().outcomeListeners) listener(o);
+  record->writer()->flushToDisk();
+  const int station = openConnectionsTo(record->path());
+  ASSERT_GT(station, 0) << "the count sees the writer's and the syncer's connections";
+
+  tabs->setCurrentWidget(page);
+  QCoreApplication::processEvents();
+  chooseDays(QDate(2026, 12, 20), QDate(2026, 12, 21));
+  ASSERT_EQ(page->model().rowCount(), kRecords + 1);
+  page->table().scrollToBottom();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->model().data(page->model().index(kRecords, 4), Qt::DisplayRole).toString(),
+            QStringLiteral("10000000"));
+  EXPECT_EQ(openConnectionsTo(record->path()), station) << "shown";
+
+  o.addressSent = o.addressAnswered = "20000002";
+  for (auto& listener : st.f().outcomeListeners) listener(o);
+  page->settle();
+  record->writer()->flushToDisk();
+  EXPECT_EQ(page->model().rowCount(), kRecords + 2);
+  EXPECT_EQ(openConnectionsTo(record->path()), station) << "after a new record";
+}
+#endif
 
 // The meter tests of the chosen days in the totals: the first-pass yield
 // per plan (a retest is never a first pass) and the failing steps, most

@@ -34,6 +34,7 @@
 #include "station/Plan.h"
 #include "station/PlanRunner.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/OpenConnections.h"
 #include "tests/support/PlanRig.h"
 #ifdef VELMORA_CLI_BINARY
 #include "tests/sim/ChildProcess.h"
@@ -310,6 +311,22 @@ TEST_F(PlantRoundTrip, TwoFilesOfOneStationIdEachDeliverEveryRecord) {
 // its journal, and a new file takes the name (as the writer does): the
 // outbox sends what the old file still held and then the new file's
 // records, without waiting for anything else to open the file again.
+// Between its looks (every poll, 200 ms here) the outbox keeps no
+// connection to the file: the station must be free to set the file aside,
+// and Windows renames no file that is open.
+TEST_F(PlantRoundTrip, BetweenItsLooksTheOutboxKeepsNoConnectionToTheFile) {
+  TempFolder a;
+  const std::string path = a / "velmora-record.sqlite";
+  appendRecords(path, "LETS-GO", 1, 3, "A");
+  Told told;
+  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, "LETS-GO", told.report());
+  ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 3; }));
+  EXPECT_TRUE(within(5000, [&] { return openConnectionsTo(path) == 0; })) << openConnectionsTo(path);
+  appendRecords(path, "LETS-GO", 4, 2, "A");
+  ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 5; }));
+  EXPECT_TRUE(within(5000, [&] { return openConnectionsTo(path) == 0; })) << openConnectionsTo(path);
+}
+
 TEST_F(PlantRoundTrip, AfterAFileSwapTheOutboxSendsTheOldFilesRestAndFollowsTheNewFile) {
   TempFolder a;
   const std::string path = a / "velmora-record.sqlite";
