@@ -4,8 +4,11 @@
 # one, over N) with the settle time and on the faster line, each with the
 # port reopened for every exchange ("每次通讯开关一次串口", checked in a new
 # station) and on the faster line with the port held open, as the peers hold
-# theirs; a libmodbus master (bench/modbus_libmodbus_read.c) and mbpoll (one
-# read per process). Each figure is given against libmodbus's.
+# theirs; a libmodbus master (bench/modbus_libmodbus_read.c), which sends its
+# next request as soon as it has the answer, a pymodbus master
+# (bench/modbus_pymodbus_read.py), which keeps Modbus RTU's 3.5 characters of
+# silence before it as the station does, and mbpoll (one read per process).
+# Each figure is given against libmodbus's and pymodbus's.
 #   bench/modbus_peers.sh [BUILD_DIR] [N]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,6 +22,7 @@ for _ in $(seq 100); do grep -q '^port: ' "$WORK/sim.out" && break; sleep 0.1; d
 PORT="$(sed -n 's/^port: //p' "$WORK/sim.out")"
 gcc -O2 "$ROOT/bench/modbus_libmodbus_read.c" -o "$WORK/lm" $(pkg-config --cflags --libs libmodbus)
 LM="$("$WORK/lm" "$PORT" "$N" | awk '{ print $4 }')"
+PM="$(/usr/bin/python3 "$ROOT/bench/modbus_pymodbus_read.py" "$PORT" "$N" | awk '{ print $4 }')"
 # run COUNT FAST REOPEN: the microseconds the runner took; every read answered.
 run() {
   local n=$1 fast=$2 reopen=$3 steps=()
@@ -33,13 +37,14 @@ run() {
   [ "$ok" -eq "$n" ] || { echo "only $ok of $n reads answered" >&2; exit 1; }
   echo $(( (t1 - t0) / 1000 ))
 }
-line() { awk -v t="$2" -v lm="$LM" -v w="$1" 'BEGIN { printf "%-52s %5.1f ms per read  %.2f of libmodbus\n", w, t, t / lm }'; }
+line() { awk -v t="$2" -v lm="$LM" -v pm="$PM" -v w="$1" 'BEGIN { printf "%-52s %5.1f ms per read  %.2f of libmodbus  %.2f of pymodbus\n", w, t, t / lm, t / pm }'; }
 for way in "0 1 settle time, port reopened" "1 1 faster line, port reopened" "1 0 faster line, port held open"; do
   read -r fast reopen what <<< "$way"
   a=$(run 1 "$fast" "$reopen"); b=$(run $((N + 1)) "$fast" "$reopen")
   line "velmora-cli, $what" "$(awk -v a="$a" -v b="$b" -v n="$N" 'BEGIN { print (b - a) / n / 1000 }')"
 done
 line "libmodbus" "$LM"
+line "pymodbus" "$PM"
 t0=$(date +%s%N)
 for _ in $(seq 20); do mbpoll -m rtu -b 9600 -P none -s 2 -a 1 -r 0 -0 -c 2 -1 -o 0.5 "$PORT" >/dev/null; done
 line "mbpoll, one read per process" "$(awk -v t="$(( $(date +%s%N) - t0 ))" 'BEGIN { print t / 20 / 1e6 }')"

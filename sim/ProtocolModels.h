@@ -24,6 +24,12 @@ struct ProtocolModel {
 struct PageSimModels {
   std::vector<ProtocolModel> models;
   void (*addDefaultDevices)(SimConfig& config) = nullptr;
+  // The page's tab and the description of one meter that answers the page's
+  // read with the page's defaults: the tests that run every page against
+  // the simulator (a day of automatic mode with faults) take it from here,
+  // so a new page is run by them without a line of theirs.
+  const char* page = "";
+  const char* meter = "";
 };
 
 // Every page folder's part, in the order of the folders' names; the build

@@ -20,7 +20,7 @@ void addDefaultDevices(SimConfig& config) {
 
 PageSimModels cjt188SimModels() {
   return {{{"188", parseCjt188MeterDescription, kCjt188MeterHelp}},
-          addDefaultDevices};
+          addDefaultDevices, "ts188", "188:00000805000001"};
 }
 
 }  // namespace velmora::sim

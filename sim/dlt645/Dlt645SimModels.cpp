@@ -27,7 +27,7 @@ PageSimModels dlt645SimModels() {
        "                           password C4H 04H) nobroadcast preamble and the fault keys"},
    {"645node", parseDlt645NodeDescription,
        "645node:ADDR12[,KEY..]   a 645 node of the test rig at 8E1; keys password=HEX8 (default 00000000) open"}},
-          addDefaultDevices};
+          addDefaultDevices, "ts645", "645:000000000000"};
 }
 
 }  // namespace velmora::sim

@@ -21,7 +21,7 @@ PageSimModels frm01SimModels() {
   return {{{"frm01", parseFrm01MeterDescription,
        "frm01:ADDR4[,KEY..]      an FRM01 meter: reading=N status=HHHH valve=open|closed and the fault keys\n"
        "                           (badcopy spoils the answer's second copy)"}},
-          addDefaultDevices};
+          addDefaultDevices, "tsKLM", "frm01:0001"};
 }
 
 }  // namespace velmora::sim

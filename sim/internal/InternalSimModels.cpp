@@ -23,7 +23,7 @@ void addDefaultDevices(SimConfig& config) {
 
 PageSimModels internalSimModels() {
   return {{{"internal", parseMeterDescription, "internal:ADDR8[,KEY..]   an internal-protocol meter (the word may be left out)"}},
-          addDefaultDevices};
+          addDefaultDevices, "tsLB", "00000001"};
 }
 
 }  // namespace velmora::sim

@@ -19,7 +19,7 @@ PageSimModels mbusSimModels() {
             "mbus:ADDR[,KEY..]        a wired M-Bus meter (8E1), primary address 0-250: id=8DIGITS man=LLL\n"
             "                           version=HH medium=HH status=HH volume=M3 energy=KWH novolume record=HEX\n"
             "                           telegrams=N apperror[=N] and the fault keys"}},
-          addDefaultDevices};
+          addDefaultDevices, "tsMBUS", "mbus:0"};
 }
 
 }  // namespace velmora::sim

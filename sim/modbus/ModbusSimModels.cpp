@@ -22,7 +22,7 @@ PageSimModels modbusSimModels() {
   return {{{"modbus", parseModbusDeviceDescription,
        "modbus:ADDR[,KEY..]      a Modbus RTU slave, ADDR 1-247: value=N bcd=N at=HHHH reg=HHHH:VVVV\n"
        "                           input=HHHH:VVVV float=F baud=N ackold and the fault keys"}},
-          addDefaultDevices};
+          addDefaultDevices, "tsMODBUS", "modbus:1"};
 }
 
 }  // namespace velmora::sim

@@ -12,6 +12,7 @@
 
 #include "model/FrmMain.h"
 #include "model/OperatorActions.h"
+#include "sim/ProtocolModels.h"
 #include "sim/SimConfigText.h"
 #include "tests/support/SimStation.h"
 #ifdef VELMORA_SOAK_RECORD
@@ -40,17 +41,16 @@ constexpr long long kSoakMs = 24LL * 60 * 60 * 1000;
 constexpr long long kSoakMs = 24LL * 60 * 60 * 1000;
 #endif
 
+// A page and its meter, as the page's folder under sim/ gives them.
 struct SoakPage {
-  const char* name;
-  const char* page;        // its tab control
-  const char* meter;       // the meter's description, without its faults
-  const char* countsName;  // the page's counters; empty: the page keeps none
+  const char* page;   // its tab control
+  const char* meter;  // the meter's description, without its faults
 };
 
 struct SoakCase {
   SoakPage page;
   bool fastLine;
-  friend void PrintTo(const SoakCase& c, std::ostream* os) { *os << c.page.name << (c.fastLine ? " fast" : ""); }
+  friend void PrintTo(const SoakCase& c, std::ostream* os) { *os << c.page.page << (c.fastLine ? " fast" : ""); }
 };
 
 // With "间隔时间S" 3 the period is 3000 ms and the time-out 2800 ms (from the
@@ -68,13 +68,6 @@ long long countLines(const TFrmMain& f, const std::string& suffix) {
   return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
     return l.size() >= suffix.size() && l.compare(l.size() - suffix.size(), suffix.size(), suffix) == 0;
   });
-}
-
-const CounterPair* countersOf(TFrmMain& f, const std::string& name) {
-  for (const ProtocolPage& p : f.pages) {
-    if (p.counts && name == p.countsName) return p.counts;
-  }
-  return nullptr;
 }
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
@@ -133,9 +126,8 @@ TEST_P(Soak, CountersMonitorOutcomesAndRecordsEqualWhatTheMeterSent) {
   EXPECT_EQ(countLines(f, " 读表成功"), sent.goodAnswers);
   EXPECT_EQ(countLines(f, " 读表失败"), sent.requests - sent.goodAnswers);
   EXPECT_EQ(static_cast<long long>(f.Memo3.lines().size()), sent.requests);
-  if (*page.countsName) {
-    const CounterPair* counts = countersOf(f, page.countsName);
-    ASSERT_NE(counts, nullptr);
+  // A page that keeps counters counts every request and every good answer.
+  if (const CounterPair* counts = f.pageForTab(tab)->counts) {
     EXPECT_EQ(counts->Total, sent.requests);
     EXPECT_EQ(counts->Ok, sent.goodAnswers);
   }
@@ -157,25 +149,32 @@ TEST_P(Soak, CountersMonitorOutcomesAndRecordsEqualWhatTheMeterSent) {
 #endif
 }
 
-const SoakPage kPages[] = {
-    {"Internal", "tsLB", "00000001", "InternalCounts"},
-    {"Dlt645", "ts645", "645:000000000000", "Dlt645Counts"},
-    {"Cjt188", "ts188", "188:00000805000001", "Cjt188Counts"},
-    {"Frm01", "tsKLM", "frm01:0001", "Frm01Counts"},
-    {"Modbus", "tsMODBUS", "modbus:1", ""},
-};
+// Every page that talks to meters brings its soak meter in its sim folder,
+// so that no page is left out of the day below.
+TEST(SoakPages, EveryMeterPageGivesItsMeterInItsSimFolder) {
+  SimStation st{SimConfig{}};
+  for (const ProtocolPage& page : st.f().pages) {
+    if (!page.talksToMeters) continue;
+    const std::string tab = page.page->name();
+    const bool given = std::any_of(pageSimModels().begin(), pageSimModels().end(), [&](const PageSimModels& m) {
+      return tab == m.page && *m.meter;
+    });
+    EXPECT_TRUE(given) << tab << ": its folder under sim/ gives no page and meter in its PageSimModels";
+  }
+}
 
 std::vector<SoakCase> soakCases() {
   std::vector<SoakCase> cases;
-  for (const SoakPage& p : kPages) {
-    for (bool fast : {false, true}) cases.push_back({p, fast});
+  for (const PageSimModels& models : pageSimModels()) {
+    if (!*models.page) continue;
+    for (bool fast : {false, true}) cases.push_back({{models.page, models.meter}, fast});
   }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPage, Soak, ::testing::ValuesIn(soakCases()),
                          [](const ::testing::TestParamInfo<SoakCase>& i) {
-                           return std::string(i.param.page.name) + (i.param.fastLine ? "FastLine" : "");
+                           return std::string(i.param.page.page) + (i.param.fastLine ? "FastLine" : "");
                          });
 
 }  // namespace

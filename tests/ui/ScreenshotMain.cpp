@@ -2,7 +2,8 @@
 // to look at the layout: velmora_ui_screenshots DIR [README]. Each picture
 // is named after its page (DIR/page_tsLB.png), so a page added anywhere
 // leaves the other pictures' names alone. Given the README, its table of the
-// pictures is written again from the window's tabs. A page folder may hold
+// pictures is written again from the window's tabs, and the pages' own
+// sections from their folders (tests/support/GuideSections.h). A page folder may hold
 // protocols/NAME/screenshot.steps: the runner's steps that put the page in
 // the state its picture shows, with "answer: HEX" lines for what the meter
 // answers, so that the page draws a real decoded exchange.
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "tests/support/GuideSections.h"
 #include "tests/support/StationFixture.h"
 #ifdef VELMORA_HAS_RECORD
 #include <QDate>
@@ -97,6 +99,20 @@ bool writeReadmeTable(const QString& path, const QString& dir, const QTabWidget&
   QFile out(path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   return out.write(text.toUtf8()) >= 0;
+}
+
+// The file's pages' own sections written again from the page folders, when
+// it has their marks.
+bool writePageSections(const QString& path) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const std::string text = in.readAll().toStdString();
+  in.close();
+  const auto written = test::withPageSections(text, test::pageSections(VELMORA_SOURCE_DIR "/protocols"));
+  if (!written || *written == text) return true;
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return out.write(written->data(), static_cast<qint64>(written->size())) >= 0;
 }
 
 // Every page folder's screenshot.steps, run on the station: false when a
@@ -293,6 +309,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && !writeReadmeTable(QString::fromLocal8Bit(argv[2]), dir, *tabs)) {
     std::cerr << "velmora_ui_screenshots: " << argv[2] << " has no table between \"" << kTableStart.trimmed().toStdString()
               << "\" and \"" << kTableEnd.toStdString() << "\", or cannot be written\n";
+    return 1;
+  }
+  if (argc == 3 && !writePageSections(QString::fromLocal8Bit(argv[2]))) {
+    std::cerr << "velmora_ui_screenshots: " << argv[2] << ": the pages' sections cannot be written\n";
     return 1;
   }
   return 0;
