@@ -225,11 +225,22 @@ void ProductionRecord::sayOnce(bool& said, const char* text) {
   touchModel();
 }
 
+void ProductionRecord::sayCannotWrite() {
+  if (saidCannotWrite_) return;
+  // The writer's last failure, or why the file could not be opened at
+  // start-up: a folder made read-only, a full disk, a file held elsewhere.
+  std::string why = writer_ ? writer_->lastError() : std::string();
+  if (why.empty()) why = openError_;
+  const std::string text = why.empty() ? std::string(kRecordCannotWrite) : std::string(kRecordCannotWrite) + "（" + why + "）";
+  sayOnce(saidCannotWrite_, text.c_str());
+  if (options_.report) options_.report(text);
+}
+
 void ProductionRecord::onOutcome(const ExchangeOutcome& o) {
   const bool couldNotOpen = !writer_->isOpen();
   writer_->submit(entryOf(o));
   // The writer tells of a failed batch afterwards: the next outcome says it.
-  if (couldNotOpen || writer_->failed()) sayOnce(saidCannotWrite_, kRecordCannotWrite);
+  if (couldNotOpen || writer_->failed()) sayCannotWrite();
   // A file set aside (at start-up, or found damaged since) says why.
   if (noticePending_.load(std::memory_order_relaxed)) tellPending();
   if (!outbox_) return;
@@ -250,7 +261,7 @@ void ProductionRecord::onOutcome(const ExchangeOutcome& o) {
 
 void ProductionRecord::onMeterTest(const MeterTest& t) {
   if (!writer_) {
-    sayOnce(saidCannotWrite_, kRecordCannotWrite);
+    sayCannotWrite();
     return;
   }
   RecordEntry e;

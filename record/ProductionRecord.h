@@ -59,8 +59,13 @@ class ProductionRecord {
   // A file that cannot be renamed is tried this often, the waits between
   // the tries doubling from the first (50 + 100 + 200 + 400 ms): Windows
   // renames no file that is open, and a reader of the record holds it open
-  // while it reads.
+  // while it reads. Elsewhere an open file is renamed at once, and what
+  // fails (a read-only folder) fails again: one try.
+#ifdef _WIN32
   static constexpr int kSetAsideTries = 5;
+#else
+  static constexpr int kSetAsideTries = 1;
+#endif
   static constexpr int kSetAsideFirstWaitMs = 50;
 
   // Opens the file and listens to every exchange outcome of f. A file that
@@ -93,6 +98,8 @@ class ProductionRecord {
 
  private:
   void sayOnce(bool& said, const char* text);
+  // kRecordCannotWrite with its reason, once: the status bar, the report.
+  void sayCannotWrite();
   // Opens the file; one that is unusable (garbage, truncated, or found
   // damaged in use: why) is renamed to say so, kept, and a new one made.
   // Runs on the window's thread at start-up, then on the writer's.

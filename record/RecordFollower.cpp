@@ -84,7 +84,8 @@ void RecordFollower::count(std::unique_lock<std::mutex>& lock) {
     newRecords_ = false;  // until the page follows the new file
     return;
   }
-  u.failed = read == RecordFileReader::Result::Failed;
+  // No file to read counts as a failure too: the totals are not the file's.
+  u.failed = read != RecordFileReader::Result::Read;
   u.totals = builder_.totals();
   u.tests = tests_.totals();
   deliver_(std::move(u));

@@ -188,6 +188,9 @@ void RecordPage::apply(RecordFollower::Update u) {
     return;
   }
   if (!readable_) {
+    // Its count of no file failed as the page's own read did: the page
+    // waits for a commit, which makes the file, rather than read again.
+    if (u.counted && u.failed) return;
     // The file came since (made by the first record).
     reload();
     return;

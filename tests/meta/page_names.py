@@ -100,7 +100,9 @@ for name, page in sorted(routines.items()):
 
 # A tab chosen by its number assumes the order of registration, in the
 # station and in the tests alike.
-by_number = re.compile(r'"tab:\d|\b(?:selectPageByOperator|setActivePage|pageForTab|choosePage)\((?:[^()]*,\s*)?\d')
+# The window's tab row (a QTabWidget named tabs or pclPage) counts too.
+by_number = re.compile(r'"tab:\d|\b(?:selectPageByOperator|setActivePage|pageForTab|choosePage)\((?:[^()]*,\s*)?\d'
+                       r'|\b(?:tabs|pclPage)\w*\s*(?:->|\.)\s*setCurrentIndex\(\s*\d')
 tests = [f for f in files if f.startswith("tests/") and re.search(r"\.(cpp|h|sh|py)$", f)
          and f != "tests/meta/page_names.py"]
 for f in sorted(set(scanned) | set(tests)):

@@ -147,7 +147,8 @@ TEST_F(RecordOnStation, AFileThatCannotBeWrittenIsSaidOnceAndTheStationTestsOn) 
   EXPECT_FALSE(record.openError().empty());
   EXPECT_EQ(f.statusPanels[0], "打开串口COM1成功");  // said when the testing begins
   tell(f, outcome(ExchangeVerdict::Answered));
-  EXPECT_EQ(f.statusPanels[0], kRecordCannotWrite);
+  // With the reason, as the file could not be opened.
+  EXPECT_EQ(f.statusPanels[0], std::string(kRecordCannotWrite) + "（" + record.openError() + "）");
   f.statusPanels[0] = "串口COM1丢失";
   tell(f, outcome(ExchangeVerdict::TimedOut));
   EXPECT_EQ(f.statusPanels[0], "串口COM1丢失");  // once only
@@ -281,6 +282,10 @@ TEST_F(RecordOnStation, AFileAReaderHoldsIsSetAsideWhenItLetsGoAndNeverWaitedFor
         EXPECT_FALSE(record.open());
         EXPECT_NE(record.openError().find("it cannot be set aside"), std::string::npos) << record.openError();
         EXPECT_EQ(atStart, (std::vector<int>{50, 100, 200, 400}));
+        // The operator is told why.
+        tell(f, outcome(ExchangeVerdict::Answered, "00000001"));
+        EXPECT_NE(f.statusPanels[0].find("it cannot be set aside"), std::string::npos) << f.statusPanels[0];
+        record.flush();
       }
     }
     if (reader) sqlite3_close(reader);
@@ -327,7 +332,8 @@ TEST_F(RecordOnStation, ADiskThatFillsIsSaidOnceAndLaterRecordsAreKeptAgain) {
     tell(f, outcome(ExchangeVerdict::Answered, "00000003"));
     record.flush();
   }
-  EXPECT_EQ(f.statusPanels[0], kRecordCannotWrite);
+  EXPECT_EQ(f.statusPanels[0], std::string(kRecordCannotWrite) + "（" + record.writer()->lastError() + "）");
+  EXPECT_FALSE(record.writer()->lastError().empty());
   EXPECT_GE(record.writer()->lost(), 1u);
   f.statusPanels[0] = "串口COM1丢失";
   tell(f, outcome(ExchangeVerdict::Answered, "00000004"));

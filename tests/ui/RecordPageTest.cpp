@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QImage>
@@ -250,7 +251,7 @@ TEST_F(RecordWindow, FiltersTotalsAndExport) {
 // totals on; the table is never read again, and a record the filter does
 // not choose changes nothing.
 TEST_F(RecordWindow, ANewRecordAddsARowAndMovesTheTotalsOnWithoutReadingAgain) {
-  tabs->setCurrentIndex(7);
+  tabs->setCurrentWidget(page);
   QCoreApplication::processEvents();
   chooseDays(QDate(2026, 12, 21), QDate(2026, 12, 21));
   RecordTableModel& m = page->model();
@@ -510,4 +511,54 @@ TEST(RecordTotals, AChangedItemAloneIsLaidOutAndPaintedAgain) {
   EXPECT_TRUE(spy.painted.isEmpty());
   // Narrow: more rows, and the page lays the view out taller.
   EXPECT_GT(view.heightForWidth(120), view.heightForWidth(600));
+}
+
+// Counts the results the follower hands the page.
+struct MetaCallSpy : QObject {
+  int calls = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MetaCall) ++calls;
+    return false;
+  }
+};
+
+// With no record file to read (its folder cannot hold one yet), the shown
+// page says so and waits for the next record: it does not read again and
+// again. The record that the folder then takes is shown.
+TEST(RecordPageWithoutAFile, SaysSoAndReadsNoMoreUntilARecordComes) {
+  TempFolder folder;
+  const std::filesystem::path blocker = utf8Path(folder / "later-a-folder");
+  std::ofstream(blocker) << "x";
+  Station st;
+  st.show();
+  ProductionRecord::Options o;
+  o.path = folder / "later-a-folder/velmora-record.sqlite";
+  o.stationId = "line-3";
+  ProductionRecord record(st.f(), o);
+  MainWindow window(st.f(), &record);
+  window.show();
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("pclPage"));
+  RecordPage* page = window.recordPage();
+  MetaCallSpy spy;
+  page->installEventFilter(&spy);
+  tabs->setCurrentWidget(page);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_LE(spy.calls, 3);
+  EXPECT_EQ(page->totals().text(), QString::fromUtf8(kRecordCannotWrite));
+
+  std::filesystem::remove(blocker);
+  std::filesystem::create_directory(blocker);
+  ExchangeOutcome e;
+  e.verdict = ExchangeVerdict::Answered;
+  e.command = "btnReadMeter";
+  e.addressSent = e.addressAnswered = "00000001";
+  const QDate today = QDate::currentDate();  // the day the page shows
+  e.sentAt = {today.year(), today.month(), today.day(), 9, 0, 0};
+  for (auto& listener : st.f().outcomeListeners) listener(e);
+  page->settle();  // the commit, which the page follows to the file
+  page->settle();  // the new file's count
+  EXPECT_EQ(RecordDatabase(o.path, RecordDatabase::Mode::ReadOnly).lastSeq(), 1);
+  EXPECT_EQ(page->model().rowCount(), 1);
 }
