@@ -18,3 +18,14 @@ ctest_log_counts() {
     sort -u | wc -l)"
   echo "$((total - failed - skipped)) $failed $skipped"
 }
+
+# stage_end_counts STATUS COUNTS: a stage that failed (STATUS not 0) but
+# whose checks counted no failure (a script that stopped before its checks
+# ran, after other checks had passed) adds one failed test to its COUNTS
+# file, so that the run fails with it.
+stage_end_counts() {
+  local status="$1" counts="$2" failed
+  [ "$status" -ne 0 ] || return 0
+  failed="$(awk '{f += $2} END {print f + 0}' "$counts" 2>/dev/null || echo 0)"
+  [ "$failed" -gt 0 ] || echo "0 1" >>"$counts"
+}

@@ -28,4 +28,24 @@ empty="$(mktemp)"
 trap 'rm -f "$empty" "$counts"' EXIT
 echo "No tests were found!!!" >"$empty"
 expect "$empty" "0 1 0"
+
+# A stage's counts after it ended: a failed stage whose checks counted no
+# failure (the Windows station's script stopped at its install, after the
+# release checks had passed) counts one.
+stage() {  # stage STATUS "COUNTS LINES" EXPECTED_FAILED
+  printf '%b' "$2" >"$counts"
+  stage_end_counts "$1" "$counts"
+  local failed
+  failed="$(awk '{f += $2} END {print f + 0}' "$counts")"
+  if [ "$failed" != "$3" ]; then
+    echo "FAIL a stage ending with $1 after \"$2\": $failed failed, expected $3"
+    status=1
+  else
+    echo "ok   a stage ending with $1 after \"$2\": $failed failed"
+  fi
+}
+stage 1 "5 0\n" 1
+stage 1 "" 1
+stage 1 "3 2 0\n" 2
+stage 0 "5 0\n" 0
 exit "$status"

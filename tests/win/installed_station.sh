@@ -85,7 +85,19 @@ wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
 
 echo "== install"
-wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null
+# Once in a fresh prefix wine's msiexec failed at this step where the same
+# .msi installed on the next run: a failed install is started once more,
+# which the log says, and a second failure ends the checks here.
+install_status=0
+wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null || install_status=$?
+if [ "$install_status" -ne 0 ]; then
+  echo "     msiexec ended with status $install_status; started again"
+  restart_wineserver
+  install_status=0
+  wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null || install_status=$?
+fi
+check "the .msi installs silently (msiexec status $install_status)" test "$install_status" -eq 0
+[ "$install_status" -eq 0 ] || exit 1
 dir="$WINEPREFIX/drive_c/Program Files/Velmora"
 check "the programs are in the program folder" test -f "$dir/velmora.exe" -a -f "$dir/velmora-cli.exe" -a -f "$dir/velmora-sim.exe"
 check "Qt and its plugins lie beside them" test -f "$dir/Qt6Widgets.dll" -a -f "$dir/platforms/qwindows.dll" -a -f "$dir/libstdc++-6.dll"
