@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command's summary counts a skipped test as skipped, never as
-# passed, and a log without ctest's summary line as one failure.
+# passed, a log without ctest's summary line as one failure, and a failed
+# stage that counted no failure of its own as one.
 # Run under the test command's own options: a pipeline that finds nothing
 # must not end the stage.
 set -euo pipefail
