@@ -554,8 +554,8 @@ TEST(RecordPageWithoutAFile, SaysSoAndReadsNoMoreUntilARecordComes) {
   e.verdict = ExchangeVerdict::Answered;
   e.command = "btnReadMeter";
   e.addressSent = e.addressAnswered = "00000001";
-  const QDate today = QDate::currentDate();  // the day the page shows
-  e.sentAt = {today.year(), today.month(), today.day(), 9, 0, 0};
+  const QDate shown = page->fromDate().date();  // the day the page shows
+  e.sentAt = {shown.year(), shown.month(), shown.day(), 9, 0, 0};
   for (auto& listener : st.f().outcomeListeners) listener(e);
   page->settle();  // the commit, which the page follows to the file
   page->settle();  // the new file's count
