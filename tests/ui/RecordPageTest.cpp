@@ -51,6 +51,23 @@ namespace {
 
 constexpr int kRecords = 100000;
 
+// A read of the internal-protocol meter at the address, as its exchange
+// ends, told to the station's listeners (the record among them).
+ExchangeOutcome readOf(const std::string& address, ExchangeVerdict verdict, const LocalDateTime& at) {
+  ExchangeOutcome o;
+  o.protocol = 0;
+  o.verdict = verdict;
+  o.command = "btnReadMeter";
+  o.addressSent = address;
+  o.addressAnswered = verdict == ExchangeVerdict::Answered ? address : "";
+  o.sentAt = at;
+  return o;
+}
+
+void tellOutcome(TFrmMain& f, const ExchangeOutcome& o) {
+  for (auto& listener : f.outcomeListeners) listener(o);
+}
+
 // Meter n % 50 on the internal page, every seventh one timed out; the last
 // 1,000 on the next day.
 void fill(const std::string& path) {
@@ -268,14 +285,7 @@ TEST_F(RecordWindow, ANewRecordAddsARowAndMovesTheTotalsOnWithoutReadingAgain) {
   const QString deep = m.data(m.index(900, 7), Qt::DisplayRole).toString();
 
   auto tell = [&](const char* address, ExchangeVerdict verdict, int day) {
-    ExchangeOutcome o;
-    o.protocol = 0;
-    o.verdict = verdict;
-    o.command = "btnReadMeter";
-    o.addressSent = address;
-    o.addressAnswered = verdict == ExchangeVerdict::Answered ? address : "";
-    o.sentAt = {2026, 12, day, 9, 0, 0};
-    for (auto& listener : st.f().outcomeListeners) listener(o);
+    tellOutcome(st.f(), readOf(address, verdict, {2026, 12, day, 9, 0, 0}));
     page->settle();
   };
   tell("20000001", ExchangeVerdict::Answered, 21);  // a new meter that passes
@@ -311,13 +321,8 @@ TEST_F(RecordWindow, AFileSetAsideWhileShownIsFollowedByTheNewOneAtOnce) {
   ASSERT_EQ(page->model().rowCount(), 1000);
   std::filesystem::resize_file(record->path(), 8192);
 
-  ExchangeOutcome o;
-  o.protocol = 0;
-  o.verdict = ExchangeVerdict::Answered;
-  o.command = "btnReadMeter";
-  o.addressSent = o.addressAnswered = "20000001";
-  o.sentAt = {2026, 12, 21, 9, 0, 0};
-  for (auto& listener : st.f().outcomeListeners) listener(o);
+  const LocalDateTime at{2026, 12, 21, 9, 0, 0};
+  tellOutcome(st.f(), readOf("20000001", ExchangeVerdict::Answered, at));
   page->settle();
   ASSERT_EQ(record->writer()->lost(), 0u);
   bool setAside = false;
@@ -332,8 +337,7 @@ TEST_F(RecordWindow, AFileSetAsideWhileShownIsFollowedByTheNewOneAtOnce) {
   EXPECT_EQ(m.data(m.index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("20000001"));
   EXPECT_TRUE(page->totals().text().startsWith(QStringLiteral("2026-12-21  测试1 合格1 "))) << page->totals().text().toStdString();
 
-  o.addressSent = o.addressAnswered = "20000002";
-  for (auto& listener : st.f().outcomeListeners) listener(o);
+  tellOutcome(st.f(), readOf("20000002", ExchangeVerdict::Answered, at));
   page->settle();
   EXPECT_EQ(m.rowCount(), 2);
   EXPECT_TRUE(page->totals().text().startsWith(QStringLiteral("2026-12-21  测试2 合格2 "))) << page->totals().text().toStdString();
@@ -345,13 +349,8 @@ TEST_F(RecordWindow, AFileSetAsideWhileShownIsFollowedByTheNewOneAtOnce) {
 // station must be free to set the file aside, and Windows renames no file
 // that is open. The writer and its syncer keep theirs.
 TEST_F(RecordWindow, TheShownPageHoldsTheFileOnlyWhileItReads) {
-  ExchangeOutcome o;
-  o.protocol = 0;
-  o.verdict = ExchangeVerdict::Answered;
-  o.command = "btnReadMeter";
-  o.addressSent = o.addressAnswered = "20000001";
-  o.sentAt = {2026, 12, 21, 9, 0, 0};
-  for (auto& listener : st.f().outcomeListeners) listener(o);
+  const LocalDateTime at{2026, 12, 21, 9, 0, 0};
+  tellOutcome(st.f(), readOf("20000001", ExchangeVerdict::Answered, at));
   record->writer()->flushToDisk();
   const int station = openConnectionsTo(record->path());
   ASSERT_GT(station, 0) << "the count sees the writer's and the syncer's connections";
@@ -366,8 +365,7 @@ TEST_F(RecordWindow, TheShownPageHoldsTheFileOnlyWhileItReads) {
             QStringLiteral("10000000"));
   EXPECT_EQ(openConnectionsTo(record->path()), station) << "shown";
 
-  o.addressSent = o.addressAnswered = "20000002";
-  for (auto& listener : st.f().outcomeListeners) listener(o);
+  tellOutcome(st.f(), readOf("20000002", ExchangeVerdict::Answered, at));
   page->settle();
   record->writer()->flushToDisk();
   EXPECT_EQ(page->model().rowCount(), kRecords + 2);
@@ -437,13 +435,8 @@ TEST_F(RecordWindow, NewRecordsComeInBatchesAndOnlyTheNewRowsArePainted) {
   table.viewport()->installEventFilter(&spy);
   int serial = 0;
   auto tell = [&] {
-    ExchangeOutcome o;
-    o.protocol = 0;
-    o.verdict = ExchangeVerdict::Answered;
-    o.command = "btnReadMeter";
-    o.addressSent = o.addressAnswered = std::to_string(40000000 + ++serial);
-    o.sentAt = {2026, 12, 21, 11, 0, serial};
-    for (auto& listener : st.f().outcomeListeners) listener(o);
+    ++serial;
+    tellOutcome(st.f(), readOf(std::to_string(40000000 + serial), ExchangeVerdict::Answered, {2026, 12, 21, 11, 0, serial}));
     page->waitForReader();
     QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);  // the reader's news, not the batch
   };
@@ -550,13 +543,8 @@ TEST(RecordPageWithoutAFile, SaysSoAndReadsNoMoreUntilARecordComes) {
 
   std::filesystem::remove(blocker);
   std::filesystem::create_directory(blocker);
-  ExchangeOutcome e;
-  e.verdict = ExchangeVerdict::Answered;
-  e.command = "btnReadMeter";
-  e.addressSent = e.addressAnswered = "00000001";
   const QDate shown = page->fromDate().date();  // the day the page shows
-  e.sentAt = {shown.year(), shown.month(), shown.day(), 9, 0, 0};
-  for (auto& listener : st.f().outcomeListeners) listener(e);
+  tellOutcome(st.f(), readOf("00000001", ExchangeVerdict::Answered, {shown.year(), shown.month(), shown.day(), 9, 0, 0}));
   page->settle();  // the commit, which the page follows to the file
   page->settle();  // the new file's count
   EXPECT_EQ(RecordDatabase(o.path, RecordDatabase::Mode::ReadOnly).lastSeq(), 1);

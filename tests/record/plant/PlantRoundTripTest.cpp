@@ -144,6 +144,8 @@ bool hasNotice(PlantOutbox& outbox, OutboxNotice::Kind kind, std::vector<OutboxN
 }
 
 const PlantOutbox::Timing kQuick{50, 200, 8, 20000, 10};
+// Looks 200 ms apart: long enough to see the file free between two of them.
+const PlantOutbox::Timing kLooksApart{200, 200, 8, 20000, 10};
 
 sim::SimConfig goodAndSilent() {
   sim::SimConfig config;
@@ -319,7 +321,7 @@ TEST_F(PlantRoundTrip, BetweenItsLooksTheOutboxKeepsNoConnectionToTheFile) {
   const std::string path = a / "velmora-record.sqlite";
   appendRecords(path, "LETS-GO", 1, 3, "A");
   Told told;
-  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, "LETS-GO", told.report());
+  PlantOutbox outbox(path, server, kLooksApart, "LETS-GO", told.report());
   ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 3; }));
   EXPECT_TRUE(within(5000, [&] { return openConnectionsTo(path) == 0; })) << openConnectionsTo(path);
   appendRecords(path, "LETS-GO", 4, 2, "A");
@@ -334,7 +336,7 @@ TEST_F(PlantRoundTrip, AfterAFileSwapTheOutboxSendsTheOldFilesRestAndFollowsTheN
   appendRecords(path, station, 1, 3, "A");
   const std::string oldId = fileIdOf(path);
   Told told;
-  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, station, told.report());
+  PlantOutbox outbox(path, server, kLooksApart, station, told.report());
   ASSERT_TRUE(within(20000, [&] { return outbox.sentUpTo() == 3; }));
   // Two more in the old file, then at once the swap: the outbox had no
   // time to send them.
@@ -874,7 +876,7 @@ TEST_F(PlantRoundTrip, InAFileSetAsideATestWithoutItsVerdictGoesAsItIs) {
   const std::string path = a / "velmora-record.sqlite";
   appendMeterTests(path, "SWAPPED-TESTS", 1, 2, "OLD");
   Told told;
-  PlantOutbox outbox(path, server, PlantOutbox::Timing{200, 200, 8, 20000, 10}, "SWAPPED-TESTS", told.report());
+  PlantOutbox outbox(path, server, kLooksApart, "SWAPPED-TESTS", told.report());
   ASSERT_TRUE(within(20000, [&] { return allSent(outbox, path); }));
   ASSERT_EQ(execIn(path, runningTestSql("T-CUT") + checkSql("T-CUT", 1)), "");
   const std::string oldId = fileIdOf(path);
